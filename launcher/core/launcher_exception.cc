@@ -1,0 +1,3 @@
+#include "core/launcher_exception.h"
+
+LauncherException::~LauncherException() {}

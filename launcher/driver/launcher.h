@@ -1,0 +1,99 @@
+// Launcher: the driver class. Its state is entirely static and shared by every subsystem of
+// the launcher; its operations are static functions. main creates one instance for the
+// length of the run, and the instance's destruction runs the platform clean-up.
+//
+// Where the pieces live:
+//   launcher_state.cc  every static member (in this order of construction), setLogFileName
+//                      and the launcher-path queries
+//   log.cc             logMessage, the log used by every subsystem
+//   variables.cc       the script variables S1-S10 and N1-N5
+//   launcher.cc        the instance, process, processCmdLine and run
+//   operations.cc      the launcher operations (library launcher_operations)
+// Single-threaded: nothing here is locked.
+#ifndef LAUNCHER_DRIVER_LAUNCHER_H
+#define LAUNCHER_DRIVER_LAUNCHER_H
+
+#include <cstdint>
+
+#include "core/launcher_exception.h"
+#include "core/sstring.h"
+#include "core/string_deque.h"
+
+class TagFile;
+
+// The kind of a log line and its prefix. Any other value writes the line without prefix.
+enum LogMessageType : int {
+  LOG_INFO = 0,     // no prefix
+  LOG_WARNING = 1,  // "WARNING: "
+  LOG_ERROR = 2     // "ERROR: "
+};
+
+// Where installJVM(option) puts the JVM.
+enum InstallJVMOption {
+  INSTALL_JVM_TEMP_HIDDEN = 0,  // output switch off, new temporary directory
+  INSTALL_JVM_TEMP_SHOWN = 1,   // output switch on, new temporary directory
+  INSTALL_JVM_PROMPT = 2        // output switch on, directory typed by the user
+};
+
+class Launcher {
+ public:
+  Launcher();
+  // Runs the platform clean-up; swallows whatever it throws.
+  ~Launcher();
+
+  // Entry, command line and log.
+  static int process(StringDeque& args, const SString& launcherPath);
+  static int processCmdLine(const StringDeque& args);
+  static void run();
+  static void logMessage(const SString& text, LogMessageType type = LOG_INFO);
+  static void logMessage(const char* text, LogMessageType type = LOG_INFO);
+  static void setLogFileName(const SString& name);
+  static SString getLauncherFileName();
+  static SString getOriginalLauncherFileName();
+  // Everything before the last slash or backslash of the original launcher's path; empty
+  // when it has neither.
+  static SString getOriginalLauncherDir();
+
+  // Launcher operations.
+  static void findJVM(bool showProgress, bool showFailMsg);
+  static void initializeUI();
+  static void installJVM(InstallJVMOption option);
+  static void installJVM(bool showProgress, bool showFailMsg, const SString& installer,
+                         const SString& destination);
+  static void launch(const SString& jvmFilePath, short seconds);
+  static void ilaunch(long fileId, short seconds);
+  static void executeEmbeddedLauncher(long position);
+  static void verifyJVM(bool showProgress, bool showFailMsg, long fileId);
+  static void verifyJVM(bool showProgress, bool showFailMsg, TagFile& description,
+                        const SString& home);
+  static void verifyJVM(bool showProgress, bool showFailMsg, const SString& jvmFilePath,
+                        const SString& home);
+  static void search(bool showProgress, bool showFailMsg);
+  static void searchAll(bool showProgress, bool showFailMsg);
+  static const SString& getApplicationArchive();
+  static const SString& getApplicationArchive(const SString& name);
+
+  // Script variables: S1 to S10 and N1 to N5. An invalid number throws LauncherException
+  // before anything changes.
+  static bool isValidStringVariable(long n);
+  static bool isValidLongVariable(long n);
+  static SString getStringVariable(long n);
+  static void setStringVariable(long n, const SString& value);
+  static long getLongVariable(long n);
+  static void setLongVariable(long n, long value);
+
+  // The shared state, in order of construction.
+  static SString m_logFileName;
+  static SString m_launcherFileName;
+  static SString m_origLauncherFileName;
+  static SString m_stringVariables[10];
+  static int32_t m_numericVariables[5];
+  static StringDeque m_passThroughArgs;
+  static StringDeque m_args;
+  static SString m_userJavaHome;
+  static SString m_applicationArchive;
+  static bool m_logFileInitialized;
+  static bool m_showJavaConsole;
+};
+
+#endif  // LAUNCHER_DRIVER_LAUNCHER_H

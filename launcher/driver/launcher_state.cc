@@ -1,0 +1,27 @@
+#include "driver/launcher.h"
+
+// Defined in one place so that they are constructed in this order before main and destroyed
+// in the reverse order after it.
+SString Launcher::m_logFileName;
+SString Launcher::m_launcherFileName;
+SString Launcher::m_origLauncherFileName;
+SString Launcher::m_stringVariables[10];
+int32_t Launcher::m_numericVariables[5] = {0, 0, 0, 0, 0};
+StringDeque Launcher::m_passThroughArgs;
+StringDeque Launcher::m_args;
+SString Launcher::m_userJavaHome;
+SString Launcher::m_applicationArchive;
+bool Launcher::m_logFileInitialized = false;
+bool Launcher::m_showJavaConsole = false;
+
+void Launcher::setLogFileName(const SString& name) { m_logFileName = name; }
+
+SString Launcher::getLauncherFileName() { return m_launcherFileName; }
+
+SString Launcher::getOriginalLauncherFileName() { return m_origLauncherFileName; }
+
+SString Launcher::getOriginalLauncherDir() {
+  unsigned separator = m_origLauncherFileName.find_last_of("/\\");
+  if (separator == SString::npos) return SString();
+  return m_origLauncherFileName.substr(0, separator);
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/launcher.h"
+
+namespace {
+
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/launcher_log_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/run.log";
+    Launcher::m_logFileInitialized = false;
+    Launcher::setLogFileName(SString(path_.c_str()));
+  }
+  void TearDown() override {
+    Launcher::setLogFileName(SString());
+    unlink(path_.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string contents() const {
+    std::ifstream in(path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(LogFile, OneSeparatorThenPrefixedLines) {
+  Launcher::logMessage("plain", LOG_INFO);
+  Launcher::logMessage(SString("careful"), LOG_WARNING);
+  Launcher::logMessage("broken", LOG_ERROR);
+  Launcher::logMessage("odd kind", static_cast<LogMessageType>(7));
+  Launcher::logMessage(SString("two\nlines"));
+  EXPECT_EQ(contents(),
+            "------------------\n"
+            "plain\n"
+            "WARNING: careful\n"
+            "ERROR: broken\n"
+            "odd kind\n"
+            "two\nlines\n");
+}
+
+TEST_F(LogFile, AppendsToAnExistingFile) {
+  { std::ofstream(path_) << "earlier run\n"; }
+  Launcher::logMessage("now", LOG_INFO);
+  EXPECT_EQ(contents(), "earlier run\n------------------\nnow\n");
+}
+
+TEST_F(LogFile, EmptyNameOrUnopenableFileLosesTheLine) {
+  Launcher::setLogFileName(SString());
+  Launcher::logMessage("nowhere", LOG_ERROR);
+  EXPECT_FALSE(Launcher::m_logFileInitialized);
+  Launcher::setLogFileName(SString((dir_ + "/missing/dir/x.log").c_str()));
+  Launcher::logMessage("lost", LOG_ERROR);
+  EXPECT_FALSE(Launcher::m_logFileInitialized) << "no separator was written anywhere";
+  Launcher::setLogFileName(SString(path_.c_str()));
+  Launcher::logMessage("found", LOG_INFO);
+  EXPECT_EQ(contents(), "------------------\nfound\n");
+}
+
+}  // namespace
