@@ -1,0 +1,213 @@
+#include "tagfile/tag_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/launcher_exception.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "tagfile/tag_file_entry.h"
+
+namespace {
+
+const char kMissingColon[] = "Missing colon at the end of the tag name.";
+const char kMissingCompleter[] = "Missing /: tag completer.";
+const char kBlockEnd[] = "/:";
+
+bool pastRegion(FILE* stream, long end) { return end >= 0 && std::ftell(stream) >= end; }
+
+bool mustQuote(const SString& value) {
+  if (value.empty()) return true;
+  const char* text = value.c_str();
+  return isWhitespace(text[0]) || isWhitespace(text[value.length() - 1]) ||
+         value.find('"') != SString::npos;
+}
+
+void writeValueLine(FILE* out, const SString& value) {
+  std::fputs("  ", out);
+  if (!mustQuote(value)) {
+    std::fwrite(value.c_str(), 1, value.length(), out);
+  } else {
+    std::fputc('"', out);
+    for (unsigned i = 0; i < value.length(); ++i) {
+      char c = value.c_str()[i];
+      if (c == '"') std::fputc('"', out);
+      std::fputc(c, out);
+    }
+    std::fputc('"', out);
+  }
+  std::fputc('\n', out);
+}
+
+}  // namespace
+
+TagFile::TagFile() : m_loaded(false), m_lineCounter(0) {}
+
+TagFile::TagFile(const SString& path) : TagFile() {
+  FILE* stream = std::fopen(path.c_str(), "r");
+  if (!stream) throw LauncherException(SString("Unable to load input file: ") + path);
+  try {
+    load(stream, path, 0, -1);
+  } catch (...) {
+    std::fclose(stream);
+    throw;
+  }
+  std::fclose(stream);
+}
+
+TagFile::~TagFile() {}
+
+void TagFile::readLine(FILE* stream, SString& line) {
+  readLineFromStream(stream, line);
+  ++m_lineCounter;
+}
+
+void TagFile::logSyntaxError(const SString& message, const SString& fileName, long line) const {
+  SString text("Syntax error in ");
+  text += fileName;
+  text += " at line ";
+  text += convertToString(line);
+  text += " ==> ";
+  text += message;
+  Launcher::logMessage(text, LOG_ERROR);
+  throw LauncherException(text);
+}
+
+void TagFile::load(FILE* stream, const SString& name, long offset, long length) {
+  m_fileName = name;
+  m_lineCounter = 0;
+  if (offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
+    throw LauncherException(SString("Unable to read tag file."));
+  }
+  long end = length >= 0 ? offset + length : -1;
+  while (!std::feof(stream) && !pastRegion(stream, end)) {
+    SString line;
+    readLine(stream, line);
+    if (line.empty()) continue;
+    unsigned colon = line.find(':');
+    if (colon == SString::npos) logSyntaxError(SString(kMissingColon), m_fileName, m_lineCounter);
+    SString tag(line, 0, colon);
+    trim(tag, whitespaceChars);
+    removeValue(tag.c_str());
+    if (colon == line.length() - 1) {
+      long tagLine = m_lineCounter;
+      for (;;) {
+        if (std::feof(stream) || pastRegion(stream, end)) {
+          logSyntaxError(SString(kMissingCompleter), m_fileName, tagLine);
+        }
+        SString value;
+        readLine(stream, value);
+        if (value.empty()) continue;
+        if (value.c_str()[0] == '"') {
+          unsigned position = 1;
+          value = parseStringArgument(value, position, true);
+        }
+        if (value == kBlockEnd) break;
+        if (!value.empty()) appendTagValue(tag.c_str(), value);
+      }
+    } else {
+      unsigned start = line.find_first_not_of(whitespaceChars, colon + 1);
+      SString value;
+      if (line.c_str()[start] == '"') {
+        unsigned position = start + 1;
+        value = parseStringArgument(line, position, true);
+      } else {
+        value.assign(line, start, SString::npos);
+      }
+      setTagValue(tag.c_str(), value);
+    }
+  }
+  m_loaded = true;
+}
+
+long TagFile::findEntry(const char* name) const {
+  for (long i = 0; i < m_entries.count; ++i) {
+    if (m_entries.at(i)->name.compare(name) == 0) return i;
+  }
+  return -1;
+}
+
+StringDeque* TagFile::getValue(const char* name) const {
+  long index = findEntry(name);
+  return index < 0 ? nullptr : m_entries.at(index)->values;
+}
+
+SString TagFile::getTagValue(const char* name, unsigned index) const {
+  StringDeque* values = getValue(name);
+  if (!values || index >= static_cast<unsigned>(values->count)) return SString();
+  return values->at(static_cast<long>(index));
+}
+
+unsigned TagFile::getTagValueCount(const char* name) const {
+  StringDeque* values = getValue(name);
+  return values ? static_cast<unsigned>(values->count) : 0;
+}
+
+void TagFile::setTagValue(const char* name, const SString& value) {
+  StringDeque* values = getValue(name);
+  if (!values) {
+    values = new StringDeque;
+    m_entries.push_back(new TagFileEntry(SString(name), values));
+  }
+  if (values->count > 0) {
+    while (values->count > 1) values->erase(values->count - 1);
+    values->at(0) = value;
+  } else {
+    values->push_back(value);
+  }
+}
+
+void TagFile::appendTagValue(const char* name, const SString& value) {
+  StringDeque* values = getValue(name);
+  if (values) {
+    values->push_back(value);
+  } else {
+    setTagValue(name, value);
+  }
+}
+
+bool TagFile::getBoolTagValue(const char* name, bool defaultValue) const {
+  SString value = getTagValue(name, 0);
+  if (value.empty()) return defaultValue;
+  // As "%hd" reads: leading white space, an optional sign, digits; the rest is ignored.
+  const char* text = value.c_str();
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (end == text) return defaultValue;
+  return static_cast<short>(number) != 0;
+}
+
+void TagFile::setBoolTagValue(const char* name, bool value) {
+  setTagValue(name, SString(value ? "1" : "0"));
+}
+
+void TagFile::removeValue(const char* name) {
+  long index = findEntry(name);
+  if (index >= 0) m_entries.erase(index);
+}
+
+void TagFile::setDynamicJVMTags(const SString& home, const SString& file, bool temporary) {
+  setTagValue("JVM_HOME", home);
+  setTagValue("JVM_FILE", file);
+  setBoolTagValue("JVM_TEMP", temporary);
+}
+
+void TagFile::write(const SString& path) const {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return;
+  for (long i = 0; i < m_entries.count; ++i) {
+    const TagFileEntry* entry = m_entries.at(i);
+    const StringDeque& values = *entry->values;
+    if (values.count == 0) continue;
+    std::fputs(entry->name.c_str(), out);
+    std::fputc(':', out);
+    if (values.count == 1) {
+      writeValueLine(out, values.at(0));
+    } else {
+      std::fputc('\n', out);
+      for (long v = 0; v < values.count; ++v) writeValueLine(out, values.at(v));
+      std::fputs("/:\n", out);
+    }
+  }
+  std::fclose(out);
+}

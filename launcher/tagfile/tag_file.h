@@ -1,0 +1,75 @@
+// TagFile: a parsed tag file, the one text format of instruction scripts, JVM description
+// files, launch scripts and the input file.
+//
+// The format, line by line (carriage returns dropped, lines trimmed of space, tab, line feed
+// and carriage return, blank lines ignored, no comments):
+//   NAME: value          one value; a value starting with a double quote is a quoted string
+//                        ("" stands for one quote) and anything behind it is ignored
+//   NAME:                a value block: one value per following line (quoted or as
+//     value                trimmed), blank lines and empty values skipped, up to a line "/:"
+//   /:
+// Tag names are unique; a repeated tag replaces the earlier one and moves to the end.
+// write() produces text that load() reads back.
+//
+// Queries on missing tags never fail: they yield null, an empty string, 0 or the default.
+// Syntax errors are logged and thrown as LauncherException. Not thread-safe.
+#ifndef LAUNCHER_TAGFILE_TAG_FILE_H
+#define LAUNCHER_TAGFILE_TAG_FILE_H
+
+#include <cstdio>
+
+#include "core/pointer_deques.h"
+#include "core/sstring.h"
+#include "core/string_deque.h"
+
+class TagFile {
+ public:
+  TagFile();
+  // Loads the whole file at path. Throws LauncherException "Unable to load input file: "
+  // + path when it cannot be opened, and the errors of load().
+  explicit TagFile(const SString& path);
+  virtual ~TagFile();
+
+  // Parses tag lines from offset on; a length >= 0 ends the region at offset + length (a
+  // line that begins before the end is read whole), a negative length reads to the end of
+  // the file. The name is used in error messages. Does not close the stream.
+  void load(FILE* stream, const SString& name, long offset, long length);
+  bool isLoaded() const { return m_loaded; }
+
+  // The tag's value list (owned by the tag file), or null when the tag does not exist.
+  StringDeque* getValue(const char* name) const;
+  SString getTagValue(const char* name, unsigned index = 0) const;
+  unsigned getTagValueCount(const char* name) const;
+  // Afterwards the tag has exactly this one value; a missing tag is created at the end.
+  void setTagValue(const char* name, const SString& value);
+  // Appends a value; for a missing tag acts as setTagValue.
+  void appendTagValue(const char* name, const SString& value);
+  // Value 0 read as a short integer ("%hd"): non-zero is true; empty or unreadable values
+  // and missing tags give the default.
+  bool getBoolTagValue(const char* name, bool defaultValue) const;
+  void setBoolTagValue(const char* name, bool value);
+  void removeValue(const char* name);
+  // Sets "JVM_HOME", "JVM_FILE" and "JVM_TEMP", in this order.
+  void setDynamicJVMTags(const SString& home, const SString& file, bool temporary);
+  // Writes every tag that has a value. A file that cannot be opened is silently not
+  // written.
+  void write(const SString& path) const;
+
+  // Reads one cleaned line into line (which should be empty) and counts it.
+  void readLine(FILE* stream, SString& line);
+  // Logs "Syntax error in <file> at line <line> ==> <message>" and throws it.
+  [[noreturn]] void logSyntaxError(const SString& message, const SString& fileName,
+                                   long line) const;
+
+  const TagFileEntryPtrDeque& getEntries() const { return m_entries; }
+
+ private:
+  long findEntry(const char* name) const;
+
+  TagFileEntryPtrDeque m_entries;  // in creation order; owns the entries
+  bool m_loaded;
+  long m_lineCounter;  // lines read by the current load, counted from 1
+  SString m_fileName;
+};
+
+#endif  // LAUNCHER_TAGFILE_TAG_FILE_H

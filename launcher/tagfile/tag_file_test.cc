@@ -1,0 +1,291 @@
+#include "tagfile/tag_file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/launcher_exception.h"
+#include "driver/launcher.h"
+#include "tagfile/tag_file_entry.h"
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::vector<std::string>>> Tags;
+
+// Every tag in entry order with its values.
+Tags tagsOf(const TagFile& file) {
+  Tags tags;
+  const TagFileEntryPtrDeque& entries = file.getEntries();
+  for (long i = 0; i < entries.count; ++i) {
+    const TagFileEntry* entry = entries.at(i);
+    std::vector<std::string> values;
+    for (long v = 0; v < entry->values->count; ++v) values.push_back(entry->values->at(v).c_str());
+    tags.emplace_back(entry->name.c_str(), values);
+  }
+  return tags;
+}
+
+class TagFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tagfile_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    Launcher::m_logFileInitialized = false;
+    Launcher::setLogFileName(SString(path("test.log").c_str()));
+  }
+  void TearDown() override {
+    Launcher::setLogFileName(SString());
+    for (const std::string& f : created_) unlink(f.c_str());
+    unlink(path("test.log").c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string writeFile(const std::string& name, const std::string& text) {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    created_.push_back(p);
+    return p;
+  }
+  std::string readFile(const std::string& p) const {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Loads text as a whole file; returns the failure message, or "" on success.
+  std::string load(const std::string& text, TagFile& file) {
+    std::string p = writeFile("input.tag", text);
+    try {
+      TagFile loaded{SString(p.c_str())};
+      (void)loaded;
+    } catch (const LauncherException& e) {
+      return e.message.c_str();
+    }
+    FILE* stream = std::fopen(p.c_str(), "r");
+    file.load(stream, SString("input.tag"), 0, -1);
+    std::fclose(stream);
+    return "";
+  }
+  std::string dir_;
+  std::vector<std::string> created_;
+};
+
+TEST_F(TagFiles, ParsesTheTextFormat) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Tags expected;
+  } cases[] = {
+      {"worked example",
+       "NAME: first value\n\nLIST:\n  -verbose\n  \"  two words  \"\n  \"say \"\"hi\"\"\"\n\n/:\n"
+       "NAME : \"x\" trailing\n",
+       {{"LIST", {"-verbose", "  two words  ", "say \"hi\""}}, {"NAME", {"x"}}}},
+      {"only blank lines", "\n  \n\t\r\n", {}},
+      {"empty file", "", {}},
+      {"colon inside the value", "A:B:C\n", {{"A", {"B:C"}}}},
+      {"empty tag name", " :x\n", {{"", {"x"}}}},
+      {"inner blanks in the name", " my tag :  v  \n", {{"my tag", {"v"}}}},
+      {"empty block removes the tag", "A: 1\nB: 2\nA:\n/:\n", {{"B", {"2"}}}},
+      {"block skips empty values and ends at a quoted terminator",
+       "A:\n\"\"\n x \n\"/:\"\nB: 1\n", {{"A", {"x"}}, {"B", {"1"}}}},
+      {"tag lines inside a block are values", "A:\nB: 1\n/:\n", {{"A", {"B: 1"}}}},
+      {"empty quoted single value", "A: \"\"\n", {{"A", {""}}}},
+      {"carriage returns dropped", "A: x\r\r\nB:\r\n y\r\n/:\r", {{"A", {"x"}}, {"B", {"y"}}}},
+      {"last line without line feed", "A: x\nB: y", {{"A", {"x"}}, {"B", {"y"}}}},
+      {"quoted value keeps inner blanks", "A:   \"  a\"  \n", {{"A", {"  a"}}}},
+  };
+  for (const Case& c : cases) {
+    TagFile file;
+    EXPECT_EQ(load(c.text, file), "") << c.name;
+    EXPECT_TRUE(file.isLoaded()) << c.name;
+    EXPECT_EQ(tagsOf(file), c.expected) << c.name;
+  }
+}
+
+TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+    bool logged;
+  } cases[] = {
+      {"missing colon", "NAME: a\n\nLIST:\n v\n/:\noops\n",
+       "Syntax error in input.tag at line 6 ==> Missing colon at the end of the tag name.", true},
+      {"unterminated block", "\n\nA:\n  v\n\n",
+       "Syntax error in input.tag at line 3 ==> Missing /: tag completer.", true},
+      {"unterminated block at the last line", "A:\nv",
+       "Syntax error in input.tag at line 1 ==> Missing /: tag completer.", true},
+      {"unclosed quote", "A: \"abc\n", "Expected double quote to end argument near 4", false},
+  };
+  for (const Case& c : cases) {
+    unlink(path("test.log").c_str());
+    Launcher::m_logFileInitialized = false;
+    std::string p = writeFile("bad.tag", c.text);
+    TagFile file;
+    FILE* stream = std::fopen(p.c_str(), "r");
+    try {
+      file.load(stream, SString("input.tag"), 0, -1);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const LauncherException& e) {
+      EXPECT_STREQ(e.message.c_str(), c.message) << c.name;
+    }
+    std::fclose(stream);
+    EXPECT_FALSE(file.isLoaded()) << c.name;
+    std::string log = readFile(path("test.log"));
+    if (c.logged) {
+      EXPECT_EQ(log, std::string("------------------\nERROR: ") + c.message + "\n") << c.name;
+    } else {
+      EXPECT_EQ(log, "") << c.name;
+    }
+  }
+}
+
+TEST_F(TagFiles, OpenAndSeekFailures) {
+  std::string missing = path("missing.tag");
+  try {
+    TagFile file{SString(missing.c_str())};
+    ADD_FAILURE() << "no failure";
+  } catch (const LauncherException& e) {
+    EXPECT_EQ(std::string(e.message.c_str()), "Unable to load input file: " + missing);
+  }
+  std::string p = writeFile("ok.tag", "A: 1\n");
+  FILE* stream = std::fopen(p.c_str(), "r");
+  TagFile file;
+  try {
+    file.load(stream, SString("ok.tag"), -5, -1);
+    ADD_FAILURE() << "no failure";
+  } catch (const LauncherException& e) {
+    EXPECT_STREQ(e.message.c_str(), "Unable to read tag file.");
+  }
+  std::fclose(stream);
+}
+
+TEST_F(TagFiles, LoadsARegionOfALargerFile) {
+  // "A: 1\n" occupies bytes 0-4, "B: 2\n" 5-9, "C: 3\n" 10-14.
+  std::string p = writeFile("archive.bin", "A: 1\nB: 2\nC: 3\nD:\n x\n/:\n");
+  struct Case {
+    const char* name;
+    long offset;
+    long length;
+    Tags expected;
+  } cases[] = {
+      {"one line exactly", 5, 5, {{"B", {"2"}}}},
+      {"a line that begins inside is read whole", 5, 6, {{"B", {"2"}}, {"C", {"3"}}}},
+      {"length zero reads nothing", 5, 0, {}},
+      {"negative length reads to the end", 10, -1, {{"C", {"3"}}, {"D", {"x"}}}},
+      {"region that ends at a block's end", 15, 10, {{"D", {"x"}}}},
+  };
+  for (const Case& c : cases) {
+    FILE* stream = std::fopen(p.c_str(), "r");
+    TagFile file;
+    file.load(stream, SString("archive.bin"), c.offset, c.length);
+    std::fclose(stream);
+    EXPECT_TRUE(file.isLoaded()) << c.name;
+    EXPECT_EQ(tagsOf(file), c.expected) << c.name;
+  }
+  FILE* stream = std::fopen(p.c_str(), "r");
+  TagFile cut;
+  try {
+    cut.load(stream, SString("archive.bin"), 15, 6);
+    ADD_FAILURE() << "a block cut by the region end must fail";
+  } catch (const LauncherException& e) {
+    EXPECT_STREQ(e.message.c_str(),
+                 "Syntax error in archive.bin at line 1 ==> Missing /: tag completer.");
+  }
+  std::fclose(stream);
+}
+
+TEST_F(TagFiles, QueriesAndChanges) {
+  TagFile file;
+  EXPECT_EQ(file.getValue("A"), nullptr);
+  EXPECT_STREQ(file.getTagValue("A", 0).c_str(), "");
+  EXPECT_EQ(file.getTagValueCount("A"), 0u);
+  file.appendTagValue("A", SString("1"));
+  file.appendTagValue("A", SString("2"));
+  file.appendTagValue("A", SString("3"));
+  file.setTagValue("B", SString("b"));
+  EXPECT_EQ(file.getTagValueCount("A"), 3u);
+  ASSERT_NE(file.getValue("A"), nullptr);
+  EXPECT_STREQ(file.getValue("A")->at(2).c_str(), "3");
+  file.setTagValue("A", SString("only"));
+  EXPECT_EQ(tagsOf(file), (Tags{{"A", {"only"}}, {"B", {"b"}}}));
+  EXPECT_STREQ(file.getTagValue("A", 5).c_str(), "");
+  file.removeValue("A");
+  file.removeValue("missing");
+  file.setDynamicJVMTags(SString("/opt/jdk"), SString("/tmp/jvm1"), true);
+  EXPECT_EQ(tagsOf(file), (Tags{{"B", {"b"}},
+                                {"JVM_HOME", {"/opt/jdk"}},
+                                {"JVM_FILE", {"/tmp/jvm1"}},
+                                {"JVM_TEMP", {"1"}}}));
+  file.setBoolTagValue("JVM_TEMP", false);
+  EXPECT_STREQ(file.getTagValue("JVM_TEMP").c_str(), "0");
+  EXPECT_FALSE(file.isLoaded()) << "changes do not make a tag file loaded";
+}
+
+TEST_F(TagFiles, BooleanValues) {
+  struct Case {
+    const char* value;  // null: the tag is missing
+    bool withFalseDefault;
+    bool withTrueDefault;
+  } cases[] = {
+      {"1", true, true},    {"-3", true, true},  {" 7", true, true}, {"12abc", true, true},
+      {"0", false, false},  {"", false, true},   {"yes", false, true}, {"true", false, true},
+      {nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    TagFile file;
+    if (c.value) file.setTagValue("B", SString(c.value));
+    const char* name = c.value ? c.value : "(missing)";
+    EXPECT_EQ(file.getBoolTagValue("B", false), c.withFalseDefault) << name;
+    EXPECT_EQ(file.getBoolTagValue("B", true), c.withTrueDefault) << name;
+  }
+}
+
+TEST_F(TagFiles, WritesTextThatLoadsBack) {
+  TagFile file;
+  file.setTagValue("ONE", SString("plain value"));
+  file.setTagValue("PADDED", SString("  x"));
+  file.appendTagValue("LIST", SString("p"));
+  file.appendTagValue("LIST", SString("q"));
+  file.setTagValue("QUOTE", SString("say \"hi\""));
+  file.setTagValue("EMPTY", SString(""));
+  file.setTagValue("TAB", SString("a\t"));
+  std::string out = path("written.tag");
+  created_.push_back(out);
+  file.write(SString(out.c_str()));
+  EXPECT_EQ(readFile(out),
+            "ONE:  plain value\n"
+            "PADDED:  \"  x\"\n"
+            "LIST:\n  p\n  q\n/:\n"
+            "QUOTE:  \"say \"\"hi\"\"\"\n"
+            "EMPTY:  \"\"\n"
+            "TAB:  \"a\t\"\n");
+  TagFile back{SString(out.c_str())};
+  EXPECT_EQ(tagsOf(back), tagsOf(file));
+  EXPECT_TRUE(back.isLoaded());
+}
+
+TEST_F(TagFiles, WriteLimitsOfTheFormat) {
+  TagFile file;
+  file.appendTagValue("GAP", SString("a"));
+  file.appendTagValue("GAP", SString(""));
+  file.appendTagValue("GAP", SString("b"));
+  std::string out = path("limits.tag");
+  created_.push_back(out);
+  file.write(SString(out.c_str()));
+  TagFile back{SString(out.c_str())};
+  EXPECT_EQ(back.getTagValueCount("GAP"), 2u) << "an empty list value is lost";
+  EXPECT_STREQ(back.getTagValue("GAP", 1).c_str(), "b");
+  file.write(SString(path("no/such/dir/x.tag").c_str()));  // silently not written
+}
+
+}  // namespace
