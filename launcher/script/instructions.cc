@@ -1,0 +1,239 @@
+#include "script/instructions.h"
+
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "script/variable_ref.h"
+#include "tagfile/tag_file.h"
+
+const char* Instructions::g_instructionsTag = "INSTRUCTIONS";
+
+InstructionsException::InstructionsException(const SString& message, long lineNumber)
+    : message(message), lineNumber(lineNumber) {}
+
+InstructionsException::~InstructionsException() {}
+
+Instructions::Instructions(const TagFile& tagFile) : m_tagFile(tagFile), m_currentLine(0) {}
+
+Instructions::~Instructions() {}
+
+void Instructions::throwException(const SString& message) const {
+  throw InstructionsException(message, m_currentLine + 1);
+}
+
+Instructions::Command Instructions::findCommand(const SString& name) {
+  struct Entry {
+    const char* name;
+    Command command;
+  };
+  static const Entry kCommands[] = {
+      {"FIND_JVM", &Instructions::findJVM},
+      {"GOTO", &Instructions::gotoCommand},
+      {"ILAUNCH", &Instructions::ilaunch},
+      {"INITIALIZE_UI", &Instructions::initializeUI},
+      {"INSTALL_JVM", &Instructions::installJVM},
+      {"JMP0", &Instructions::jumpIfZero},
+      {"LAUNCH", &Instructions::launch},
+      {"SET", &Instructions::set},
+      {"VERIFY", &Instructions::verify},
+      {"EXECUTE_LAUNCHER", &Instructions::executeLauncher},
+  };
+  for (const Entry& entry : kCommands) {
+    if (name.compare(entry.name) == 0) {
+      return entry.command;
+    }
+  }
+  return nullptr;
+}
+
+void Instructions::execute() const {
+  const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
+  for (m_currentLine = 0; m_currentLine < count; ++m_currentLine) {
+    const SString line =
+        m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine));
+    unsigned position = 0;
+    bool noToken = false;
+    const SString name = getTokenFromString(line, position, noToken);
+    if (noToken) {
+      throwException("No command specified.");
+    }
+    if (name[0] == ':') {
+      continue;  // a label does nothing when reached
+    }
+    if (name.compare("//") == 0) {
+      continue;
+    }
+    const Command command = findCommand(name);
+    if (command == nullptr) {
+      SString message("Invalid command (");
+      message += name;
+      message += "). ";
+      throwException(message);
+    }
+    (this->*command)(line, position);
+  }
+}
+
+long Instructions::gotoLabel(const SString& label) const {
+  SString target(":");
+  target += label;
+  evalExpr(target, "Invalid label specified.");
+  if (target.length() == 1) {
+    SString message("Label ");
+    message += label;
+    message += " resolved to a blank string. Labels cannot be blank.";
+    throwException(message);
+  }
+  const unsigned count = m_tagFile.getTagValueCount(g_instructionsTag);
+  for (unsigned index = 0; index < count; ++index) {
+    if (m_tagFile.getTagValue(g_instructionsTag, index).compare(target) == 0) {
+      return static_cast<long>(index);
+    }
+  }
+  SString message("Label not found (");
+  message += label;
+  message += ")";
+  throwException(message);
+}
+
+SString Instructions::requireToken(const SString& line, unsigned& position,
+                                   const char* missing) const {
+  bool noToken = false;
+  SString token = getTokenFromString(line, position, noToken);
+  if (noToken) {
+    throwException(missing);
+  }
+  return token;
+}
+
+void Instructions::findJVM(const SString& line, unsigned& position) const {
+  const bool showUI = evalBoolExpr(
+      requireToken(line, position,
+                   "The first argument to FIND_JVM should be a 1 if the UI should be displayed "
+                   "or a 0 if the UI should be suppressed."),
+      "");
+  const bool showFailMsg = evalBoolExpr(
+      requireToken(line, position,
+                   "The second argument to FIND_JVM should be a 1 if a find failure message "
+                   "should be displayed in a UI or 0 if no message should be displayed."),
+      "");
+  Launcher::findJVM(showUI, showFailMsg);
+}
+
+void Instructions::gotoCommand(const SString& line, unsigned& position) const {
+  const SString label =
+      requireToken(line, position, "The GOTO command requires a label as its only argument.");
+  m_currentLine = gotoLabel(label);
+}
+
+void Instructions::ilaunch(const SString& line, unsigned& position) const {
+  const long fileId = evalLongExpr(
+      requireToken(line, position,
+                   "The first argument to ILAUNCH should be the file index number of the jvm "
+                   "file."),
+      "");
+  const short seconds = evalShortExpr(
+      requireToken(line, position,
+                   "The second argument to ILAUNCH should be the number of seconds to display "
+                   "the UI during the launch."),
+      "");
+  Launcher::ilaunch(fileId, seconds);
+}
+
+void Instructions::initializeUI(const SString&, unsigned&) const { Launcher::initializeUI(); }
+
+void Instructions::installJVM(const SString& line, unsigned& position) const {
+  static const char* const kMessage =
+      "The first argument to INSTALL_JVM should be a 0, 1 or 2.";
+  const long option = evalLongExpr(requireToken(line, position, kMessage), "");
+  switch (option) {
+    case 0:
+      Launcher::installJVM(INSTALL_JVM_TEMP_HIDDEN);
+      return;
+    case 1:
+      Launcher::installJVM(INSTALL_JVM_TEMP_SHOWN);
+      return;
+    case 2:
+      Launcher::installJVM(INSTALL_JVM_PROMPT);
+      return;
+    default:
+      throwException(kMessage);
+  }
+}
+
+void Instructions::jumpIfZero(const SString& line, unsigned& position) const {
+  // A missing value is not checked here: the empty expression reports itself.
+  bool noToken = false;
+  const SString valueToken = getTokenFromString(line, position, noToken);
+  const long value = evalLongExpr(valueToken, "The second argument to JMP0 must be numeric.");
+  const SString label =
+      requireToken(line, position, "JMP0 requires a jump label as its second argument.");
+  if (value == 0) {
+    m_currentLine = gotoLabel(label);
+  }
+}
+
+void Instructions::launch(const SString& line, unsigned& position) const {
+  SString jvmFile;
+  evalStringExpr(line, position, jvmFile, "Invalid jvm file name specified in LAUNCH.");
+  const short seconds = evalShortExpr(
+      requireToken(line, position,
+                   "The second argument to LAUNCH should be the number of seconds to display "
+                   "the UI during the launch."),
+      "");
+  Launcher::launch(jvmFile, seconds);
+}
+
+void Instructions::set(const SString& line, unsigned& position) const {
+  SString statement;
+  if (position < line.length()) {
+    statement = line.substr(position, SString::npos);
+  }
+  trim(statement, whitespaceChars);
+  if (statement.empty()) {
+    throwException("Malformed SET statement.");
+  }
+  const unsigned equals = statement.find('=', 0);
+  if (equals == SString::npos) {
+    throwException("SET statement is missing =.");
+  }
+  SString left = statement.substr(0, equals);
+  trim(left, whitespaceChars);
+  SString right = statement.substr(equals + 1, SString::npos);
+  trim(right, whitespaceChars);
+  try {
+    VariableRef variable;
+    variable.init(left, "Invalid variable specified on left hand side of SET statement.");
+    evalStringExpr(right, "Invalid expression specified for SET command");
+    variable.setValue(right, "Invalid value specified for SET command");
+  } catch (const LauncherException& error) {
+    throwException(error.message);
+  }
+}
+
+void Instructions::verify(const SString& line, unsigned& position) const {
+  const bool showUI = evalBoolExpr(
+      requireToken(line, position,
+                   "The first argument to VERIFY should be a 1 if the UI should be displayed or "
+                   "a 0 if the UI should be suppressed."),
+      "");
+  const bool showFailMsg = evalBoolExpr(
+      requireToken(line, position,
+                   "The second argument to VERIFY should be a 1 if a find failure message should "
+                   "be displayed in a UI or 0 if no message should be displayed."),
+      "");
+  const long fileId = evalLongExpr(
+      requireToken(line, position,
+                   "The third argument to VERIFY should be the file index number of the jvm "
+                   "file."),
+      "");
+  Launcher::verifyJVM(showUI, showFailMsg, fileId);
+}
+
+void Instructions::executeLauncher(const SString& line, unsigned& position) const {
+  const long indexPosition = evalLongExpr(
+      requireToken(line, position,
+                   "The argument to EXECUTE_LAUNCHER should be the position of the embedded "
+                   "launcher in the file index."),
+      "");
+  Launcher::executeEmbeddedLauncher(indexPosition);
+}
