@@ -45,6 +45,8 @@ TEST_F(ScriptTest, CommandsCallTheirOperations) {
        {"// a comment", ":L1", ":L1 // comment", "// FIND_JVM 1 1", "INITIALIZE_UI"},
        {"initializeUI()"}},
       {"numbers with trailing text", {"VERIFY 1abc 0x 7z"}, {"verifyJVM(1, 0, 7)"}},
+      {"a quoted line of the tag file is one instruction",
+       {"\"LAUNCH \"\"my jvm\"\" 5\""}, {"launch(\"my jvm\", 5)"}},
   };
   for (const CallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,6 +325,27 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
       EXPECT_EQ(outcome.lineNumber, c.line);
     }
   }
+}
+
+TEST_F(ScriptTest, LineNumbersCountInstructionsNotFileLines) {
+  const Outcome outcome = runFile(
+      "TITLE: sample\n"
+      "\n"
+      "INSTRUCTIONS:\n"
+      "  // first instruction\n"
+      "\n"
+      "  INITIALIZE_UI\n"
+      "  GOTO MISSING\n"
+      "/:\n");
+  EXPECT_EQ(outcome.kind, Outcome::kInstructionsError) << outcome;
+  EXPECT_EQ(outcome.message, "Label not found (MISSING)");
+  EXPECT_EQ(outcome.lineNumber, 3);
+}
+
+TEST_F(ScriptTest, SingleValueTagHoldsOneInstruction) {
+  const Outcome outcome = runFile("INSTRUCTIONS: FIND_JVM 0 1\n");
+  EXPECT_EQ(outcome.kind, Outcome::kNormal) << outcome;
+  EXPECT_EQ(outcome.calls, Calls{"findJVM(0, 1)"});
 }
 
 TEST_F(ScriptTest, EmptyCommandLineIsAnError) {
