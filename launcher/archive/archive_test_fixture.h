@@ -1,0 +1,158 @@
+// Test support for the archive and launcher-pack tests: a temporary directory that removes
+// itself, whole-file helpers, and an archive writer of its own that builds the stored bytes
+// by hand, independent of the launcher's layout code.
+#ifndef LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
+#define LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace archive_test {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/archive-test-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data())) m_path = name.data();
+  }
+  ~TempDir() {
+    if (m_path.empty()) return;
+    // Depth first, without following symbolic links.
+    nftw(m_path.c_str(),
+         [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
+         16, FTW_DEPTH | FTW_PHYS);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool exists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+inline unsigned permissions(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<unsigned>(status.st_mode & 07777) : 0;
+}
+
+// Names in a directory, "." and ".." left out, in listing order.
+std::vector<std::string> listDirectory(const std::string& path);
+
+// Bytes with a pattern that shows misplaced or reordered chunks.
+inline std::string patternBytes(std::size_t n, unsigned seed) {
+  std::string out(n, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    state = state * 1103515245u + 12345u;
+    out[i] = static_cast<char>(state >> 16);
+  }
+  return out;
+}
+
+// Builds stored bytes field by field, big-endian, as a second writer of the layout.
+class Bytes {
+ public:
+  Bytes& u8(unsigned value) {
+    m_bytes.push_back(static_cast<char>(value & 0xFF));
+    return *this;
+  }
+  Bytes& be16(unsigned value) { return u8(value >> 8).u8(value); }
+  Bytes& be32(std::uint32_t value) { return u8(value >> 24).u8(value >> 16).u8(value >> 8).u8(value); }
+  Bytes& raw(const std::string& bytes) {
+    m_bytes += bytes;
+    return *this;
+  }
+  // One index entry: type, id, length, offset, name length, name.
+  Bytes& entry(unsigned type, std::int32_t id, std::int32_t length, std::int32_t offset,
+               const std::string& name) {
+    return u8(type)
+        .be32(static_cast<std::uint32_t>(id))
+        .be32(static_cast<std::uint32_t>(length))
+        .be32(static_cast<std::uint32_t>(offset))
+        .be16(static_cast<unsigned>(name.size()))
+        .raw(name);
+  }
+  Bytes& trailer(std::uint32_t indexOffset, std::uint32_t identification = 0xCA82CA82u) {
+    return be32(indexOffset).be32(identification);
+  }
+  std::size_t size() const { return m_bytes.size(); }
+  const std::string& str() const { return m_bytes; }
+
+ private:
+  std::string m_bytes;
+};
+
+struct Member {
+  unsigned type;
+  std::int32_t id;
+  std::string name;
+  std::string content;
+};
+
+// A complete archive: a stand-in launcher, the members' bytes, the index, the trailer.
+inline std::string buildArchive(const std::string& launcher, const std::vector<Member>& members) {
+  Bytes out;
+  out.raw(launcher);
+  std::vector<std::size_t> offsets;
+  for (const Member& member : members) {
+    offsets.push_back(out.size());
+    out.raw(member.content);
+  }
+  std::size_t indexOffset = out.size();
+  out.be32(static_cast<std::uint32_t>(members.size()));
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    out.entry(members[i].type, members[i].id, static_cast<std::int32_t>(members[i].content.size()),
+              static_cast<std::int32_t>(offsets[i]), members[i].name);
+  }
+  out.trailer(static_cast<std::uint32_t>(indexOffset));
+  return out.str();
+}
+
+}  // namespace archive_test
+
+#include <dirent.h>
+
+inline std::vector<std::string> archive_test::listDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+#endif  // LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H

@@ -1,0 +1,48 @@
+// One entry of the launcher archive's file index, and the readers of the index's fields.
+//
+// Entries are made on the heap by the index reader (file_index.h) and owned by the archive's
+// FileIndexEntryPtrDeque; an entry owns the tag file parsed from its bytes. The fields are
+// public: the launcher operations, the JVM search and the launch script read them directly.
+#ifndef LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H
+#define LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H
+
+#include <cstdio>
+
+#include "archive/archive_format.h"
+#include "core/sstring.h"
+
+class TagFile;
+
+class FileIndexEntry {
+ public:
+  FileIndexEntry();
+  ~FileIndexEntry();
+  FileIndexEntry(const FileIndexEntry&) = delete;
+  FileIndexEntry& operator=(const FileIndexEntry&) = delete;
+
+  // Reads one entry at the stream's current position.
+  void load(FILE* stream);
+  // For the tag file types parses the entry's bytes from the open executable into m_tagFile;
+  // does nothing for other types.
+  void loadTagFile(FILE* stream);
+  // Writes the entry's bytes to the directory (empty: the working directory) under its file
+  // name and returns the written file's path. The file is not listed for clean-up.
+  SString extract(const SString& directory) const;
+
+  int m_fileType;       // FileType, 0 to 7; -1 until loaded
+  TagFile* m_tagFile;   // owned; null unless loadTagFile parsed one
+  long m_fileId;        // -1 until loaded
+  long m_length;
+  long m_offset;
+  SString m_fileName;   // no directory part; empty until loaded
+};
+
+// Reads up to n bytes, one at a time, stopping at end of file or a read error; returns the
+// number stored.
+unsigned getBytes(FILE* stream, char* buffer, unsigned n);
+// A big-endian signed 32-bit field; throws LauncherException(errorText) when it is cut off.
+long loadLongValue(FILE* stream, const char* errorText);
+// A big-endian 16-bit field; throws LauncherException(errorText) when it is cut off.
+short loadShortValue(FILE* stream, const char* errorText);
+
+#endif  // LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H

@@ -1,0 +1,159 @@
+// The launcher-pack executable as installer authors run it: commands, help, exit status.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_test_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using archive_test::Bytes;
+using archive_test::TempDir;
+using archive_test::exists;
+using archive_test::permissions;
+using archive_test::readFile;
+using archive_test::writeFile;
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class LauncherPackCliTest : public ::testing::Test {
+ protected:
+  // Runs launcher-pack with the arguments and waits for it.
+  ToolRun run(const std::vector<std::string>& arguments) {
+    std::string outPath = dir.file("stdout");
+    std::string errPath = dir.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {LAUNCHER_PACK};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ToolRun result{-1, "", ""};
+    if (posix_spawn(&pid, LAUNCHER_PACK, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+  }
+
+  std::string input(const std::string& name, const std::string& content) {
+    writeFile(dir.file(name), content);
+    return dir.file(name);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(LauncherPackCliTest, EveryCommandExplainsItself) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* usage;
+  } cases[] = {
+      {"main", {"--help"}, "Usage: launcher-pack COMMAND"},
+      {"main short", {"-h"}, "Usage: launcher-pack COMMAND"},
+      {"help", {"help"}, "Usage: launcher-pack COMMAND"},
+      {"create", {"create", "--help"}, "Usage: launcher-pack create -o OUTPUT LAUNCHER"},
+      {"help create", {"help", "create"}, "Usage: launcher-pack create"},
+      {"list", {"list", "-h"}, "Usage: launcher-pack list ARCHIVE"},
+      {"check", {"check", "--help"}, "Usage: launcher-pack check ARCHIVE"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = run(c.arguments);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out.find(c.usage), 0u) << c.name << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+  ToolRun create = run({"create", "--help"});
+  for (const char* type : {"instructions", "jvm", "launch-script", "classpath-jar", "jvm-installer",
+                           "verify-jar", "application-archive", "embedded-launcher"}) {
+    EXPECT_NE(create.out.find(type), std::string::npos) << type;
+  }
+}
+
+TEST_F(LauncherPackCliTest, WrongCommandLinesExitWithTwo) {
+  std::string launcher = input("launcher", "L");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {"no command", {}, "no command given"},
+      {"unknown command", {"pack"}, "unknown command \"pack\""},
+      {"no output", {"create", launcher}, "no output file given"},
+      {"no launcher", {"create", "-o", dir.file("out")}, "no launcher executable given"},
+      {"-o without a value", {"create", launcher, "-o"}, "-o needs a file name"},
+      {"unknown option", {"create", "--verbose"}, "unknown option --verbose"},
+      {"bad file", {"create", "-o", dir.file("out"), launcher, "jar:1:x"}, "unknown file type \"jar\""},
+      {"list without archive", {"list"}, "expected exactly one archive"},
+      {"check with two", {"check", "a", "b"}, "expected exactly one archive"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = run(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << c.name;
+  }
+  EXPECT_FALSE(exists(dir.file("out")));
+}
+
+TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
+  std::string launcher = input("launcher", "#!/bin/sh\necho launcher\n");
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
+  std::string jar = input("app.jar", std::string(1000, 'j'));
+  std::string output = dir.file("installer");
+  ToolRun created = run({"create", "-o", output, launcher, "instructions:1:" + script, "3:2:" + jar});
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(created.out + created.err, "");
+  EXPECT_EQ(permissions(output) & 0111, 0111u);
+
+  ToolRun listed = run({"list", output});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "file type: 0\n  file id: 1\n  length: 33\n  offset: 24\n  file name: install.tag\n"
+            "file type: 3\n  file id: 2\n  length: 1000\n  offset: 57\n  file name: app.jar\n");
+
+  ToolRun checked = run({"check", output});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files\n");
+}
+
+TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
+  std::string bad = input("bad", "L" + Bytes().be32(1).entry(3, 1, 1, 0, "../x.jar").trailer(1).str());
+  ToolRun checked = run({"check", bad});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, "");
+  EXPECT_EQ(checked.err, "launcher-pack: " + bad +
+                             ": entry 1 (\"../x.jar\"): the file name \"../x.jar\" is not a plain "
+                             "file name\n");
+
+  std::string plain = input("plain", "no archive here");
+  ToolRun listed = run({"list", plain});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_NE(listed.err.find("no launcher archive"), std::string::npos) << listed.err;
+
+  ToolRun missing = run({"create", "-o", dir.file("out"), dir.file("launcher-missing")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+  EXPECT_FALSE(exists(dir.file("out")));
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "pack_create.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "archive/archive_format.h"
+#include "atomic_output_file.h"
+
+namespace {
+
+// Offsets and lengths are signed 32-bit numbers, and the 32-bit launcher seeks with a long.
+constexpr long long kMaxArchiveSize = 0x7FFFFFFFLL;
+
+struct StreamCloser {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<FILE, StreamCloser>;
+
+std::string systemError(const std::string& what, int errorNumber) {
+  return what + ": " + std::strerror(errorNumber);
+}
+
+bool parseInt32(const std::string& text, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long number = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+    if (number > 0x80000000LL) return false;
+  }
+  if (negative) number = -number;
+  if (number < -0x80000000LL || number > 0x7FFFFFFFLL) return false;
+  value = static_cast<std::int32_t>(number);
+  return true;
+}
+
+// Size of a regular file; false with a message for anything else.
+bool regularFileSize(const std::string& path, long long& size, std::string& error) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    error = systemError(path, errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = path + ": not a regular file";
+    return false;
+  }
+  size = static_cast<long long>(status.st_size);
+  return true;
+}
+
+// Appends the whole file to out; returns the number of bytes copied, or -1 with a message.
+long long copyFile(const std::string& path, FILE* out, long long room, std::string& error) {
+  Stream in(std::fopen(path.c_str(), "rb"));
+  if (!in) {
+    error = systemError(path, errno);
+    return -1;
+  }
+  std::unique_ptr<char[]> buffer(new char[65536]);
+  long long copied = 0;
+  for (;;) {
+    std::size_t got = std::fread(buffer.get(), 1, 65536, in.get());
+    if (got == 0) break;
+    copied += static_cast<long long>(got);
+    if (copied > room) {
+      error = path + ": the archive would exceed 2147483647 bytes";
+      return -1;
+    }
+    if (std::fwrite(buffer.get(), 1, got, out) != got) {
+      error = systemError("cannot write the archive", errno ? errno : EIO);
+      return -1;
+    }
+  }
+  if (std::ferror(in.get())) {
+    error = systemError(path, errno ? errno : EIO);
+    return -1;
+  }
+  return copied;
+}
+
+unsigned executableMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0777u & ~static_cast<unsigned>(mask);
+}
+
+}  // namespace
+
+bool parsePackMember(const std::string& text, PackMember& member, std::string& error) {
+  std::string::size_type first = text.find(':');
+  std::string::size_type second =
+      first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+  if (second == std::string::npos) {
+    error = "\"" + text + "\": a file is given as TYPE:ID:PATH";
+    return false;
+  }
+  std::string type = text.substr(0, first);
+  std::string id = text.substr(first + 1, second - first - 1);
+  member.path = text.substr(second + 1);
+  if (!ArchiveFormat::parseFileType(type, member.fileType)) {
+    error = "\"" + text + "\": unknown file type \"" + type + "\"";
+    return false;
+  }
+  if (!parseInt32(id, member.fileId)) {
+    error = "\"" + text + "\": the file id \"" + id + "\" is not a 32-bit decimal number";
+    return false;
+  }
+  if (member.path.empty()) {
+    error = "\"" + text + "\": the path is empty";
+    return false;
+  }
+  std::string::size_type slash = member.path.rfind('/');
+  member.name = slash == std::string::npos ? member.path : member.path.substr(slash + 1);
+  if (!ArchiveFormat::isPlainFileName(member.name.data(), member.name.size())) {
+    error = "\"" + text + "\": the path does not end in a file name";
+    return false;
+  }
+  if (member.name.find('\n') != std::string::npos) {
+    error = "\"" + text + "\": a file name must not hold a line feed";
+    return false;
+  }
+  if (static_cast<long>(member.name.size()) > ArchiveFormat::kMaxNameLength) {
+    error = "\"" + text + "\": the file name is longer than 32767 bytes";
+    return false;
+  }
+  return true;
+}
+
+bool createArchive(const std::string& launcher, const std::vector<PackMember>& members,
+                   const std::string& output, std::vector<std::string>& warnings,
+                   std::string& error) {
+  // Check every input before anything is written, so that a mistake costs no output.
+  long long total = 0;
+  long long size = 0;
+  if (!regularFileSize(launcher, size, error)) return false;
+  total += size;
+  std::map<std::int32_t, const PackMember*> byId;
+  std::map<std::string, const PackMember*> byName;
+  for (const PackMember& member : members) {
+    if (!regularFileSize(member.path, size, error)) return false;
+    total += size + ArchiveFormat::kEntryHeaderSize + static_cast<long long>(member.name.size());
+    auto id = byId.emplace(member.fileId, &member);
+    if (!id.second) {
+      warnings.push_back("file id " + std::to_string(member.fileId) + " is given to " +
+                         id.first->second->path + " and " + member.path +
+                         "; lookups by id find only the first");
+    }
+    auto name = byName.emplace(member.name, &member);
+    if (!name.second) {
+      warnings.push_back(name.first->second->path + " and " + member.path +
+                         " are both stored as " + member.name +
+                         "; extracting all files keeps only the last");
+    }
+  }
+  total += ArchiveFormat::kFileCountSize + ArchiveFormat::kTrailerSize;
+  if (total > kMaxArchiveSize) {
+    error = "the archive would be " + std::to_string(total) +
+            " bytes, more than the 2147483647 a launcher archive can address";
+    return false;
+  }
+
+  AtomicOutputFile out;
+  if (!out.open(output)) {
+    error = out.error();
+    return false;
+  }
+  long long position = copyFile(launcher, out.stream(), kMaxArchiveSize, error);
+  if (position < 0) return false;
+  std::string index;
+  ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(members.size()));
+  for (const PackMember& member : members) {
+    long long length =
+        copyFile(member.path, out.stream(), kMaxArchiveSize - position, error);
+    if (length < 0) return false;
+    ArchiveFormat::appendIndexEntry(index, member.fileType, member.fileId,
+                                    static_cast<std::int32_t>(length),
+                                    static_cast<std::int32_t>(position), member.name);
+    position += length;
+  }
+  // The files may have grown since they were measured: check the real total again.
+  if (position + static_cast<long long>(index.size()) + ArchiveFormat::kTrailerSize >
+      kMaxArchiveSize) {
+    error = "the archive would exceed 2147483647 bytes";
+    return false;
+  }
+  ArchiveFormat::appendTrailer(index, static_cast<std::int32_t>(position));
+  if (std::fwrite(index.data(), 1, index.size(), out.stream()) != index.size()) {
+    error = systemError("cannot write " + output, errno ? errno : EIO);
+    return false;
+  }
+  if (!out.commit(executableMode())) {
+    error = out.error();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// Building a launcher archive: a launcher executable followed by the embedded files, their
+// index and the trailer.
+#ifndef TOOLS_PACK_CREATE_H
+#define TOOLS_PACK_CREATE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackMember {
+  int fileType = 0;
+  std::int32_t fileId = 0;
+  std::string path;  // where the bytes come from
+  std::string name;  // the name stored in the index
+};
+
+// Reads a member given as TYPE:ID:PATH (TYPE by name or number, ID a signed 32-bit decimal
+// number); the stored name is the last component of PATH. False with a message on error.
+bool parsePackMember(const std::string& text, PackMember& member, std::string& error);
+
+// Writes the archive to output, atomically, with execute permission. Warnings (such as a
+// file id used twice) go to warnings. False with a message on error; output is then untouched.
+bool createArchive(const std::string& launcher, const std::vector<PackMember>& members,
+                   const std::string& output, std::vector<std::string>& warnings,
+                   std::string& error);
+
+#endif  // TOOLS_PACK_CREATE_H

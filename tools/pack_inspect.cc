@@ -1,0 +1,164 @@
+#include "pack_inspect.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+
+#include "archive/archive_format.h"
+#include "archive/file_index.h"
+#include "core/launcher_exception.h"
+
+namespace {
+
+struct StreamCloser {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<FILE, StreamCloser>;
+
+std::string text(const SString& value) { return std::string(value.data(), value.length()); }
+
+std::string hex32(long value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08" PRIX32, static_cast<std::uint32_t>(value));
+  return buffer;
+}
+
+std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
+
+// What is wrong with the name of an entry, or empty. rawLength is the number of name bytes
+// the index holds; the reader stops at a zero byte.
+std::string nameFault(const SString& name, long rawLength) {
+  if (static_cast<long>(name.length()) != rawLength) return "the file name holds a zero byte";
+  if (name.length() == 0) return "the file name is empty";
+  if (name.find('\n', 0) != SString::npos) return "the file name " + quoted(name) + " holds a line feed";
+  if (!ArchiveFormat::isPlainFileName(name.data(), name.length())) {
+    return "the file name " + quoted(name) + " is not a plain file name";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool listArchive(const std::string& path, FILE* out, std::string& error) {
+  Stream stream(std::fopen(path.c_str(), "rb"));
+  if (!stream) {
+    error = std::strerror(errno);
+    return false;
+  }
+  FileIndexEntryPtrDeque entries;
+  bool ok = true;
+  try {
+    long indexOffset = 0;
+    long identification = 0;
+    loadTrailer(stream.get(), indexOffset, identification);
+    if (!isArchiveIdentification(identification)) {
+      error = "no launcher archive (the identification value is " + hex32(identification) +
+              ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue)) + ")";
+      return false;
+    }
+    loadFileIndexEntries(stream.get(), indexOffset, entries);
+  } catch (const LauncherException& e) {
+    error = text(e.message);
+    ok = false;
+  }
+  for (long i = 0; i < entries.count; ++i) {
+    std::string line = text(describeFileIndexEntry(*entries.at(i)));
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+  return ok;
+}
+
+bool checkArchive(const std::string& path, long& fileCount, std::string& fault) {
+  fileCount = 0;
+  Stream stream(std::fopen(path.c_str(), "rb"));
+  if (!stream) {
+    fault = std::strerror(errno);
+    return false;
+  }
+  FILE* in = stream.get();
+  long long size = -1;
+  if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
+  if (size < 0) {
+    fault = "cannot determine the file size";
+    return false;
+  }
+  if (size < ArchiveFormat::kTrailerSize) {
+    fault = "the file is " + std::to_string(size) + " bytes long, shorter than the " +
+            std::to_string(ArchiveFormat::kTrailerSize) + "-byte trailer";
+    return false;
+  }
+  // The embedded files and the index must lie before the trailer.
+  const long long dataEnd = size - ArchiveFormat::kTrailerSize;
+  long entryIndex = 0;
+  long long entryStart = 0;
+  try {
+    long indexOffset = 0;
+    long identification = 0;
+    loadTrailer(in, indexOffset, identification);
+    if (!isArchiveIdentification(identification)) {
+      fault = "no launcher archive: the identification value is " + hex32(identification) +
+              ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue));
+      return false;
+    }
+    if (indexOffset < 0 || indexOffset + static_cast<long long>(ArchiveFormat::kFileCountSize) > dataEnd) {
+      fault = "the index offset " + std::to_string(indexOffset) +
+              " does not leave room for the file index before the trailer at " +
+              std::to_string(dataEnd);
+      return false;
+    }
+    if (std::fseek(in, indexOffset, SEEK_SET) != 0) throw LauncherException("Invalid file index offset.");
+    long count = loadLongValue(in, "Unable to read the file count.");
+    if (count < 0) {
+      fault = "the file count " + std::to_string(count) + " is negative";
+      return false;
+    }
+    for (entryIndex = 1; entryIndex <= count; ++entryIndex) {
+      entryStart = std::ftell(in);
+      int type = std::fgetc(in);
+      if (type != EOF) std::ungetc(type, in);
+      if (type != EOF && !ArchiveFormat::isValidFileType(type)) {
+        fault = "entry " + std::to_string(entryIndex) + " (index byte " +
+                std::to_string(entryStart) + "): the file type " + std::to_string(type) +
+                " is not one of 0 to 7";
+        return false;
+      }
+      FileIndexEntry entry;
+      entry.load(in);
+      long long entryEnd = std::ftell(in);
+      std::string where = "entry " + std::to_string(entryIndex) + " (" + quoted(entry.m_fileName) + ")";
+      if (entryEnd > dataEnd) {
+        fault = where + " runs into the trailer: the file index is cut short";
+        return false;
+      }
+      long rawNameLength =
+          static_cast<long>(entryEnd - entryStart - ArchiveFormat::kEntryHeaderSize);
+      std::string nameProblem = nameFault(entry.m_fileName, rawNameLength);
+      if (!nameProblem.empty()) {
+        fault = where + ": " + nameProblem;
+        return false;
+      }
+      if (entry.m_offset < 0) {
+        fault = where + ": the offset " + std::to_string(entry.m_offset) + " is negative";
+        return false;
+      }
+      if (entry.m_length < 0) {
+        fault = where + ": the length " + std::to_string(entry.m_length) + " is negative";
+        return false;
+      }
+      if (static_cast<long long>(entry.m_offset) + entry.m_length > dataEnd) {
+        fault = where + ": its bytes " + std::to_string(entry.m_offset) + " to " +
+                std::to_string(static_cast<long long>(entry.m_offset) + entry.m_length) +
+                " run past the trailer at " + std::to_string(dataEnd);
+        return false;
+      }
+      ++fileCount;
+    }
+  } catch (const LauncherException& e) {
+    fault = entryIndex > 0 ? "entry " + std::to_string(entryIndex) + " (index byte " +
+                                 std::to_string(entryStart) + "): " + text(e.message)
+                           : text(e.message);
+    return false;
+  }
+  return true;
+}

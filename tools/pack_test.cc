@@ -1,0 +1,426 @@
+// launcher-pack's create, list and check, on real files in a temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archive_test_fixture.h"
+#include "archive/file_index.h"
+#include "pack_create.h"
+#include "pack_inspect.h"
+
+namespace {
+
+using archive_test::Bytes;
+using archive_test::TempDir;
+using archive_test::exists;
+using archive_test::listDirectory;
+using archive_test::patternBytes;
+using archive_test::readFile;
+using archive_test::writeFile;
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Reads the archive's fields with nothing but this test's own big-endian decoding.
+struct ParsedEntry {
+  unsigned type;
+  std::int32_t id, length, offset;
+  std::string name;
+};
+
+std::uint32_t be32(const std::string& bytes, std::size_t at) {
+  return (std::uint32_t(static_cast<unsigned char>(bytes.at(at))) << 24) |
+         (std::uint32_t(static_cast<unsigned char>(bytes.at(at + 1))) << 16) |
+         (std::uint32_t(static_cast<unsigned char>(bytes.at(at + 2))) << 8) |
+         std::uint32_t(static_cast<unsigned char>(bytes.at(at + 3)));
+}
+
+std::vector<ParsedEntry> parseIndependently(const std::string& archive) {
+  std::vector<ParsedEntry> entries;
+  std::size_t size = archive.size();
+  EXPECT_EQ(be32(archive, size - 4), 0xCA82CA82u);
+  std::size_t at = be32(archive, size - 8);
+  std::uint32_t count = be32(archive, at);
+  at += 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    ParsedEntry entry;
+    entry.type = static_cast<unsigned char>(archive.at(at));
+    entry.id = static_cast<std::int32_t>(be32(archive, at + 1));
+    entry.length = static_cast<std::int32_t>(be32(archive, at + 5));
+    entry.offset = static_cast<std::int32_t>(be32(archive, at + 9));
+    std::size_t nameLength = (std::size_t(static_cast<unsigned char>(archive.at(at + 13))) << 8) |
+                             static_cast<unsigned char>(archive.at(at + 14));
+    entry.name = archive.substr(at + 15, nameLength);
+    at += 15 + nameLength;
+    entries.push_back(entry);
+  }
+  EXPECT_EQ(at, size - 8) << "the index ends where the trailer begins";
+  return entries;
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  std::string input(const std::string& name, const std::string& content) {
+    std::string path = dir.file(name);
+    writeFile(path, content);
+    return path;
+  }
+
+  PackMember member(const std::string& text) {
+    PackMember result;
+    std::string error;
+    EXPECT_TRUE(parsePackMember(text, result, error)) << text << ": " << error;
+    return result;
+  }
+
+  std::string list(const std::string& path, bool& ok, std::string& error) {
+    FILE* out = std::tmpfile();
+    ok = listArchive(path, out, error);
+    std::string text;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(out);
+    return text;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
+  const std::string launcherBytes = patternBytes(5000, 1);
+  std::string launcher = input("launcher", launcherBytes);
+  struct Input {
+    const char* spec;
+    std::string name;
+    std::string content;
+    unsigned type;
+    std::int32_t id;
+  } inputs[] = {
+      {"instructions:1:", "install.tag", "INSTRUCTIONS:\n  FIND_JVM\n/:\n", 0, 1},
+      {"jvm:2:", "jdk17.tag", "JVM_EXE: bin/java\n", 1, 2},
+      {"launch-script:3:", "launch.tag", "DESC: Sample\n", 2, 3},
+      {"classpath-jar:4:", "app.jar", patternBytes(70000, 2), 3, 4},
+      {"jvm-installer:-5:", "jre.bin", patternBytes(150000, 3), 4, -5},
+      {"verify-jar:6:", "verify.jar", patternBytes(1234, 4), 5, 6},
+      {"6:7:", "payload.zip", std::string(), 6, 7},  // a type by number, an empty file
+      {"embedded-launcher:2147483647:", "second", patternBytes(64, 5), 7, 2147483647},
+  };
+  std::vector<PackMember> members;
+  for (const Input& in : inputs) members.push_back(member(in.spec + input(in.name, in.content)));
+
+  std::vector<std::string> warnings;
+  std::string error;
+  std::string output = dir.file("installer.bin");
+  ASSERT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(archive_test::permissions(output) & 0111, 0111u) << "the installer is executable";
+
+  // This test's own reader: the launcher's bytes come first, unchanged; each member's bytes
+  // lie where its entry says.
+  const std::string archive = readFile(output);
+  EXPECT_EQ(archive.substr(0, launcherBytes.size()), launcherBytes);
+  std::vector<ParsedEntry> parsed = parseIndependently(archive);
+  ASSERT_EQ(parsed.size(), std::size(inputs));
+  std::string expectedListing;
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    EXPECT_EQ(parsed[i].type, inputs[i].type) << i;
+    EXPECT_EQ(parsed[i].id, inputs[i].id) << i;
+    EXPECT_EQ(parsed[i].name, inputs[i].name) << i;
+    EXPECT_EQ(archive.substr(parsed[i].offset, parsed[i].length), inputs[i].content) << i;
+    expectedListing += "file type: " + std::to_string(inputs[i].type) +
+                       "\n  file id: " + std::to_string(inputs[i].id) +
+                       "\n  length: " + std::to_string(parsed[i].length) +
+                       "\n  offset: " + std::to_string(parsed[i].offset) +
+                       "\n  file name: " + inputs[i].name + "\n";
+  }
+
+  bool ok = false;
+  EXPECT_EQ(list(output, ok, error), expectedListing);
+  EXPECT_TRUE(ok) << error;
+
+  long fileCount = 0;
+  std::string fault;
+  EXPECT_TRUE(checkArchive(output, fileCount, fault)) << fault;
+  EXPECT_EQ(fileCount, 8);
+
+  // The launcher's reader sees the same entries.
+  FILE* stream = std::fopen(output.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  long indexOffset = 0;
+  long identification = 0;
+  loadTrailer(stream, indexOffset, identification);
+  EXPECT_TRUE(isArchiveIdentification(identification));
+  FileIndexEntryPtrDeque entries;
+  loadFileIndexEntries(stream, indexOffset, entries);
+  std::fclose(stream);
+  ASSERT_EQ(entries.count, 8);
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry* entry = entries.at(i);
+    EXPECT_EQ(entry->m_fileType, static_cast<int>(parsed[i].type)) << i;
+    EXPECT_EQ(entry->m_fileId, parsed[i].id) << i;
+    EXPECT_EQ(entry->m_length, parsed[i].length) << i;
+    EXPECT_EQ(entry->m_offset, parsed[i].offset) << i;
+    EXPECT_EQ(std::string(entry->m_fileName.c_str()), parsed[i].name) << i;
+  }
+}
+
+TEST_F(PackTest, ArchiveWithoutFilesHoldsAnEmptyIndex) {
+  std::string launcher = input("launcher", "#!/bin/sh\n");
+  std::string output = dir.file("out");
+  std::vector<std::string> warnings;
+  std::string error;
+  ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error)) << error;
+  EXPECT_EQ(readFile(output), "#!/bin/sh\n" + Bytes().be32(0).trailer(10).str());
+  long fileCount = -1;
+  std::string fault;
+  EXPECT_TRUE(checkArchive(output, fileCount, fault)) << fault;
+  EXPECT_EQ(fileCount, 0);
+}
+
+TEST_F(PackTest, ReadsFileSpecifications) {
+  struct Good {
+    const char* text;
+    int type;
+    std::int32_t id;
+    const char* path;
+    const char* name;
+  } good[] = {
+      {"jvm:3:dir/jdk.tag", 1, 3, "dir/jdk.tag", "jdk.tag"},
+      {"4:-7:a:b", 4, -7, "a:b", "a:b"},
+      {"verify-jar:+12:/abs/v.jar", 5, 12, "/abs/v.jar", "v.jar"},
+      {"0:-2147483648:x", 0, -2147483647 - 1, "x", "x"},
+  };
+  for (const Good& g : good) {
+    PackMember m;
+    std::string error;
+    ASSERT_TRUE(parsePackMember(g.text, m, error)) << g.text << ": " << error;
+    EXPECT_EQ(m.fileType, g.type) << g.text;
+    EXPECT_EQ(m.fileId, g.id) << g.text;
+    EXPECT_EQ(m.path, g.path) << g.text;
+    EXPECT_EQ(m.name, g.name) << g.text;
+  }
+  struct Bad {
+    const char* text;
+    const char* reason;
+  } bad[] = {
+      {"jvm:3", "TYPE:ID:PATH"},
+      {"bogus:1:x", "unknown file type \"bogus\""},
+      {"8:1:x", "unknown file type \"8\""},
+      {"jvm:abc:x", "not a 32-bit decimal number"},
+      {"jvm::x", "not a 32-bit decimal number"},
+      {"jvm:2147483648:x", "not a 32-bit decimal number"},
+      {"jvm:1:", "the path is empty"},
+      {"jvm:1:dir/", "does not end in a file name"},
+      {"jvm:1:dir/..", "does not end in a file name"},
+      {"jvm:1:a\nb", "line feed"},
+  };
+  for (const Bad& b : bad) {
+    PackMember m;
+    std::string error;
+    EXPECT_FALSE(parsePackMember(b.text, m, error)) << b.text;
+    EXPECT_NE(error.find(b.reason), std::string::npos) << b.text << ": " << error;
+  }
+  PackMember longName;
+  std::string error;
+  EXPECT_FALSE(parsePackMember("jvm:1:" + std::string(32768, 'n'), longName, error));
+  EXPECT_NE(error.find("longer than 32767"), std::string::npos) << error;
+  EXPECT_TRUE(parsePackMember("jvm:1:" + std::string(32767, 'n'), longName, error)) << error;
+}
+
+TEST_F(PackTest, WarnsAboutFilesThatTheLauncherCannotTellApart) {
+  std::string launcher = input("launcher", "L");
+  std::string a = input("a.tag", "A: 1\n");
+  std::string sub = dir.file("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  writeFile(sub + "/a.tag", "A: 2\n");
+  std::vector<PackMember> members = {member("jvm:1:" + a), member("jvm:1:" + sub + "/a.tag")};
+  std::vector<std::string> warnings;
+  std::string error;
+  ASSERT_TRUE(createArchive(launcher, members, dir.file("out"), warnings, error)) << error;
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("file id 1"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("both stored as a.tag"), std::string::npos) << warnings[1];
+}
+
+TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
+  std::string launcher = input("launcher", "L");
+  std::string good = input("good.jar", "jar");
+  std::string subdir = dir.file("subdir");
+  ASSERT_EQ(mkdir(subdir.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::string launcher;
+    std::vector<std::string> members;
+    const char* reason;
+  } cases[] = {
+      {"missing launcher", dir.file("nope"), {}, "No such file"},
+      {"launcher is a directory", subdir, {}, "not a regular file"},
+      {"missing file", launcher, {"classpath-jar:1:" + good, "jvm:2:" + dir.file("gone.tag")},
+       "No such file"},
+      {"file is a directory", launcher, {"classpath-jar:1:" + subdir}, "not a regular file"},
+  };
+  const std::string old = "the previous installer";
+  std::string output = input("installer.bin", old);
+  std::vector<std::string> before = sorted(listDirectory(dir.path()));
+  for (const Case& c : cases) {
+    std::vector<PackMember> members;
+    for (const std::string& text : c.members) members.push_back(member(text));
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(createArchive(c.launcher, members, output, warnings, error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(readFile(output), old) << c.name;
+    EXPECT_EQ(sorted(listDirectory(dir.path())), before) << c.name << ": no temporary file left";
+  }
+
+  std::vector<std::string> warnings;
+  std::string error;
+  EXPECT_FALSE(createArchive(launcher, {}, dir.file("no/such/dir/out"), warnings, error));
+  EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
+  // A directory in the way of the output: everything is written, then the rename fails.
+  EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + good)}, subdir, warnings, error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+  EXPECT_EQ(sorted(listDirectory(dir.path())), before);
+}
+
+TEST_F(PackTest, RefusesAnArchiveBeyondWhatItsOffsetsCanAddress) {
+  std::string launcher = input("launcher", "L");
+  // Sparse: the size is there, the disk blocks are not.
+  std::string huge = dir.file("huge.bin");
+  FILE* file = std::fopen(huge.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  bool sized = ftruncate(fileno(file), 0x7FFFFFFF) == 0;
+  std::fclose(file);
+  ASSERT_TRUE(sized);
+  std::vector<std::string> warnings;
+  std::string error;
+  EXPECT_FALSE(createArchive(launcher, {member("application-archive:1:" + huge)},
+                             dir.file("out"), warnings, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(exists(dir.file("out")));
+  EXPECT_EQ(listDirectory(dir.path()).size(), 2u) << "launcher and huge.bin only";
+}
+
+TEST_F(PackTest, CheckNamesTheFirstFault) {
+  const std::string launcher = "LAUNCHER";  // 8 bytes: the payload starts at 8
+  auto archive = [&](const Bytes& index, std::uint32_t indexOffset,
+                     std::uint32_t identification = 0xCA82CA82u) {
+    return launcher + "payload!" + index.str() + Bytes().trailer(indexOffset, identification).str();
+  };
+  const std::uint32_t at = 16;  // index offset behind launcher and payload
+  const std::string valid = archive(Bytes().be32(1).entry(3, 1, 8, 8, "p.jar"), at);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* fault;
+  } cases[] = {
+      {"cut archive", valid.substr(0, valid.size() - 3), "no launcher archive"},
+      {"shorter than a trailer", "CA82C", "shorter than the 8-byte trailer"},
+      {"wrong identification", archive(Bytes().be32(0), at, 0xCA82CA80u),
+       "identification value is 0xCA82CA80, not 0xCA82CA82"},
+      {"index offset past the end", archive(Bytes().be32(0), 1000), "index offset 1000"},
+      {"negative index offset", archive(Bytes().be32(0), 0xFFFFFFF0u), "index offset -16"},
+      {"negative file count", archive(Bytes().be32(0xFFFFFFFFu), at), "file count -1 is negative"},
+      {"file type 9", archive(Bytes().be32(1).entry(9, 1, 8, 8, "p.jar"), at),
+       "entry 1 (index byte 20): the file type 9 is not one of 0 to 7"},
+      {"index runs into the trailer", archive(Bytes().be32(2).entry(3, 1, 8, 8, "p.jar"), at),
+       "entry 2"},
+      {"name runs into the trailer",
+       launcher + "payload!" + Bytes().be32(1).u8(3).be32(1).be32(8).be32(8).be16(40).str() +
+           "abc" + Bytes().trailer(at).str(),
+       "runs into the trailer"},
+      {"negative offset", archive(Bytes().be32(1).entry(3, 1, 8, -4, "p.jar"), at),
+       "entry 1 (\"p.jar\"): the offset -4 is negative"},
+      {"negative length", archive(Bytes().be32(1).entry(3, 1, -8, 8, "p.jar"), at),
+       "the length -8 is negative"},
+      {"bytes past the trailer", archive(Bytes().be32(1).entry(3, 1, 100, 8, "p.jar"), at),
+       "bytes 8 to 108 run past the trailer"},
+      {"path in the name", archive(Bytes().be32(1).entry(3, 1, 8, 8, "../p.jar"), at),
+       "\"../p.jar\" is not a plain file name"},
+      {"absolute name", archive(Bytes().be32(1).entry(3, 1, 8, 8, "/tmp/p.jar"), at),
+       "is not a plain file name"},
+      {"dot dot", archive(Bytes().be32(1).entry(3, 1, 8, 8, ".."), at), "not a plain file name"},
+      {"empty name", archive(Bytes().be32(1).entry(3, 1, 8, 8, ""), at), "the file name is empty"},
+      {"zero byte in the name",
+       archive(Bytes().be32(1).entry(3, 1, 8, 8, std::string("p\0.jar", 6)), at), "zero byte"},
+      {"line feed in the name", archive(Bytes().be32(1).entry(3, 1, 8, 8, "p\n.jar"), at),
+       "line feed"},
+      {"name length with the top bit",
+       archive(Bytes().be32(1).u8(3).be32(1).be32(8).be32(8).be16(0x8001), at),
+       "Invalid file name length in file index."},
+      {"second entry bad",
+       archive(Bytes().be32(2).entry(3, 1, 8, 8, "p.jar").entry(3, 2, 8, 8, "a/b"), at),
+       "entry 2 (\"a/b\")"},
+  };
+  for (const Case& c : cases) {
+    std::string path = input("case.bin", c.bytes);
+    long fileCount = 0;
+    std::string fault;
+    EXPECT_FALSE(checkArchive(path, fileCount, fault)) << c.name;
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": " << fault;
+  }
+  long fileCount = 0;
+  std::string fault;
+  EXPECT_TRUE(checkArchive(input("valid.bin", valid), fileCount, fault)) << fault;
+  EXPECT_FALSE(checkArchive(dir.file("missing.bin"), fileCount, fault));
+  EXPECT_NE(fault.find("No such file"), std::string::npos) << fault;
+}
+
+TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
+  std::string launcher = input("launcher", "LAUNCHER");
+  std::string jar = input("x.jar", "0123456789");
+  std::string tag = input("i.tag", "A: b\n");
+  std::vector<std::string> warnings;
+  std::string error;
+  std::string output = dir.file("out");
+  ASSERT_TRUE(createArchive(launcher, {member("jvm:1:" + tag), member("3:2:" + jar)}, output,
+                            warnings, error));
+  const std::string valid = readFile(output);
+  std::string path = dir.file("damaged");
+  for (std::size_t cut = 0; cut < valid.size(); ++cut) {
+    writeFile(path, valid.substr(0, cut));
+    long fileCount = 0;
+    std::string fault;
+    EXPECT_FALSE(checkArchive(path, fileCount, fault)) << "cut at " << cut;
+    bool ok = true;
+    list(path, ok, error);
+    EXPECT_FALSE(ok) << "cut at " << cut;
+  }
+  for (std::size_t at = 0; at < valid.size(); ++at) {
+    for (unsigned flip : {0x01u, 0x80u, 0xFFu}) {
+      std::string damaged = valid;
+      damaged[at] = static_cast<char>(damaged[at] ^ flip);
+      writeFile(path, damaged);
+      long fileCount = 0;
+      std::string fault;
+      checkArchive(path, fileCount, fault);  // any verdict, but no crash
+      bool ok = false;
+      list(path, ok, error);
+    }
+  }
+}
+
+TEST_F(PackTest, ListShowsWhatItReadBeforeAFault) {
+  std::string path = input(
+      "bad.bin", "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(8, 2, 0, 0, "x").trailer(1).str());
+  bool ok = true;
+  std::string error;
+  EXPECT_EQ(list(path, ok, error),
+            "file type: 5\n  file id: 1\n  length: 0\n  offset: 0\n  file name: v.jar\n");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "Invalid file type in file index.");
+
+  std::string plain = input("plain", "just a program");
+  EXPECT_EQ(list(plain, ok, error), "");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find("no launcher archive"), std::string::npos) << error;
+}
+
+}  // namespace
