@@ -27,39 +27,41 @@ void Instructions::evalExpr(SString& text, const SString& context) const {
   if (text.empty()) {
     throwException(withContext(context, "Empty expression."));
   }
-  const SString original(text);
+  // Worked on a copy, so that a failure leaves the caller's text as it was.
+  SString expanded(text);
   unsigned replacements = 0;
   bool replaced = true;
   while (replaced) {
     replaced = false;
-    unsigned at = text.find('@', 0);
+    unsigned at = expanded.find('@', 0);
     while (at != SString::npos) {
-      const unsigned closing = text.find('@', at + 1);
+      const unsigned closing = expanded.find('@', at + 1);
       if (closing == SString::npos) {
         throwException(withContext(context, "Invalid variable specification."));
       }
       unsigned resume = at + 1;
       if (closing == at + 1) {
-        text.erase(at, 1);  // a doubled at-sign stands for one literal at-sign
+        expanded.erase(at, 1);  // a doubled at-sign stands for one literal at-sign
       } else {
         VariableRef variable;
-        variable.init(text.substr(at + 1, closing - at - 1), context);
+        variable.init(expanded.substr(at + 1, closing - at - 1), context);
         const SString value = variable.getStringValue();
-        text.replace(at, closing - at + 1, value);
+        expanded.replace(at, closing - at + 1, value);
         // The inserted value is expanded by the next pass, not this one.
         resume = at + value.length();
         replaced = true;
         ++replacements;
-        if (replacements > kMaxReplacements || text.length() > kMaxExpandedLength) {
+        if (replacements > kMaxReplacements || expanded.length() > kMaxExpandedLength) {
           SString message("Too many variable substitutions in the expression (");
-          message += original;
+          message += text;
           message += "). A variable refers to itself, directly or through other variables.";
           throwException(withContext(context, message));
         }
       }
-      at = resume < text.length() ? text.find('@', resume) : SString::npos;
+      at = resume < expanded.length() ? expanded.find('@', resume) : SString::npos;
     }
   }
+  text = expanded;
 }
 
 void Instructions::evalStringExpr(SString& text, const SString& context) const {
@@ -69,8 +71,9 @@ void Instructions::evalStringExpr(SString& text, const SString& context) const {
   const SString source(text);
   const bool quoted = source[0] == '"';
   unsigned position = quoted ? 1 : 0;
-  text = parseStringArgument(source, position, quoted);
-  evalExpr(text, context);
+  SString value = parseStringArgument(source, position, quoted);
+  evalExpr(value, context);
+  text = value;
 }
 
 void Instructions::evalStringExpr(const SString& line, unsigned& position, SString& result,

@@ -126,6 +126,15 @@ TEST_F(ExpressionTest, EvalExprStopsAVariableThatRefersToItself) {
   }
 }
 
+TEST_F(ExpressionTest, FailedEvaluationLeavesTheTextAsItWas) {
+  SString text("@N1@ @N9@");
+  EXPECT_THROW(m_instructions.evalExpr(text, SString("Ctx")), LauncherException);
+  EXPECT_EQ(toStd(text), "@N1@ @N9@");
+  SString quoted("\"@S2@ @S2\"");
+  EXPECT_THROW(m_instructions.evalStringExpr(quoted, SString("Ctx")), InstructionsException);
+  EXPECT_EQ(toStd(quoted), "\"@S2@ @S2\"");
+}
+
 TEST_F(ExpressionTest, EvalExprExpandsLongChainsAndManyReferences) {
   // S1 -> S2 -> ... -> S10 -> N1: the deepest chain the store allows without a cycle.
   for (long n = 1; n < 10; ++n) {
