@@ -1,0 +1,1 @@
+sample.side.file=sample-installer.sp

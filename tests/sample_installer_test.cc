@@ -1,0 +1,208 @@
+// The sample installer end to end: the packed executable, a real JVM of this machine, the
+// Java program it starts, and the temporary directory left empty afterwards. Also the input
+// files that the installer authors' guide shows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is running";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) result.push_back(line);
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The value of a "  name:   value" line printed by the sample's Java program.
+std::string javaField(const std::string& output, const std::string& name) {
+  for (const std::string& line : lines(output)) {
+    std::string start = "  " + name + ":";
+    if (line.compare(0, start.size(), start) == 0) {
+      std::string value = line.substr(start.size());
+      return value.substr(value.find_first_not_of(' ') == std::string::npos
+                              ? value.size()
+                              : value.find_first_not_of(' '));
+    }
+  }
+  return "(missing)";
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream stream(path);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> twjEntries(const fs::path& directory) {
+  std::vector<std::string> result;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.compare(0, 3, "twj") == 0) result.push_back(name);
+  }
+  return result;
+}
+
+// A private temporary directory for the launcher (TMPDIR) and a place for its log.
+class SampleInstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SAMPLE_INSTALLER_PACKED) {
+      GTEST_SKIP() << "the sample installer is not packed in this build: it needs the "
+                      "launcher and launcher-pack";
+    }
+    char pattern[] = "/tmp/sample-installer-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    tempDir_ = root_ / "tmp";
+    fs::create_directory(tempDir_);
+  }
+
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  ChildResult runSample(const std::vector<std::string>& arguments,
+                        const std::string& workingDirectory = std::string()) {
+    return runChild(SAMPLE_INSTALLER, arguments,
+                    {{"TMPDIR", tempDir_.string()}, {"LANG", "C"}}, workingDirectory);
+  }
+
+  // The launcher operations arrive after the rest of the launcher; until then the launcher
+  // says so on the console and these tests have nothing to run.
+  static bool reportsOperationsMissing(const ChildResult& result) {
+    return result.exitStatus != 0 &&
+           contains(result.standardOutput + result.standardError, "not available");
+  }
+
+  // A silent run shows no message, so a failed one is repeated without "-tw:silent" to see
+  // why.
+  ChildResult runSilentTool(const std::string& inputFile, const std::string& workingDirectory,
+                            bool& operationsMissing) {
+    ChildResult result = runSample({"-tw:silent", "-tw:in", inputFile}, workingDirectory);
+    operationsMissing = false;
+    if (result.exitStatus != 0) {
+      operationsMissing = reportsOperationsMissing(runSample({"-tw:in", inputFile},
+                                                             workingDirectory));
+    }
+    return result;
+  }
+
+  fs::path root_;
+  fs::path tempDir_;
+};
+
+TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
+  fs::path log = root_ / "run.log";
+  const std::vector<std::string> passed = {"hello", "two words", "say \"hi\" to $HOME `now`"};
+  std::vector<std::string> arguments = {"-tw:log", log.string()};
+  arguments.insert(arguments.end(), passed.begin(), passed.end());
+  ChildResult result = runSample(arguments);
+  if (!contains(result.standardOutput, kJavaSideStarted) && reportsOperationsMissing(result)) {
+    GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
+                 << result.standardOutput << result.standardError;
+  }
+  const std::string& out = result.standardOutput;
+  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.standardError);
+
+  EXPECT_EQ(result.exitStatus, 0);
+  // The console: the status lines and a row of progress dots.
+  EXPECT_TRUE(contains(out, "Initializing Tarnwick Sample Installer..."));
+  EXPECT_TRUE(contains(out, "Searching for Java(tm) Virtual Machine..."));
+  EXPECT_TRUE(contains(out, "Verifying "));
+  EXPECT_TRUE(contains(out, "Running Tarnwick Sample Installer..."));
+  bool dots = false;
+  for (const std::string& line : lines(out)) {
+    if (!line.empty() && line.find_first_not_of('.') == std::string::npos) dots = true;
+  }
+  EXPECT_TRUE(dots);
+
+  // The Java program ran on the JVM that was found and verified.
+  ASSERT_TRUE(contains(out, kJavaSideStarted));
+  EXPECT_TRUE(contains(out, "Tarnwick sample installer: done"));
+  std::string javaHome = javaField(out, "java.home");
+  std::string launcherHome = javaField(out, "JAVA_HOME");
+  ASSERT_TRUE(fs::exists(launcherHome)) << launcherHome;
+  EXPECT_EQ(fs::canonical(launcherHome), fs::canonical(javaHome));
+  std::string logText = readFile(log);
+  EXPECT_TRUE(contains(logText, "Found matching JVM at " + launcherHome)) << logText;
+  EXPECT_TRUE(contains(logText, "Matching JVM home is " + launcherHome)) << logText;
+  std::string description = javaField(out, "sample.jvm.desc");
+  EXPECT_TRUE(description == "OpenJDK on Debian" || description == "Java on Solaris" ||
+              description == "any Java runtime")
+      << description;
+  EXPECT_EQ(javaField(out, "sample.jvm.file exists"), "true");
+
+  // The side files next to the installer, and the arguments passed through unchanged.
+  EXPECT_EQ(javaField(out, "sample.side.file"), "sample-installer.sp");
+  EXPECT_EQ(javaField(out, "sample.java.args"), launcherHome);
+  EXPECT_TRUE(contains(javaField(out, "class path"), "sample-installer.jar"));
+  EXPECT_EQ(javaField(out, "argument count"), std::to_string(passed.size()));
+  for (size_t i = 0; i < passed.size(); ++i) {
+    EXPECT_EQ(javaField(out, "argument " + std::to_string(i + 1)), "[" + passed[i] + "]");
+  }
+
+  // The run cleaned up after itself.
+  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+}
+
+// The guide's input file for the SEARCH action, run against the sample installer.
+TEST_F(SampleInstallerTest, SearchInputFilePrintsTheFoundJvm) {
+  bool operationsMissing = false;
+  ChildResult result = runSilentTool(std::string(EXAMPLES_DIR) + "/input-files/search.tag",
+                                     std::string(), operationsMissing);
+  if (operationsMissing) GTEST_SKIP() << "the launcher reports an operation as unavailable";
+  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
+               result.standardError);
+  EXPECT_EQ(result.exitStatus, 0);
+  std::vector<std::string> printed = lines(result.standardOutput);
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[0], "1");
+  EXPECT_TRUE(fs::is_regular_file(fs::path(printed[1]) / "bin" / "java"));
+  // The description written for the JVM stays after the run, and nothing else.
+  fs::path written = printed[2];
+  ASSERT_TRUE(fs::is_regular_file(written));
+  EXPECT_EQ(fs::canonical(written.parent_path()), fs::canonical(tempDir_));
+  std::string text = readFile(written);
+  EXPECT_TRUE(contains(text, "JVM_HOME:  " + printed[1] + "\n")) << text;
+  EXPECT_TRUE(contains(text, "JVM_FILE:  " + written.string() + "\n")) << text;
+  EXPECT_TRUE(contains(text, "JVM_TEMP:  0\n")) << text;
+  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>{written.filename().string()});
+}
+
+// The guide's input file for the VERIFY_JVM action names Debian's JDK 17 and the sample's
+// Debian description; the description is read from the working directory.
+TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
+  const fs::path home = "/usr/lib/jvm/java-17-openjdk-amd64";
+  if (!fs::exists(home / "bin" / "java")) GTEST_SKIP() << home << " is not installed here";
+  std::string input = std::string(EXAMPLES_DIR) + "/input-files/verify-jvm.tag";
+  bool operationsMissing = false;
+  ChildResult result =
+      runSilentTool(input, std::string(EXAMPLES_DIR) + "/sample-installer", operationsMissing);
+  if (operationsMissing) GTEST_SKIP() << "the launcher reports an operation as unavailable";
+  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
+               result.standardError);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "1\n");
+  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+}
+
+}  // namespace
