@@ -1,0 +1,157 @@
+#include "platform/file_navigator.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "core/text_helpers.h"
+
+namespace {
+
+const long kFilesPerProgressStep = 1000;
+
+bool endsWithSeparator(const SString& path) {
+  return !path.empty() && path[path.length() - 1] == '/';
+}
+
+SString withoutTrailingSeparators(SString path) {
+  while (endsWithSeparator(path)) path.erase(path.length() - 1, 1);
+  return path;
+}
+
+bool equalTexts(const SString& a, const char* b) {
+  size_t length = std::strlen(b);
+  return a.length() == length && std::memcmp(a.c_str(), b, length) == 0;
+}
+
+// True when path lies inside (or is) the directory dir: a character prefix that ends at a
+// path-component boundary, so that a failure under /a/bc does not count for /a/b.
+bool isAtOrBelow(const SString& path, const SString& dir) {
+  if (path.length() < dir.length()) return false;
+  if (std::memcmp(path.c_str(), dir.c_str(), dir.length()) != 0) return false;
+  return path.length() == dir.length() || endsWithSeparator(dir) || path[dir.length()] == '/';
+}
+
+// Whether a listed entry is a directory, from the listing's own type where the file system
+// gives one, so that most entries cost no extra system call; symbolic links never count.
+bool entryIsDirectory(const struct dirent* entry, const SString& path) {
+#ifdef _DIRENT_HAVE_D_TYPE
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+#else
+  (void)entry;
+#endif
+  return FileNavigator::isDirectory(path.c_str());
+}
+
+}  // namespace
+
+FileNavigator::FileNavigator(bool cancelable) : m_cancelable(cancelable) {}
+
+FileNavigator::~FileNavigator() {}
+
+bool FileNavigator::isCanceled() const { return m_cancelable && PlatformImpl::m_canceled; }
+
+bool FileNavigator::isDirectory(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileNavigator::skipDirectory(const SString&) { return false; }
+
+bool FileNavigator::process(const SString& root) {
+  m_visitedDirs.clear();
+  m_pendingDirs.clear();
+  m_pendingDirs.push_back(root);
+  bool stop = false;
+  long files = 0;
+  while (m_pendingDirs.count > 0 && !stop && !isCanceled()) {
+    SString current = m_pendingDirs.back();
+    m_pendingDirs.erase(m_pendingDirs.count - 1);
+    m_visitedDirs.push_back(current);
+    if (skipDirectory(current)) continue;
+    DIR* listing = opendir(current.c_str());
+    if (listing == nullptr) continue;
+    SString prefix = current;
+    appendPathSeparator(prefix);
+    while (!stop && !isCanceled()) {
+      struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      SString path = prefix;
+      path += entry->d_name;
+      if (entryIsDirectory(entry, path)) {
+        m_pendingDirs.push_back(path);
+      } else {
+        stop = processFile(path);
+        if (++files % kFilesPerProgressStep == 0) PlatformImpl::advanceUIProgress(1);
+      }
+    }
+    closedir(listing);
+  }
+  return stop;
+}
+
+FindFiles::FindFiles(const StringDeque& names, FileFindListener& listener)
+    : FileNavigator(true),
+      m_names(names),
+      m_listener(listener),
+      m_tempDir(withoutTrailingSeparators(PlatformImpl::getSystemTempDirectory())) {}
+
+bool FindFiles::processFile(const SString& path) {
+  for (long i = 0; i < m_names.count; ++i) {
+    const SString& name = m_names.at(i);
+    if (path.length() <= name.length()) continue;
+    unsigned start = path.length() - name.length();
+    if (path[start - 1] != '/') continue;
+    if (std::memcmp(path.c_str() + start, name.c_str(), name.length()) != 0) continue;
+    return m_listener.foundFile(path);
+  }
+  return false;
+}
+
+bool FindFiles::skipDirectory(const SString& dir) {
+  return (!m_tempDir.empty() && dir.length() == m_tempDir.length() &&
+          std::memcmp(dir.c_str(), m_tempDir.c_str(), dir.length()) == 0) ||
+         equalTexts(dir, "/var/tmp");
+}
+
+DeleteFullDir::DeleteFullDir() : FileNavigator(false) {}
+
+bool DeleteFullDir::processFile(const SString& path) {
+  deleteOneFile(path);
+  return false;
+}
+
+bool DeleteFullDir::process(const SString& root) {
+  m_undeletedDirs.clear();
+  bool result = FileNavigator::process(root);
+  for (long i = m_visitedDirs.count - 1; i >= 0; --i) {
+    const SString& dir = m_visitedDirs.at(i);
+    bool holdsUndeleted = false;
+    for (long j = 0; j < m_undeletedDirs.count && !holdsUndeleted; ++j) {
+      holdsUndeleted = isAtOrBelow(m_undeletedDirs.at(j), dir);
+    }
+    if (holdsUndeleted) continue;
+    if (!deleteOneFile(dir)) m_undeletedDirs.push_back(dir);
+  }
+  return result;
+}
+
+bool findFilesUnder(const StringDeque& roots, const StringDeque& names,
+                    FileFindListener& listener) {
+  FindFiles walker(names, listener);
+  bool stop = false;
+  for (long i = 0; i < roots.count && !stop; ++i) {
+    SString root = roots.at(i);
+    appendPathSeparator(root);
+    stop = walker.process(root);
+  }
+  return stop;
+}
+
+void PlatformImpl::findFiles(const StringDeque& names, FileFindListener& listener) {
+  StringDeque roots;
+  getJVMSearchPartitions(roots);
+  findFilesUnder(roots, names, listener);
+}

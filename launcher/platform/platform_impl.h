@@ -1,0 +1,175 @@
+// The launcher's platform services on Unix: the console display and its messages, temporary
+// files and their clean-up, small file and environment services, the file-system walk and
+// child processes.
+//
+// Everything here is static and process-wide; the launcher is single-threaded and nothing is
+// locked. The console state and the clean-up lists are built before main and destroyed after
+// it. Failures that callers must see are thrown as LauncherException; the console never throws.
+#ifndef LAUNCHER_PLATFORM_PLATFORM_IMPL_H
+#define LAUNCHER_PLATFORM_PLATFORM_IMPL_H
+
+#include <cstdio>
+#include <cwchar>
+
+#include "core/sstring.h"
+#include "core/string_deque.h"
+
+// The status lines of the console; each value names the catalog texts it prints.
+enum UIStatus {
+  UI_STATUS_INITIALIZING = 0,
+  UI_STATUS_SEARCHING_JVM = 1,
+  UI_STATUS_NO_JVM = 2,
+  UI_STATUS_RUNNING = 3,
+  UI_STATUS_PREPARING_JVM = 4
+};
+
+enum UISubStatus {
+  UI_SUBSTATUS_NONE = 0,
+  UI_SUBSTATUS_SEARCHING_FOR = 1,
+  UI_SUBSTATUS_SCANNING_DISKS = 2,
+  UI_SUBSTATUS_VERIFYING = 3
+};
+
+// Catalog texts that other subsystems fetch by name (getMessageText). The values are stable:
+// 0 to 14 are catalog ids 19 to 33, 15 to 17 are ids 36 to 38.
+enum MessageIdentifier {
+  MSG_CANNOT_LOAD_INPUT_FILE = 0,
+  MSG_INSTRUCTIONS_LOAD_ERROR = 1,
+  MSG_LAUNCH_SCRIPT_LOAD_ERROR = 2,
+  MSG_JVM_FILE_LOAD_ERROR = 3,
+  MSG_INVALID_JVM_FILE_ID = 4,
+  MSG_INVALID_ACTION = 5,
+  MSG_LOG_FILE_NAME_MISSING = 6,
+  MSG_EXTRACT_FAILED = 7,
+  MSG_FILE_INDEX_LOAD_FAILED = 8,
+  MSG_NO_JVM_INSTALLER = 9,
+  MSG_JVM_NOT_VALID = 10,
+  MSG_INPUT_FILE_NAME_MISSING = 11,
+  MSG_NO_MATCHING_JVM = 12,
+  MSG_SEARCH_ALL_FAILED = 13,
+  MSG_CANNOT_OPEN_INPUT_FILE = 14,
+  MSG_ERROR_WRITING_FILE = 15,
+  MSG_LOW_DISK_SPACE_HINT = 16,
+  MSG_CANCELED = 17
+};
+
+// Receives the files that a search of the file system finds. Returning true ends the search.
+class FileFindListener {
+ public:
+  virtual ~FileFindListener() {}
+  virtual bool foundFile(const SString& path) = 0;
+};
+
+class PlatformImpl {
+ public:
+  // ---- Console display and messages ----
+
+  // Silent mode: status, sub-status, progress, title and prompt do nothing, and
+  // showUIMessage prints nothing. Set once by the silent option and never cleared.
+  static bool m_silent;
+  static UISubStatus m_subStatus;   // the sub-status last shown
+  static SString m_subStatusData;   // the text that went with it
+
+  static void setUIStatus(UIStatus status);
+  static void setUISubStatus(UISubStatus subStatus, const SString& text);
+  static void advanceUIProgress(long n);
+  static void setUIProgress(long value);
+  static void showUI();
+  static void hideUI(short seconds);
+  static void setSilent(bool silent);
+  static bool isUIVisible();
+  static void showUIMessage(const SString& text);
+  static void setUITitle(const SString& title);
+  // The catalog text of the identifier in the current language, no argument inserted; an
+  // identifier out of range gives an empty text.
+  static SString getMessageText(MessageIdentifier id);
+  static SString promptJVMDestinationDirectory();
+
+  // ---- Temporary files, clean-up and file services ----
+
+  static StringDeque m_sdqCreatedFiles;  // temporary files to delete at clean-up
+  static StringDeque m_sdqCreatedDrs;    // temporary directories to delete (whole trees)
+  static SString m_tempDir;              // empty until the first query or the tempdir option
+  static bool m_deleteLauncher;          // clean-up also deletes the launcher and its directory
+  static bool m_canceled;                // cancel request, read by cancelable work
+
+  static SString createTempSubDirectory();
+  static SString createTempFile();
+  static void addFileToCleanupList(const SString& path);
+  static void removeFileFromCleanupList(const SString& path);
+  static void removeDirFromCleanupList(const SString& path);
+  static void cleanup();
+  static void setSystemTempDir(const SString& dir);
+  static SString getSystemTempDirectory();
+  static void deleteFile(const SString& path);
+  static bool fileExists(const SString& path);
+  static void findFiles(const StringDeque& names, FileFindListener& listener);
+  static bool checkFreeSpace(const SString& dir, long bytes);
+  static void setFileExecutable(const SString& path);
+  static void deleteLauncher();
+  static SString getEnvironmentVariable(const SString& name);
+  static void setEnvironmentVariable(const SString& name, const SString& value);
+  static void getJVMSearchPartitions(StringDeque& roots);
+  static SString getPathSeparator();
+  static SString getPlatformHint(const SString& name);
+  // Big-endian signed integers, as the launcher archive stores them.
+  static long convertToLong(char* p);
+  static short convertToShort(char* p);
+  static SString wideToMultiByte(const wchar_t* text);
+
+  // ---- Child processes ----
+
+  // Runs a command. With spawn true, through the shell in a child process that the launcher
+  // waits for, optionally capturing its standard output and standard error (appended to the
+  // given texts, which may be null). With spawn false, replaces the launcher by the program;
+  // returns only when that fails. displayConsole is accepted and ignored on this platform.
+  static void executeProcess(const SString& command, const SString& workingDirectory,
+                             bool displayConsole, bool capture, bool spawn,
+                             SString* standardOutput, SString* standardError);
+};
+
+// Saves the current sub-status and shows it again when it goes out of scope.
+class SubStatusWrapper {
+ public:
+  SubStatusWrapper();
+  ~SubStatusWrapper();
+  SubStatusWrapper(const SubStatusWrapper&) = delete;
+  SubStatusWrapper& operator=(const SubStatusWrapper&) = delete;
+
+ private:
+  SString m_savedText;
+  UISubStatus m_savedSubStatus;
+};
+
+// ---- Console state and free console functions ----
+
+extern bool g_enableOutput;     // the output switch: writeLine and write print only while on
+extern SString g_title;         // the title, inserted into several status lines
+extern long ui_progress;        // progress counter
+extern long ui_progressBlock;   // rows of 70 progress units already ended; never decreases
+
+void writeLine(const SString& text);
+void writeLine(const char* text);
+void write(const char* text);
+// One whitespace-delimited word from standard input, at most 1023 bytes (the rest of a longer
+// word is read and dropped); empty when nothing can be read.
+SString getLine();
+// The catalog row of the language that LANG selects; read afresh on every call.
+int get_locale();
+// The message with catalog id `id` in the current language, its "%s" replaced by `argument`
+// (null counts as empty). Returns a zero-filled 1024-byte buffer from new[]; the caller
+// releases it with delete[]. A text longer than 1023 bytes is cut there.
+char* get_msg(int id, const char* argument);
+
+// ---- Free file functions ----
+
+// Removes one file or one empty directory; on failure logs a warning and returns false.
+bool deleteOneFile(const SString& path);
+void logDeleteFileFailure(const SString& path, int error);
+
+// Reads the stream to its end, appending what it reads to text (unless null) and advancing
+// the console progress by one step per block of 4096 bytes. Returns the byte count of the
+// last read.
+unsigned readFromFile(FILE* stream, SString* text);
+
+#endif  // LAUNCHER_PLATFORM_PLATFORM_IMPL_H

@@ -1,0 +1,251 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/launcher_exception.h"
+#include "platform/platform_impl.h"
+#include "platform/test_support/test_tree.h"
+
+namespace {
+
+std::string currentDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetConsole();
+    PlatformImpl::hideUI(0);  // the progress counter runs without dots
+    m_cwd = currentDirectory();
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+    resetConsole();
+  }
+  // Runs the command captured, appending to the two texts.
+  void capture(const std::string& command, SString& out, SString& err) {
+    PlatformImpl::executeProcess(command.c_str(), "", false, true, true, &out, &err);
+  }
+
+  std::string m_cwd;
+  TestTree m_tree;
+};
+
+std::string text(const SString& s) { return std::string(s.c_str(), s.length()); }
+
+TEST_F(ProcessTest, CapturesBothStreamsAndAppends) {
+  struct CaptureCase {
+    const char* name;
+    const char* command;
+    const char* out;
+    const char* err;
+  };
+  const CaptureCase cases[] = {
+      {"both", "echo out; echo err >&2", "before|out\n", "before|err\n"},
+      {"only stderr", "echo complaint >&2", "before|", "before|complaint\n"},
+      {"nothing", "true", "before|", "before|"},
+      {"failing command", "echo partial; exit 3", "before|partial\n", "before|"},
+      {"shell syntax", "for i in 1 2; do printf \"$i\"; done | tr 12 ab", "before|ab", "before|"},
+      {"unknown program", "exec /no/such/program", "before|", nullptr},
+  };
+  for (const CaptureCase& c : cases) {
+    SString out("before|");
+    SString err("before|");
+    capture(c.command, out, err);
+    EXPECT_EQ(text(out), c.out) << c.name;
+    if (c.err != nullptr) {
+      EXPECT_EQ(text(err), c.err) << c.name;
+    } else {
+      EXPECT_NE(text(err).find("/no/such/program"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(ProcessTest, NullTextsDiscardTheOutput) {
+  PlatformImpl::executeProcess("echo dropped; echo dropped >&2", "", false, true, true, nullptr,
+                               nullptr);
+  SString out;
+  PlatformImpl::executeProcess("printf kept", "", false, true, true, &out, nullptr);
+  EXPECT_EQ(text(out), "kept");
+}
+
+TEST_F(ProcessTest, OutputBytesArriveUnchanged) {
+  SString out;
+  SString err;
+  capture("printf 'a\\000b\\377\\r\\n'; printf 'e\\000' >&2", out, err);
+  EXPECT_EQ(text(out), std::string("a\0b\377\r\n", 6));
+  EXPECT_EQ(text(err), std::string("e\0", 2));
+}
+
+// What `yes` prints for the tag and the alphabet, one line.
+std::string patternLine(char tag) {
+  return std::string(1, tag) + "0123456789abcdefghijklmnopqrstuvwxyz\n";
+}
+
+std::string pattern(char tag, size_t size) {
+  std::string line = patternLine(tag);
+  std::string result;
+  result.reserve(size);
+  while (result.size() + line.size() <= size) result += line;
+  result.append(line, 0, size - result.size());
+  return result;
+}
+
+// True when text is the pattern of that tag, cut at its length.
+bool isPattern(const SString& text, char tag) {
+  const std::string line = patternLine(tag);
+  size_t at = 0;
+  for (; at + line.size() <= text.length(); at += line.size()) {
+    if (std::memcmp(text.c_str() + at, line.data(), line.size()) != 0) return false;
+  }
+  return std::memcmp(text.c_str() + at, line.data(), text.length() - at) == 0;
+}
+
+TEST_F(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
+  // Both writers run at once: reading one stream to its end before the other would leave the
+  // child blocked on a full pipe.
+  const size_t size = 100 * 1000 * 1000;
+  const std::string line = "0123456789abcdefghijklmnopqrstuvwxyz";
+  SString out;
+  SString err;
+  capture("yes e" + line + " | head -c " + std::to_string(size) + " >&2 & yes o" + line +
+              " | head -c " + std::to_string(size) + "; wait",
+          out, err);
+  ASSERT_EQ(out.length(), size);
+  ASSERT_EQ(err.length(), size);
+  EXPECT_TRUE(isPattern(out, 'o'));
+  EXPECT_TRUE(isPattern(err, 'e'));
+  // One progress step per block read.
+  EXPECT_GE(ui_progress, static_cast<long>(2 * size / 4096));
+}
+
+TEST_F(ProcessTest, ADescendantHoldingThePipesDoesNotHoldTheLauncher) {
+  // The shell ends at once; the background sleeper keeps both pipes open. The call returns
+  // once the child has ended and nothing more arrives.
+  SString out;
+  SString err;
+  capture("sleep 300 & echo $!; echo done >&2", out, err);
+  EXPECT_EQ(text(err), "done\n");
+  long sleeper = std::atol(out.c_str());
+  ASSERT_GT(sleeper, 0);
+  EXPECT_EQ(kill(static_cast<pid_t>(sleeper), SIGKILL), 0);
+}
+
+TEST_F(ProcessTest, OutputAfterASilentSpellIsCollected) {
+  // Longer than one idle round, so that the child is polled while it says nothing.
+  SString out;
+  SString err;
+  capture("echo early; sleep 0.6; echo late; echo late >&2", out, err);
+  EXPECT_EQ(text(out), "early\nlate\n");
+  EXPECT_EQ(text(err), "late\n");
+}
+
+TEST_F(ProcessTest, WorkingDirectoryIsEnteredBeforeTheChildStarts) {
+  SString out;
+  SString err;
+  PlatformImpl::executeProcess("pwd", "", false, true, true, &out, &err);
+  EXPECT_EQ(text(out), m_cwd + "\n");
+  EXPECT_EQ(currentDirectory(), m_cwd);
+
+  std::string dir = m_tree.dir("work");
+  out = "";
+  PlatformImpl::executeProcess("pwd", dir.c_str(), false, true, true, &out, &err);
+  EXPECT_EQ(text(out), dir + "\n");
+  EXPECT_EQ(currentDirectory(), dir);  // the launcher stays there
+}
+
+TEST_F(ProcessTest, MissingWorkingDirectoryRaisesAndStartsNothing) {
+  std::string marker = m_tree.path("started");
+  std::string missing = m_tree.path("missing");
+  try {
+    PlatformImpl::executeProcess(("touch '" + marker + "'").c_str(), missing.c_str(), false,
+                                 false, true, nullptr, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const LauncherException& e) {
+    EXPECT_EQ(text(e.message),
+              "Error setting working directory: " + missing + " " + std::strerror(ENOENT));
+  }
+  EXPECT_FALSE(m_tree.exists("started"));
+}
+
+TEST_F(ProcessTest, UncapturedChildIsWaitedFor) {
+  std::string marker = m_tree.path("marker");
+  PlatformImpl::executeProcess(("echo ran > '" + marker + "'; exit 7").c_str(), "", true, false,
+                               true, nullptr, nullptr);
+  EXPECT_EQ(readWholeFile(marker), "ran\n");  // complete when the call returns
+}
+
+TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork) {
+  // A process of its own plays the launcher: its standard output goes to a file (so it is
+  // fully buffered), and an exit handler stands for the launcher's end-of-run work.
+  static std::string exitMarker;
+  exitMarker = m_tree.path("exit-work");
+  std::string printed = runInChildProcess([] {
+    std::atexit([] {
+      FILE* f = std::fopen(exitMarker.c_str(), "a");
+      std::fputs("exit work\n", f);
+      std::fclose(f);
+    });
+    std::printf("launcher before|");
+    PlatformImpl::executeProcess("echo child", "", false, false, true, nullptr, nullptr);
+    SString out;
+    PlatformImpl::executeProcess("echo captured", "", false, true, true, &out, nullptr);
+    std::printf("launcher after|%s", out.c_str());
+  });
+  EXPECT_EQ(printed, "launcher before|child\nlauncher after|captured\n");
+  EXPECT_EQ(readWholeFile(exitMarker), "exit work\n");
+}
+
+TEST_F(ProcessTest, ReplaceModeRunsTheProgramInPlaceOfTheLauncher) {
+  std::string script = m_tree.file("my prog.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
+  chmod(script.c_str(), 0755);
+  int status = -1;
+  std::string printed = runInChildProcess(
+      [&] {
+        std::printf("buffered|");
+        PlatformImpl::executeProcess(("\"" + script + "\" -tw:orig \"a b\" c\\\"d").c_str(),
+                                     "/nonexistent", true, false, false, nullptr, nullptr);
+        std::printf("returned\n");
+      },
+      &status);
+  EXPECT_EQ(printed, "buffered|[-tw:orig]\n[a b]\n[c\"d]\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(ProcessTest, ReplaceModeReturnsWhenTheProgramCannotStart) {
+  const char* commands[] = {"/no/such/program -x", "", "   "};
+  for (const char* command : commands) {
+    std::string printed = runInChildProcess([&] {
+      PlatformImpl::executeProcess(command, "", true, false, false, nullptr, nullptr);
+      std::printf("returned\n");
+    });
+    EXPECT_EQ(printed, "returned\n") << command;
+  }
+}
+
+TEST_F(ProcessTest, ReadFromFileDrainsAStream) {
+  const size_t size = 3 * 4096 + 100;
+  std::string path = m_tree.file("data", pattern('r', size));
+  FILE* stream = std::fopen(path.c_str(), "r");
+  SString collected("x");
+  EXPECT_EQ(readFromFile(stream, &collected), 100u);
+  EXPECT_EQ(collected.length(), size + 1);
+  EXPECT_EQ(text(collected).substr(1), pattern('r', size));
+  EXPECT_EQ(ui_progress, 4);
+  EXPECT_EQ(readFromFile(stream, &collected), 0u);  // already at its end
+  EXPECT_EQ(readFromFile(stream, nullptr), 0u);
+  std::fclose(stream);
+}
+
+}  // namespace

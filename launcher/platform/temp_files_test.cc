@@ -1,0 +1,279 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/launcher.h"
+#include "platform/platform_impl.h"
+#include "platform/test_support/test_tree.h"
+
+namespace {
+
+// Each test starts with empty clean-up lists, the default temporary directory and a log file
+// of its own, and puts the launcher's state back afterwards.
+class TempFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    m_log = m_tree.path("launcher.log");
+    Launcher::setLogFileName(m_log.c_str());
+  }
+  void TearDown() override {
+    reset();
+    Launcher::setLogFileName("");
+  }
+  static void reset() {
+    PlatformImpl::m_sdqCreatedFiles.clear();
+    PlatformImpl::m_sdqCreatedDrs.clear();
+    PlatformImpl::m_tempDir = "";
+    PlatformImpl::m_deleteLauncher = false;
+    Launcher::m_launcherFileName = "";
+  }
+  // The log lines written so far, without the separator line.
+  std::string logged() {
+    std::string text = readWholeFile(m_log);
+    const std::string separator = "------------------\n";
+    if (text.compare(0, separator.size(), separator) == 0) text.erase(0, separator.size());
+    return text;
+  }
+
+  TestTree m_tree;
+  std::string m_log;
+  ScopedEnv m_tmpdir{"TMPDIR", nullptr};
+};
+
+bool isDir(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+off_t fileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string baseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST_F(TempFilesTest, SystemTempDirectoryDefaultsAndAcceptsOnlyDirectories) {
+  EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), "/var/tmp/");
+  std::string dir = m_tree.dir("temp");
+  PlatformImpl::setSystemTempDir(dir.c_str());
+  EXPECT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), dir);  // no separator added
+  PlatformImpl::setSystemTempDir(m_tree.file("plain").c_str());
+  PlatformImpl::setSystemTempDir(m_tree.path("missing").c_str());
+  PlatformImpl::setSystemTempDir("");
+  EXPECT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), dir);
+  // A link to a directory is followed.
+  std::string link = m_tree.symlink("link", dir);
+  PlatformImpl::setSystemTempDir(link.c_str());
+  EXPECT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), link);
+}
+
+TEST_F(TempFilesTest, TempFilesAreNewEmptyAndListed) {
+  PlatformImpl::setSystemTempDir(m_tree.dir("temp").c_str());
+  std::string first = PlatformImpl::createTempFile().c_str();
+  std::string second = PlatformImpl::createTempFile().c_str();
+  EXPECT_NE(first, second);
+  for (const std::string& path : {first, second}) {
+    EXPECT_EQ(parentOf(path), m_tree.path("temp"));
+    EXPECT_EQ(baseOf(path).compare(0, 3, "twj"), 0) << path;
+    EXPECT_EQ(fileSize(path), 0) << path;
+  }
+  ASSERT_EQ(PlatformImpl::m_sdqCreatedFiles.count, 2);
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedFiles.at(0).c_str(), first);
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedFiles.at(1).c_str(), second);
+}
+
+TEST_F(TempFilesTest, TempDirectoriesAreNewAndListed) {
+  PlatformImpl::setSystemTempDir((m_tree.dir("temp") + "/").c_str());
+  std::string first = PlatformImpl::createTempSubDirectory().c_str();
+  std::string second = PlatformImpl::createTempSubDirectory().c_str();
+  EXPECT_NE(first, second);
+  for (const std::string& path : {first, second}) {
+    EXPECT_EQ(parentOf(path), m_tree.path("temp")) << "one separator between the parts";
+    EXPECT_EQ(baseOf(path).compare(0, 3, "twj"), 0) << path;
+    EXPECT_TRUE(isDir(path)) << path;
+  }
+  ASSERT_EQ(PlatformImpl::m_sdqCreatedDrs.count, 2);
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.at(1).c_str(), second);
+}
+
+TEST_F(TempFilesTest, TmpdirComesFirstWhenItIsUsable) {
+  PlatformImpl::setSystemTempDir(m_tree.dir("own").c_str());
+  struct DirCase {
+    const char* name;
+    std::string tmpdir;  // empty: unset
+    std::string expectedParent;
+  };
+  const DirCase cases[] = {
+      {"usable TMPDIR", m_tree.dir("fromenv"), m_tree.path("fromenv")},
+      {"TMPDIR missing", m_tree.path("nothere"), m_tree.path("own")},
+      {"TMPDIR a file", m_tree.file("afile"), m_tree.path("own")},
+      {"TMPDIR unset", "", m_tree.path("own")},
+  };
+  for (const DirCase& c : cases) {
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir.empty() ? nullptr : c.tmpdir.c_str());
+    EXPECT_EQ(parentOf(PlatformImpl::createTempFile().c_str()), c.expectedParent) << c.name;
+  }
+}
+
+TEST_F(TempFilesTest, UnusableTempDirectoryFallsBackToVarTmp) {
+  std::string own = m_tree.dir("own");
+  PlatformImpl::setSystemTempDir(own.c_str());
+  rmdir(own.c_str());
+  std::string path = PlatformImpl::createTempFile().c_str();
+  EXPECT_EQ(parentOf(path), "/var/tmp");
+  PlatformImpl::cleanup();
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(TempFilesTest, UnwritableDirectoriesArePassedOver) {
+  // Only an unprivileged process can be kept out of a directory.
+  std::string locked = m_tree.dir("locked");
+  chmod(locked.c_str(), 0555);
+  std::string result = runUnprivileged([&] {
+    ScopedEnv tmpdir("TMPDIR", locked.c_str());
+    PlatformImpl::m_tempDir = locked.c_str();
+    try {
+      std::string made = PlatformImpl::createTempFile().c_str();
+      unlink(made.c_str());
+      return parentOf(made);
+    } catch (const LauncherException& e) {
+      return std::string("threw: ") + e.message.c_str();
+    }
+  });
+  EXPECT_EQ(result, "/var/tmp");
+}
+
+TEST_F(TempFilesTest, CreationFailuresRaise) {
+  // A directory whose path leaves no room for the entry's name: it can be used, but nothing
+  // can be created in it.
+  std::string relative(200, 'd');
+  while (m_tree.path(relative).size() < 3880) relative += "/" + std::string(200, 'd');
+  relative += "/" + std::string(4090 - m_tree.path(relative).size() - 1, 'e');
+  std::string deep = m_tree.dir(relative);
+  PlatformImpl::setSystemTempDir(deep.c_str());
+  ASSERT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), deep);
+  try {
+    PlatformImpl::createTempSubDirectory();
+    ADD_FAILURE() << "no exception";
+  } catch (const LauncherException& e) {
+    EXPECT_STREQ(e.message.c_str(), std::strerror(ENAMETOOLONG));
+  }
+  try {
+    PlatformImpl::createTempFile();
+    ADD_FAILURE() << "no exception";
+  } catch (const LauncherException& e) {
+    const std::string expected = "Error creating tmp file " + deep + "/twj";
+    EXPECT_EQ(std::string(e.message.c_str()).substr(0, expected.size()), expected);
+    EXPECT_EQ(e.message.length(), expected.size() + 6);
+  }
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.count + PlatformImpl::m_sdqCreatedFiles.count, 0);
+}
+
+TEST_F(TempFilesTest, CleanupDeletesFilesThenTreesAndLogsNothing) {
+  PlatformImpl::setSystemTempDir(m_tree.dir("temp").c_str());
+  std::string dir = PlatformImpl::createTempSubDirectory().c_str();
+  std::string file = PlatformImpl::createTempFile().c_str();
+  m_tree.file(dir.substr(m_tree.root().size() + 1) + "/sub/member.jar", "data");
+  std::string inside = dir + "/listed.txt";
+  m_tree.file(inside.substr(m_tree.root().size() + 1), "x");
+  PlatformImpl::addFileToCleanupList(inside.c_str());
+  PlatformImpl::cleanup();
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  EXPECT_NE(access(inside.c_str(), F_OK), 0);
+  EXPECT_NE(access(dir.c_str(), F_OK), 0);
+  EXPECT_EQ(logged(), "");
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedFiles.count, 2);  // the lists stay as they were
+}
+
+TEST_F(TempFilesTest, CleanupWarnsAboutAFileAlreadyGoneAndGoesOn) {
+  std::string gone = m_tree.path("gone.txt");
+  std::string kept = m_tree.file("kept.txt");
+  PlatformImpl::addFileToCleanupList(gone.c_str());
+  PlatformImpl::addFileToCleanupList(kept.c_str());
+  PlatformImpl::cleanup();
+  EXPECT_EQ(logged(), "WARNING: Could not delete " + gone + " :  " + std::strerror(ENOENT) + "\n");
+  EXPECT_FALSE(m_tree.exists("kept.txt"));
+}
+
+TEST_F(TempFilesTest, RemovingFromTheListsTakesTheFirstExactMatch) {
+  PlatformImpl::addFileToCleanupList("/a/jvm");
+  PlatformImpl::addFileToCleanupList("/a/jvm");
+  PlatformImpl::addFileToCleanupList("/a/jvm2");
+  PlatformImpl::removeFileFromCleanupList("/a/jv");
+  PlatformImpl::removeFileFromCleanupList("/a/jvm");
+  ASSERT_EQ(PlatformImpl::m_sdqCreatedFiles.count, 2);
+  EXPECT_STREQ(PlatformImpl::m_sdqCreatedFiles.at(0).c_str(), "/a/jvm");
+  EXPECT_STREQ(PlatformImpl::m_sdqCreatedFiles.at(1).c_str(), "/a/jvm2");
+
+  PlatformImpl::m_sdqCreatedDrs.push_back("/t/twj1");
+  PlatformImpl::removeDirFromCleanupList("/t/twj1/");
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.count, 1);
+  PlatformImpl::removeDirFromCleanupList("/t/twj1");
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.count, 0);
+}
+
+TEST_F(TempFilesTest, DeleteFileOnALinkToADirectoryRemovesOnlyTheLink) {
+  m_tree.file("real/content.txt", "keep me");
+  std::string link = m_tree.symlink("link", m_tree.path("real"));
+  PlatformImpl::deleteFile(link.c_str());
+  EXPECT_FALSE(m_tree.exists("link"));
+  EXPECT_EQ(readWholeFile(m_tree.path("real/content.txt")), "keep me");
+}
+
+TEST_F(TempFilesTest, UndeletableFileSparesTheDirectoriesAboveIt) {
+  // top/ is open to everyone; top/locked/ belongs to the test and may not be changed by the
+  // unprivileged child that deletes top.
+  m_tree.file("top/a.txt");
+  m_tree.file("top/other/b.txt");
+  m_tree.file("top/lockedx/c.txt");  // a sibling whose name begins like the locked one
+  std::string file = m_tree.file("top/locked/stuck.txt");
+  std::string locked = m_tree.path("top/locked");
+  for (const char* dir : {"top", "top/other", "top/lockedx"}) chmod(m_tree.path(dir).c_str(), 0777);
+  chmod(locked.c_str(), 0555);
+  m_tree.file("launcher.log");
+  chmod(m_log.c_str(), 0666);
+  runUnprivileged([&] {
+    PlatformImpl::deleteFile(m_tree.path("top").c_str());
+    return std::string();
+  });
+  EXPECT_EQ(logged(), "WARNING: Could not delete " + file + " :  " + std::strerror(EACCES) +
+                          "\nWARNING: Could not delete " + locked + " :  " +
+                          std::strerror(ENOTEMPTY) + "\n");
+  EXPECT_TRUE(m_tree.exists("top/locked/stuck.txt"));
+  EXPECT_FALSE(m_tree.exists("top/a.txt"));
+  EXPECT_FALSE(m_tree.exists("top/other"));
+  EXPECT_FALSE(m_tree.exists("top/lockedx"));
+}
+
+TEST_F(TempFilesTest, DeleteLauncherRemovesTheFileAndItsEmptyDirectory) {
+  std::string launcher = m_tree.file("embedded/launcher.bin", "\x7f" "ELF");
+  Launcher::m_launcherFileName = launcher.c_str();
+  PlatformImpl::m_deleteLauncher = true;
+  PlatformImpl::cleanup();
+  EXPECT_FALSE(m_tree.exists("embedded"));
+
+  // A directory that still holds something stays, without complaint.
+  launcher = m_tree.file("busy/launcher.bin");
+  m_tree.file("busy/other");
+  Launcher::m_launcherFileName = launcher.c_str();
+  PlatformImpl::deleteLauncher();
+  EXPECT_FALSE(m_tree.exists("busy/launcher.bin"));
+  EXPECT_TRUE(m_tree.exists("busy/other"));
+  EXPECT_EQ(logged(), "");
+}
+
+TEST_F(TempFilesTest, DeleteLauncherIsNotPartOfCleanupUnlessAsked) {
+  std::string launcher = m_tree.file("bin/launcher");
+  Launcher::m_launcherFileName = launcher.c_str();
+  PlatformImpl::cleanup();
+  EXPECT_TRUE(m_tree.exists("bin/launcher"));
+}
+
+}  // namespace
