@@ -14,8 +14,10 @@
 #include "core/sstring.h"
 #include "core/string_deque.h"
 
-// The status lines of the console; each value names the catalog texts it prints.
-enum UIStatus {
+// The status lines of the console; each value names the catalog texts it prints. The console
+// enums have int as their fixed type, so that any value a caller passes is a valid one and
+// the operations can turn the unknown ones away.
+enum UIStatus : int {
   UI_STATUS_INITIALIZING = 0,
   UI_STATUS_SEARCHING_JVM = 1,
   UI_STATUS_NO_JVM = 2,
@@ -23,7 +25,7 @@ enum UIStatus {
   UI_STATUS_PREPARING_JVM = 4
 };
 
-enum UISubStatus {
+enum UISubStatus : int {
   UI_SUBSTATUS_NONE = 0,
   UI_SUBSTATUS_SEARCHING_FOR = 1,
   UI_SUBSTATUS_SCANNING_DISKS = 2,
@@ -32,7 +34,7 @@ enum UISubStatus {
 
 // Catalog texts that other subsystems fetch by name (getMessageText). The values are stable:
 // 0 to 14 are catalog ids 19 to 33, 15 to 17 are ids 36 to 38.
-enum MessageIdentifier {
+enum MessageIdentifier : int {
   MSG_CANNOT_LOAD_INPUT_FILE = 0,
   MSG_INSTRUCTIONS_LOAD_ERROR = 1,
   MSG_LAUNCH_SCRIPT_LOAD_ERROR = 2,
