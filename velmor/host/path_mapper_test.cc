@@ -1,0 +1,131 @@
+#include "host/path_mapper.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "host/test_machine.h"
+
+namespace os2host {
+namespace {
+
+class PathMapperTest : public TestMachine {
+ protected:
+  void SetUp() override {
+    TestMachine::SetUp();
+    ASSERT_EQ(mkdir((cDir_ + "/Program Files").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((cDir_ + "/Program Files/Tarnwick").c_str(), 0777), 0);
+    writeHostFile("Program Files/Tarnwick/ReadMe.TXT", "x");
+    writeHostFile("plain", "x");
+  }
+};
+
+TEST_F(PathMapperTest, ResolvesWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* host;  // relative to the C: directory
+    const char* os2;
+    bool exists;
+  } cases[] = {
+      {"exact", "C:\\Program Files\\Tarnwick\\ReadMe.TXT", "/Program Files/Tarnwick/ReadMe.TXT",
+       "C:\\Program Files\\Tarnwick\\ReadMe.TXT", true},
+      {"other case", "c:\\PROGRAM FILES\\tarnwick\\readme.txt", "/Program Files/Tarnwick/ReadMe.TXT",
+       "C:\\Program Files\\Tarnwick\\ReadMe.TXT", true},
+      {"forward slashes", "C:/program files/TARNWICK", "/Program Files/Tarnwick", "C:\\Program Files\\Tarnwick", true},
+      {"dots", "C:\\Program Files\\.\\Tarnwick\\..\\..\\plain", "/plain", "C:\\plain", true},
+      {"dot-dot stops at the root", "C:\\..\\..\\plain", "/plain", "C:\\plain", true},
+      {"no drive is the boot drive", "\\PLAIN", "/plain", "C:\\plain", true},
+      {"missing last component keeps its case", "C:\\Program Files\\New.Dat", "/Program Files/New.Dat",
+       "C:\\Program Files\\New.Dat", false},
+      {"root", "C:\\", "", "C:\\", true},
+      {"drive only", "c:", "", "C:\\", true},
+  };
+  auto machine = currentMachine();
+  for (const Case& c : cases) {
+    ResolvedPath path = resolvePath(*machine, c.path);
+    ASSERT_EQ(path.rc, NO_ERROR) << c.name;
+    EXPECT_EQ(path.hostPath, cDir_ + c.host) << c.name;
+    EXPECT_EQ(path.os2Path, c.os2) << c.name;
+    EXPECT_EQ(path.exists, c.exists) << c.name;
+  }
+}
+
+TEST_F(PathMapperTest, ReportsOs2Errors) {
+  struct Case {
+    const char* name;
+    const char* path;
+    APIRET rc;
+  } cases[] = {
+      {"unknown drive", "Q:\\x", ERROR_INVALID_DRIVE},
+      {"not a letter", "1:\\x", ERROR_INVALID_DRIVE},
+      {"drive without medium", "A:\\x", ERROR_NOT_READY},
+      {"missing directory", "C:\\nothere\\x", ERROR_PATH_NOT_FOUND},
+      {"file used as directory", "C:\\plain\\x", ERROR_PATH_NOT_FOUND},
+      {"wildcard", "C:\\*.txt", ERROR_INVALID_NAME},
+      {"pipe character", "C:\\a|b", ERROR_INVALID_NAME},
+      {"network name", "\\\\server\\share", ERROR_BAD_NETPATH},
+      {"too long", nullptr, ERROR_FILENAME_EXCED_RANGE},
+      {"empty", "", ERROR_PATH_NOT_FOUND},
+  };
+  std::string longPath = "C:\\" + std::string(300, 'x');
+  auto machine = currentMachine();
+  for (const Case& c : cases) {
+    ResolvedPath path = resolvePath(*machine, c.path ? c.path : longPath.c_str());
+    EXPECT_EQ(path.rc, c.rc) << c.name;
+  }
+}
+
+TEST_F(PathMapperTest, DriveWhoseDirectoryIsGoneIsNotReady) {
+  config_.drives.push_back(drive('E', root_ + "/gone", "HPFS", false));
+  reconfigure();
+  EXPECT_EQ(resolvePath(*currentMachine(), "E:\\x").rc, ERROR_NOT_READY);
+}
+
+TEST_F(PathMapperTest, ParentResolutionKeepsThePattern) {
+  ResolvedPath dir = resolveParent(*currentMachine(), "c:\\program files\\TARNWICK\\*.txt");
+  ASSERT_EQ(dir.rc, NO_ERROR);
+  EXPECT_EQ(dir.hostPath, cDir_ + "/Program Files/Tarnwick");
+  EXPECT_EQ(dir.name, "*.txt");
+}
+
+TEST_F(PathMapperTest, NamesCompareInTheCodePage) {
+  config_.codePage = "IBM850";
+  reconfigure();
+  auto machine = currentMachine();
+  // 0x81 is u-umlaut and 0x9A U-umlaut in code page 850.
+  EXPECT_TRUE(sameNameIgnoringCase(*machine, "gr\x81n", "GR\x9AN"));
+  EXPECT_FALSE(sameNameIgnoringCase(*machine, "gr\x81n", "GRUN"));
+  writeHostFile("gr\x81n", "x");
+  ResolvedPath path = resolvePath(*machine, "C:\\GR\x9AN");
+  ASSERT_EQ(path.rc, NO_ERROR);
+  EXPECT_TRUE(path.exists);
+  EXPECT_EQ(path.hostPath, cDir_ + "/gr\x81n");
+}
+
+TEST_F(PathMapperTest, FindsProgramsAndModulesByTheirHostNames) {
+  std::string bin = root_ + "/bin";
+  ASSERT_EQ(mkdir(bin.c_str(), 0777), 0);
+  std::string tool = bin + "/eautil";
+  writeHostFile("../bin/eautil", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  writeHostFile("../bin/wpinstal.so", "");
+  writeHostFile("../bin/notexec", "");
+  config_.programPath = {root_ + "/missing", bin};
+  reconfigure();
+  auto machine = currentMachine();
+  APIRET rc = 0;
+  EXPECT_EQ(findProgram(*machine, "EAUTIL.EXE", rc), tool);
+  EXPECT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(findProgram(*machine, "eautil", rc), tool);
+  EXPECT_EQ(findModule(*machine, "WPINSTAL.DLL", rc), bin + "/wpinstal.so");
+  EXPECT_EQ(findProgram(*machine, "NOTEXEC.EXE", rc), "");
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(findModule(*machine, "NETAPI32.DLL", rc), "");
+  EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+  writeHostFile("tool.exe", "#!/bin/sh\n");
+  ASSERT_EQ(chmod((cDir_ + "/tool.exe").c_str(), 0755), 0);
+  EXPECT_EQ(findProgram(*machine, "C:\\TOOL.EXE", rc), cDir_ + "/tool.exe");
+}
+
+}  // namespace
+}  // namespace os2host

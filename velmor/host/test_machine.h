@@ -1,0 +1,78 @@
+// Test fixture: a simulated machine in a fresh temporary directory, with drives C: (boot,
+// HPFS), D: (FAT) and A: (removable, no medium), and the test programs directory on its
+// program path. Removes the directory afterwards.
+#ifndef VELMOR_HOST_TEST_MACHINE_H
+#define VELMOR_HOST_TEST_MACHINE_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host/machine.h"
+
+namespace os2host {
+
+class TestMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/os2host-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    cDir_ = root_ + "/c";
+    dDir_ = root_ + "/d";
+    ASSERT_EQ(mkdir(cDir_.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(dDir_.c_str(), 0777), 0);
+    config_ = MachineConfig{};
+    config_.drives = {drive('A', "", "FAT", true), drive('C', cDir_, "HPFS", false),
+                      drive('D', dDir_, "FAT", false)};
+    config_.bootDrive = 'C';
+    config_.codePage = "IBM850";
+#ifdef OS2HOST_TEST_PROGRAMS_DIR
+    config_.programPath = {OS2HOST_TEST_PROGRAMS_DIR};
+#endif
+    configure(config_);
+  }
+
+  void TearDown() override {
+    std::string command = "chmod -R u+w '" + root_ + "' && rm -rf '" + root_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    configure(MachineConfig{});
+  }
+
+  static DriveConfig drive(char letter, const std::string& dir, const char* fs, bool removable) {
+    DriveConfig d;
+    d.letter = letter;
+    d.hostDir = dir;
+    d.fsName = fs;
+    d.removable = removable;
+    return d;
+  }
+
+  void reconfigure() { configure(config_); }
+
+  void writeHostFile(const std::string& relative, const std::string& content) {
+    std::ofstream out(cDir_ + "/" + relative, std::ios::binary);
+    out << content;
+  }
+
+  std::string readHostFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  bool hostExists(const std::string& hostPath) {
+    struct stat st;
+    return ::stat(hostPath.c_str(), &st) == 0;
+  }
+
+  std::string root_, cDir_, dDir_;
+  MachineConfig config_;
+};
+
+}  // namespace os2host
+
+#endif

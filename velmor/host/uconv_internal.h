@@ -1,0 +1,19 @@
+// Code-page conversion for the machine's own use (file-name comparison, the shell).
+#ifndef VELMOR_HOST_UCONV_INTERNAL_H
+#define VELMOR_HOST_UCONV_INTERNAL_H
+
+#include <string>
+
+namespace os2host {
+
+// Whole-string conversions between a code page (an iconv name such as IBM850 or IBM-943) and
+// UCS-2; false when the code page is unknown or the text does not convert.
+bool decodeCodePage(const std::string& codePage, const std::string& text, std::u16string& ucs);
+bool encodeCodePage(const std::string& codePage, const std::u16string& ucs, std::string& text);
+
+// The upper-case form of one UCS-2 character.
+char16_t upperCaseUcs(char16_t c);
+
+}  // namespace os2host
+
+#endif
