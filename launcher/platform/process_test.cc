@@ -60,10 +60,13 @@ TEST_F(ProcessTest, CapturesBothStreamsAndAppends) {
       {"unknown program", "exec /no/such/program", "before|", nullptr},
   };
   for (const CaptureCase& c : cases) {
+    ui_progress = 0;
     SString out("before|");
     SString err("before|");
     capture(c.command, out, err);
     EXPECT_EQ(text(out), c.out) << c.name;
+    long blocks = (std::strlen(c.out) > 7 ? 1 : 0) + (c.err == nullptr || std::strlen(c.err) > 7 ? 1 : 0);
+    EXPECT_EQ(ui_progress, blocks) << c.name;
     if (c.err != nullptr) {
       EXPECT_EQ(text(err), c.err) << c.name;
     } else {
@@ -126,8 +129,8 @@ TEST_F(ProcessTest, LargeOutputOnBothStreamsArrivesWhole) {
   ASSERT_EQ(err.length(), size);
   EXPECT_TRUE(isPattern(out, 'o'));
   EXPECT_TRUE(isPattern(err, 'e'));
-  // One progress step per block read.
-  EXPECT_GE(ui_progress, static_cast<long>(2 * size / 4096));
+  // One progress step for every block of 4096 bytes begun, on each stream.
+  EXPECT_EQ(ui_progress, 2 * 24415L);
 }
 
 TEST_F(ProcessTest, ADescendantHoldingThePipesDoesNotHoldTheLauncher) {

@@ -116,11 +116,13 @@ void appendGrowing(SString* text, const char* bytes, size_t n) {
   text->append(bytes, static_cast<unsigned>(n));
 }
 
+size_t blocksBegun(size_t bytes) { return (bytes + kBlockSize - 1) / kBlockSize; }
+
 // One descriptor that the launcher reads while a captured child runs.
 struct Watched {
   int fd;
   SString* text;      // where its bytes go; null when they are not wanted
-  size_t unreported;  // bytes read since the last progress step
+  size_t total;       // bytes read so far
   bool isOutput;      // false for the pipe that only signals the child's end
 };
 
@@ -156,10 +158,11 @@ void collectOutput(pid_t child, Watched watched[3]) {
       ssize_t n = read(w.fd, buffer.data(), buffer.size());
       if (n > 0) {
         appendGrowing(w.text, buffer.data(), static_cast<size_t>(n));
-        w.unreported += static_cast<size_t>(n);
-        if (w.unreported >= kBlockSize) {
-          PlatformImpl::advanceUIProgress(static_cast<long>(w.unreported / kBlockSize));
-          w.unreported %= kBlockSize;
+        // One step for every block begun, as reading the stream block by block would give.
+        size_t before = blocksBegun(w.total);
+        w.total += static_cast<size_t>(n);
+        if (blocksBegun(w.total) > before) {
+          PlatformImpl::advanceUIProgress(static_cast<long>(blocksBegun(w.total) - before));
         }
         arrived = true;
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
