@@ -1,0 +1,112 @@
+// The parts of an index entry that reach beyond the archive's bytes: parsing an embedded tag
+// file and writing an embedded file to disk.
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "archive/file_index_entry.h"
+#include "core/launcher_exception.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "platform/platform_impl.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+// One heap buffer of this size per extraction.
+constexpr unsigned kCopyBufferSize = 61439;
+
+SString writingFailure(int errorNumber) {
+  SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
+  text += convertToString(static_cast<long>(errorNumber));
+  text += PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT);
+  return text;
+}
+
+// Closes a stream when the extraction leaves early.
+struct StreamCloser {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using Stream = std::unique_ptr<FILE, StreamCloser>;
+
+}  // namespace
+
+void FileIndexEntry::loadTagFile(FILE* stream) {
+  if (!ArchiveFormat::isTagFileType(m_fileType)) return;
+  delete m_tagFile;
+  m_tagFile = new TagFile();
+  m_tagFile->load(stream, m_fileName, m_offset, m_length);
+}
+
+SString FileIndexEntry::extract(const SString& directory) const {
+  // The name comes from the archive: one with a directory part, or "." or "..", would put
+  // the file outside the target directory (or make the directory itself the target).
+  if (!ArchiveFormat::isPlainFileName(m_fileName.c_str(), m_fileName.length())) {
+    SString text("Invalid file name in file index: \"");
+    text += m_fileName;
+    text += "\".";
+    throw LauncherException(text);
+  }
+
+  if (!PlatformImpl::checkFreeSpace(directory, m_length)) {
+    SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
+    text += PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT);
+    throw LauncherException(text);
+  }
+
+  SString path = directory;
+  appendPathSeparator(path);
+  path += m_fileName;
+
+  Stream source(std::fopen(Launcher::getLauncherFileName().c_str(), "rb"));
+  if (!source) throw LauncherException("Cannot open launcher file.");
+  if (std::fseek(source.get(), m_offset, SEEK_SET) != 0) {
+    throw LauncherException("Invalid offset to file bytes.");
+  }
+
+  int errorNumber = 0;
+  bool failed = false;
+  auto fail = [&](int number) {
+    if (!failed) {
+      failed = true;
+      errorNumber = number;
+    }
+  };
+
+  FILE* target = std::fopen(path.c_str(), "wb");
+  if (!target) fail(errno);
+
+  if (target) {
+    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+    // 64-bit arithmetic: offset and length are each up to 2^31 - 1, and long may be 32 bits.
+    long long position = m_offset;
+    const long long end = static_cast<long long>(m_offset) + m_length;
+    while (position < end && !std::feof(source.get()) && !failed && !PlatformImpl::m_canceled) {
+      long long remaining = end - position;
+      std::size_t wanted =
+          remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) : kCopyBufferSize;
+      std::size_t got = std::fread(buffer.get(), 1, wanted, source.get());
+      if (got == 0) {
+        // End of a truncated executable ends the copy; a read error is a failure, not a
+        // silently short file.
+        if (std::ferror(source.get())) fail(errno ? errno : EIO);
+        break;
+      }
+      position += static_cast<long long>(got);
+      if (std::fwrite(buffer.get(), 1, got, target) < got) fail(errno ? errno : EIO);
+      if (std::fflush(target) != 0) fail(errno ? errno : EIO);
+      PlatformImpl::advanceUIProgress(1);
+    }
+    if (std::fclose(target) != 0) fail(errno ? errno : EIO);
+    // A half-written file is of no use to anyone; leave nothing behind.
+    if (failed || PlatformImpl::m_canceled) std::remove(path.c_str());
+  }
+  source.reset();
+
+  if (failed) throw LauncherException(writingFailure(errorNumber));
+  if (PlatformImpl::m_canceled) {
+    throw LauncherException(PlatformImpl::getMessageText(MSG_CANCELED));
+  }
+  if (ArchiveFormat::isExecutableFileType(m_fileType)) PlatformImpl::setFileExecutable(path);
+  return path;
+}
