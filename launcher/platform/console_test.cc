@@ -161,11 +161,12 @@ TEST_F(ConsoleTest, TitleEscapesBecomeCharactersOfTheLocale) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   PlatformImpl::setUITitle("Caf\\u00e9");
   EXPECT_STREQ(g_title.c_str(), "Caf\xc3\xa9");
-  // The C locale has no form for it: the character becomes a question mark, the rest stays.
+  // The C locale has no form for it: a character of a byte's value keeps that byte, others
+  // become a question mark.
   std::setlocale(LC_CTYPE, "C");
-  PlatformImpl::setUITitle("Caf\\u00e9 Setup");
-  EXPECT_STREQ(g_title.c_str(), "Caf? Setup");
-  EXPECT_EQ(out.text(), "Caf\xc3\xa9\nCaf? Setup\n");
+  PlatformImpl::setUITitle("Caf\\u00e9 \\u4e2d Setup");
+  EXPECT_STREQ(g_title.c_str(), "Caf\xe9 ? Setup");
+  EXPECT_EQ(out.text(), "Caf\xc3\xa9\nCaf\xe9 ? Setup\n");
 }
 
 TEST_F(ConsoleTest, SilentTitleIsStoredButNotPrinted) {

@@ -98,19 +98,20 @@ SString PlatformImpl::wideToMultiByte(const wchar_t* text) {
     return SString(buffer.data(), static_cast<unsigned>(length));
   }
   // Some character has no form in the locale's encoding (always so for non-ASCII text in the
-  // C locale): convert one character at a time and put a question mark for those that fail.
+  // C locale): convert one character at a time. One that fails keeps its byte when it has a
+  // byte's value, as a single-byte C locale gives it; any other becomes a question mark.
   SString result;
   std::mbstate_t state = std::mbstate_t();
   char bytes[MB_LEN_MAX];
   for (const wchar_t* c = text; *c != L'\0'; ++c) {
     std::mbstate_t before = state;
     size_t n = std::wcrtomb(bytes, *c, &state);
-    if (n == static_cast<size_t>(-1)) {
-      state = before;
-      result += '?';
-    } else {
+    if (n != static_cast<size_t>(-1)) {
       result.append(bytes, static_cast<unsigned>(n));
+      continue;
     }
+    state = before;
+    result += (*c >= 0 && *c <= 0xFF) ? static_cast<char>(*c) : '?';
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,45 @@ TEST_F(ProcessTest, MissingWorkingDirectoryRaisesAndStartsNothing) {
               "Error setting working directory: " + missing + " " + std::strerror(ENOENT));
   }
   EXPECT_FALSE(m_tree.exists("started"));
+}
+
+// Runs a command in a process of its own after prepare() and returns what the failure said.
+// That process ends with _exit: under the limits that prepare() sets, even the sanitizers'
+// exit work could not run.
+std::string failureIn(const std::function<void()>& prepare, bool capture) {
+  return runInChildProcess([&] {
+    prepare();
+    try {
+      SString out;
+      SString err;
+      PlatformImpl::executeProcess("true", "", false, capture, true, &out, &err);
+      std::printf("no exception");
+    } catch (const LauncherException& e) {
+      std::printf("%s", e.message.c_str());
+    }
+    std::fflush(stdout);
+    _exit(0);
+  });
+}
+
+TEST_F(ProcessTest, SystemFailuresRaise) {
+  // No descriptors left for the pipes.
+  EXPECT_EQ(failureIn([] {
+              struct rlimit none = {3, 3};
+              setrlimit(RLIMIT_NOFILE, &none);
+            }, true),
+            std::string("Couldn't create either stdout or stderr pipe: ") + std::strerror(EMFILE));
+  // Children reaped by the system leave nothing to wait for.
+  EXPECT_EQ(failureIn([] { signal(SIGCHLD, SIG_IGN); }, false),
+            std::string("Error waiting for child process: ") + std::strerror(ECHILD));
+  // No process may be created: only an unprivileged user is held to that limit.
+  std::string forkFailure = runUnprivileged([] {
+    return failureIn([] {
+      struct rlimit none = {0, 0};
+      setrlimit(RLIMIT_NPROC, &none);
+    }, false);
+  });
+  EXPECT_EQ(forkFailure, std::string("Error forking new process: ") + std::strerror(EAGAIN));
 }
 
 TEST_F(ProcessTest, UncapturedChildIsWaitedFor) {
