@@ -28,18 +28,20 @@ std::vector<RiplClient> riplClients(const unsigned char* buffer, std::size_t buf
 
 bool sharePath(const unsigned char* buffer, std::size_t bufferSize, std::string* path) {
   path->clear();
-  if (bufferSize < kShareInfoPathOffset + sizeof(const char*)) {
+  if (bufferSize < kShareInfoPathOffset + 4) {
     return false;
   }
-  const unsigned char* text = nullptr;
-  std::memcpy(&text, buffer + kShareInfoPathOffset, sizeof text);
+  const unsigned char* field = buffer + kShareInfoPathOffset;
+  const std::uintptr_t at = static_cast<std::uintptr_t>(field[0]) |
+                            static_cast<std::uintptr_t>(field[1]) << 8 |
+                            static_cast<std::uintptr_t>(field[2]) << 16 |
+                            static_cast<std::uintptr_t>(field[3]) << 24;
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(text);
-  if (at < start || at >= start + bufferSize) {
+  if (at < start || at - start >= bufferSize) {
     return false;
   }
-  const void* zero = std::memchr(text, 0, bufferSize - (at - start));
-  if (zero == nullptr) {
+  const unsigned char* text = buffer + (at - start);
+  if (std::memchr(text, 0, bufferSize - (at - start)) == nullptr) {
     return false;
   }
   path->assign(reinterpret_cast<const char*>(text));

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "os2/os2.h"
+
 namespace velmor {
 
 constexpr std::size_t kNetworkBufferSize = 4096;
-constexpr std::size_t kRiplEntrySize = 58;
-constexpr std::size_t kRiplBootDriveOffset = 34;
-constexpr std::size_t kShareInfoPathOffset = 26;
+constexpr std::size_t kRiplEntrySize = RIPL_MACHINE_ENTRY_SIZE;
+constexpr std::size_t kRiplBootDriveOffset = RIPL_MACHINE_BOOT_DRIVE_OFFSET;
+constexpr std::size_t kShareInfoPathOffset = SHARE_INFO_2_PATH_OFFSET;
 
 struct RiplClient {
   std::string name;
@@ -24,8 +26,9 @@ struct RiplClient {
 std::vector<RiplClient> riplClients(const unsigned char* buffer, std::size_t bufferSize,
                                     std::size_t count);
 
-// The share's directory: the text that the pointer at offset 26 names. False when the
-// pointer does not point into the buffer or its text has no terminator within it.
+// The share's directory: the text whose 32-bit address lies at offset 26 (little-endian).
+// False when that address does not point into the buffer or the text has no terminator
+// within it: the record comes from another library and is not trusted further.
 bool sharePath(const unsigned char* buffer, std::size_t bufferSize, std::string* path);
 
 // The command processor's inputs: "/c " and the command as given.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace velmor {
 namespace {
@@ -36,27 +39,39 @@ TEST(RiplClients, CountAndNamesStayInsideTheBuffer) {
   EXPECT_TRUE(riplClients(buffer, sizeof buffer, 0).empty());
 }
 
-TEST(SharePath, FollowsOnlyPointersIntoTheBuffer) {
-  unsigned char buffer[kNetworkBufferSize] = {};
+// Writes a 32-bit address at the path field; the buffer must lie in the low 4 GB for an
+// address inside it to fit, as the OS/2 memory calls give it.
+void putAddress(unsigned char* buffer, std::uintptr_t address) {
+  for (int i = 0; i < 4; ++i) {
+    buffer[kShareInfoPathOffset + i] = static_cast<unsigned char>(address >> (8 * i));
+  }
+}
+
+TEST(SharePath, FollowsOnlyAddressesIntoTheBuffer) {
+  // The record's address field is 32 bits: the buffer lies in the low 4 GB, as the OS/2
+  // memory calls give it.
+  void* low = mmap(nullptr, kNetworkBufferSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(MAP_FAILED, low);
+  unsigned char* buffer = static_cast<unsigned char*>(low);
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer);
+  std::memset(buffer, 0, kNetworkBufferSize);
   const char* directory = "D:\\RPL";
   std::memcpy(buffer + 100, directory, std::strlen(directory) + 1);
-  const unsigned char* inside = buffer + 100;
-  std::memcpy(buffer + kShareInfoPathOffset, &inside, sizeof inside);
   std::string path;
-  ASSERT_TRUE(sharePath(buffer, sizeof buffer, &path));
+  putAddress(buffer, start + 100);
+  ASSERT_TRUE(sharePath(buffer, kNetworkBufferSize, &path));
   EXPECT_EQ("D:\\RPL", path);
 
-  static const char outside[] = "E:\\ELSEWHERE";
-  const char* away = outside;
-  std::memcpy(buffer + kShareInfoPathOffset, &away, sizeof away);
-  EXPECT_FALSE(sharePath(buffer, sizeof buffer, &path));
-  const char* none = nullptr;
-  std::memcpy(buffer + kShareInfoPathOffset, &none, sizeof none);
-  EXPECT_FALSE(sharePath(buffer, sizeof buffer, &path));
+  putAddress(buffer, start + kNetworkBufferSize);  // just past the end
+  EXPECT_FALSE(sharePath(buffer, kNetworkBufferSize, &path));
+  putAddress(buffer, 0);
+  EXPECT_FALSE(sharePath(buffer, kNetworkBufferSize, &path));
 
-  std::memset(buffer + 100, 'x', sizeof buffer - 100);  // no terminator before the end
-  std::memcpy(buffer + kShareInfoPathOffset, &inside, sizeof inside);
-  EXPECT_FALSE(sharePath(buffer, sizeof buffer, &path));
+  std::memset(buffer + 100, 'x', kNetworkBufferSize - 100);  // no terminator before the end
+  putAddress(buffer, start + 100);
+  EXPECT_FALSE(sharePath(buffer, kNetworkBufferSize, &path));
+  munmap(low, kNetworkBufferSize);
 }
 
 TEST(SessionInputs, SlashCThenTheCommandUnchanged) {
