@@ -1,0 +1,37 @@
+# Checks that the library's dynamic symbol table defines exactly the native methods that
+# the generated JNI headers declare, plus JNI_OnLoad and JNI_OnUnload.
+#   cmake -DNM=... -DLIBRARY=... -DHEADERS="a.h;b.h" -P check_exports.cmake
+set(expected JNI_OnLoad JNI_OnUnload)
+foreach(header ${HEADERS})
+  file(READ ${header} text)
+  string(REGEX MATCHALL "JNICALL (Java_[A-Za-z0-9_]+)" calls "${text}")
+  foreach(call ${calls})
+    string(REPLACE "JNICALL " "" name "${call}")
+    list(APPEND expected ${name})
+  endforeach()
+endforeach()
+list(SORT expected)
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" rows "${table}")
+set(actual)
+foreach(row ${rows})
+  if(row MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    list(APPEND actual ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT actual)
+
+if(NOT actual STREQUAL expected)
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${actual})
+  set(extra ${actual})
+  list(REMOVE_ITEM extra ${expected})
+  message(FATAL_ERROR "exports differ\n missing: ${missing}\n extra: ${extra}")
+endif()
+list(LENGTH actual count)
+message(STATUS "${count} symbols exported, as declared")
