@@ -9,6 +9,11 @@ public class FileUtils {
     public static String directory = System.getProperty("os2.tempdir", "C:\\TEMP");
     private static int counter = 0;
 
+    /** Starts the names again at hold1.tmp. */
+    public static synchronized void reset() {
+        counter = 0;
+    }
+
     public static synchronized String createTempFile() {
         if (directory == null) {
             return null;

@@ -1,0 +1,126 @@
+// What every export shares: the trace log and its switch, the strings that cross from Java,
+// the raised ServiceException, and the library loaded by name in a program of its own.
+#include <cstdlib>
+#include <string>
+
+#include "export_test.h"
+#include "processes.h"
+
+namespace velmor_test {
+namespace {
+
+class Frame : public ExportTest {
+ protected:
+  jstring bootPartition() {
+    return static_cast<jstring>(
+        callObject(packService(), "getBootPartition", "()Ljava/lang/String;"));
+  }
+};
+
+TEST_F(Frame, TracingSwitchIgnoresCase) {
+  struct Case {
+    const char* name;
+    const char* value;  // null: unset
+    bool traced;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, false}, {"OFF", "OFF", false}, {"ONE", "ONE", false},
+      {"on", "on", true},        {"On", "On", true},    {"ON", "ON", true},
+  };
+  standardMachine();
+  for (const Case& c : cases) {
+    machine.clearTrace();
+    if (c.value) {
+      setenv("TWJE_DBG", c.value, 1);
+    } else {
+      unsetenv("TWJE_DBG");
+    }
+    EXPECT_EQ("C:", nativeText(bootPartition())) << c.name;
+    EXPECT_EQ(c.traced, machine.exists("C:\\os2trace.log")) << c.name;
+    if (c.traced) {
+      EXPECT_EQ("<getBootPartition\n<getBootPartition>\n", machine.trace()) << c.name;
+    }
+  }
+}
+
+TEST_F(Frame, TraceTextsReachTheLogUnchanged) {
+  standardMachine();
+  machine.writeFile("C:\\100%s%n.txt", "x");
+  callBoolean(fileService(), "isFileLocked", "(Ljava/lang/String;)Z",
+              javaString("C:\\100%s%n.txt"));
+  EXPECT_EQ(std::nullopt, code());
+  EXPECT_EQ("<_isFileLocked\n2221:isFileLocked(C:\\100%s%n.txt) returns FALSE \n_isFileLocked>\n",
+            machine.trace());
+}
+
+TEST_F(Frame, JavaStringsAreCutToTheBuffer) {
+  standardMachine();
+  const std::string longName = "C:\\" + std::string(400, 'n');
+  callObject(fileService(), "getFileAttributes", "(Ljava/lang/String;)Lcom/tarnwick/util/FileAttributes;",
+             javaString(longName));
+  EXPECT_EQ(-30000, code());
+  const std::string trace = machine.trace();
+  EXPECT_NE(std::string::npos, trace.find("file = " + longName.substr(0, 259) + "\n")) << trace;
+}
+
+TEST_F(Frame, NonAsciiPathsCrossInTheProcessCodePage) {
+  standardMachine();
+  // "Grüße.txt" in Java; the probe creates the file, and the trace shows the IBM850 bytes.
+  const jstring name = javaString(std::u16string(u"C:\\Gr\u00FC\u00DFe.txt"));
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(JNI_FALSE,
+              callBoolean(fileService(), "isFileLocked", "(Ljava/lang/String;)Z", name));
+    EXPECT_EQ(std::nullopt, code());
+  }
+  EXPECT_EQ(2u, machine.listDirectory("C:\\").size()) << "the file and the trace log";
+  EXPECT_NE(std::string::npos,
+            machine.trace().find("isFileLocked(C:\\Gr\x81\xE1" "e.txt) returns FALSE"));
+}
+
+TEST_F(Frame, MissingOrEmptyArgumentsRaiseTheGeneralCode) {
+  standardMachine();
+  callBoolean(fileService(), "unsetFileReadOnly", "(Ljava/lang/String;)Z", javaString(""));
+  EXPECT_EQ(-10000, code());
+  callBoolean(fileService(), "unsetFileReadOnly", "(Ljava/lang/String;)Z", nullptr);
+  EXPECT_EQ(-10000, code());
+  EXPECT_EQ("<_unsetFileReadOnly\n<_unsetFileReadOnly\n", machine.trace());
+}
+
+// Runs the check program of its own in a fresh JVM that loads the library by name, on the
+// machine configured now.
+ProgramResult runCheck(const std::vector<std::string>& actions) {
+  std::vector<std::string> argv = {VELMOR_TEST_JAVA, "-cp", VELMOR_TEST_CHECK_CLASS_PATH,
+                                   "-Djava.library.path=" VELMOR_TEST_LIBRARY_PATH,
+                                   "com.tarnwick.velmortest.VelmorCheck"};
+  argv.insert(argv.end(), actions.begin(), actions.end());
+  return runProgram(argv, machineEnvironment());
+}
+
+TEST_F(Frame, ProgramOfItsOwnSeesTheMachineOfItsEnvironment) {
+  machine.addDrive('C');
+  machine.addDrive('D');
+  machine.addEmptyDrive('A');
+  machine.setBootDrive('D');
+  machine.apply();
+  const ProgramResult result = runCheck({"boot", "drives"});
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("D:\nA:,C:,D:\n", result.output);
+  // Booted from D:, the trace log is D:\os2trace.log.
+  EXPECT_EQ("<getBootPartition\n<getBootPartition>\n<_getPartitionNames\n_getPartitionNames>\n",
+            machine.trace('D'));
+  EXPECT_FALSE(machine.exists("C:\\os2trace.log"));
+}
+
+TEST_F(Frame, TraceStaysOnEWhenTheBootDriveCannotBeRead) {
+  machine.addDrive('C');
+  machine.addDrive('E');
+  machine.setBootDrive(0);
+  machine.apply();
+  const ProgramResult result = runCheck({"boot"});
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("ServiceException -10000\n", result.output);
+  EXPECT_EQ("<getBootPartition\n<getBootPartition>\n", machine.trace('E'));
+}
+
+}  // namespace
+}  // namespace velmor_test

@@ -1,0 +1,49 @@
+// Other processes for the tests: a file held open by another process, and a program run to
+// its end with its output captured.
+//
+// A file held open by another process (os2_hold_open) on the machine that is configured now,
+// for as long as the object lives. The constructor returns once the other process has the file open.
+#ifndef VELMOR_JVM_TESTS_PROCESSES_H
+#define VELMOR_JVM_TESTS_PROCESSES_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "simulated_machine.h"
+
+namespace velmor_test {
+
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& os2Path, const std::string& share = "deny-none");
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // "open", or "error RC" when the other process could not open the file.
+  const std::string& state() const { return state_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string state_;
+};
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1 when it did not end normally
+  std::string output;   // standard output
+};
+
+// Runs `argv` with `environment` and waits for it to end.
+ProgramResult runProgram(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment);
+
+// This process's environment with the variables that make a child see the machine that is
+// configured now.
+std::vector<std::string> machineEnvironment();
+
+}  // namespace velmor_test
+
+#endif

@@ -1,0 +1,174 @@
+#include "simulated_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace velmor_test {
+
+namespace {
+
+void removeTree(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    return;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    chmod(path.c_str(), 0700);
+    if (DIR* directory = opendir(path.c_str())) {
+      while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+          removeTree(path + "/" + name);
+        }
+      }
+      closedir(directory);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+SimulatedMachine::SimulatedMachine() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmor-machine-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary directory";
+  }
+  root_ = buffer.data();
+  config_.bootDrive = 'C';
+  config_.codePage = "IBM850";
+  setenv("TWJE_DBG", "ON", 1);
+  unsetenv("TMP");
+  unsetenv("TEMP");
+}
+
+SimulatedMachine::~SimulatedMachine() {
+  os2host::configure(os2host::MachineConfig());
+  removeTree(root_);
+}
+
+os2host::DriveConfig& SimulatedMachine::addDrive(char letter, const std::string& fsName) {
+  os2host::DriveConfig drive;
+  drive.letter = letter;
+  drive.hostDir = root_ + "/" + static_cast<char>(std::tolower(letter));
+  drive.fsName = fsName;
+  mkdir(drive.hostDir.c_str(), 0755);
+  config_.drives.push_back(drive);
+  return config_.drives.back();
+}
+
+os2host::DriveConfig& SimulatedMachine::addEmptyDrive(char letter) {
+  os2host::DriveConfig drive;
+  drive.letter = letter;
+  drive.fsName = "FAT";
+  drive.removable = true;
+  config_.drives.push_back(drive);
+  return config_.drives.back();
+}
+
+void SimulatedMachine::addProgramDirectory(const std::string& hostDirectory) {
+  config_.programPath.push_back(hostDirectory);
+}
+
+void SimulatedMachine::apply() { os2host::configure(config_); }
+
+std::string SimulatedMachine::hostPath(const std::string& os2Path) const {
+  std::string path = root_ + "/" + static_cast<char>(std::tolower(os2Path.at(0)));
+  std::string rest = os2Path.substr(2);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (!rest.empty() && rest[0] != '/') {
+    path += '/';
+  }
+  return path + rest;
+}
+
+void SimulatedMachine::writeFile(const std::string& os2Path, const std::string& content) const {
+  std::ofstream out(hostPath(os2Path), std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) {
+    ADD_FAILURE() << "cannot write " << os2Path;
+  }
+}
+
+std::string SimulatedMachine::readFile(const std::string& os2Path) const {
+  std::ifstream in(hostPath(os2Path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool SimulatedMachine::exists(const std::string& os2Path) const {
+  struct stat status;
+  return stat(hostPath(os2Path).c_str(), &status) == 0;
+}
+
+bool SimulatedMachine::isDirectory(const std::string& os2Path) const {
+  struct stat status;
+  return stat(hostPath(os2Path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void SimulatedMachine::makeDirectory(const std::string& os2Path) const {
+  if (mkdir(hostPath(os2Path).c_str(), 0755) != 0) {
+    ADD_FAILURE() << "cannot create directory " << os2Path;
+  }
+}
+
+void SimulatedMachine::setHostWritable(const std::string& os2Path, bool writable) const {
+  struct stat status;
+  const std::string path = hostPath(os2Path);
+  if (stat(path.c_str(), &status) == 0) {
+    chmod(path.c_str(), writable ? (status.st_mode | S_IWUSR) : (status.st_mode & ~0222));
+  }
+}
+
+std::vector<std::string> SimulatedMachine::listDirectory(const std::string& os2Path) const {
+  std::vector<std::string> names;
+  if (DIR* directory = opendir(hostPath(os2Path).c_str())) {
+    while (dirent* entry = readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        names.push_back(name);
+      }
+    }
+    closedir(directory);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string SimulatedMachine::trace(char drive) const {
+  if (drive != 0) {
+    return readFile(std::string(1, drive) + ":\\os2trace.log");
+  }
+  std::string all;
+  for (const os2host::DriveConfig& each : config_.drives) {
+    if (!each.hostDir.empty()) {
+      all += readFile(std::string(1, each.letter) + ":\\os2trace.log");
+    }
+  }
+  return all;
+}
+
+void SimulatedMachine::clearTrace() const {
+  for (const os2host::DriveConfig& each : config_.drives) {
+    if (!each.hostDir.empty()) {
+      unlink(hostPath(std::string(1, each.letter) + ":\\os2trace.log").c_str());
+    }
+  }
+}
+
+}  // namespace velmor_test
