@@ -1,0 +1,382 @@
+// Desktop objects: creating and destroying Workplace Shell objects, their paths and long
+// names, and finding an icon by its title in a folder through the shell's bookkeeping in
+// the user profile ("PM_Abstract:FldrContent" and "PM_Abstract:Objects").
+#include <cstdlib>
+#include <cstring>
+#include <jni.h>
+#include <string>
+#include <vector>
+
+#include "com_zyn_wizard_platform_os2_OS2DesktopServiceImpl.h"
+#include "com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl.h"
+#include "desktop_records.h"
+#include "native_strings.h"
+#include "os2/os2.h"
+#include "service_exception.h"
+#include "trace.h"
+
+using namespace velmor;
+
+namespace {
+
+const char kFolderContent[] = "PM_Abstract:FldrContent";
+const char kObjects[] = "PM_Abstract:Objects";
+
+// The value stored under `application` and `key`, read through both profiles into a
+// zero-filled buffer of the size the user profile reports. False when either call fails.
+bool readProfileValue(const char* application, const char* key, std::vector<unsigned char>* value,
+                      bool* sizeFailed) {
+  ULONG size = 0;
+  *sizeFailed = false;
+  if (!PrfQueryProfileSize(HINI_USERPROFILE, application, key, &size)) {
+    *sizeFailed = true;
+    return false;
+  }
+  value->assign(size, 0);
+  if (size == 0) {
+    return true;  // an empty value holds no entries
+  }
+  return PrfQueryProfileString(HINI_PROFILE, application, key, nullptr, value->data(), size) != 0;
+}
+
+bool getTitleofObject(const std::string& key, std::string* title) {
+  writeTrace("<_getTitleofObject\n");
+  title->clear();
+  ULONG size = 0;
+  if (!PrfQueryProfileSize(HINI_USERPROFILE, kObjects, key.c_str(), &size)) {
+    writeTrace("PrfQueryProfileSize failed\n");
+    return false;
+  }
+  std::vector<unsigned char> record(size + 1, 0);
+  if (PrfQueryProfileString(HINI_PROFILE, kObjects, key.c_str(), nullptr, record.data(), size) ==
+      0) {
+    writeTrace("Error querying Profile \n");
+    return false;
+  }
+  if (!objectTitle(record.data(), size, title)) {
+    return false;
+  }
+  traceFormat("Title of Object is %s\n", title->c_str());
+  writeTrace("_getTitleofObject>\n");
+  return true;
+}
+
+// The text of an EAT_ASCII extended attribute `name` of `path`, at most 260 bytes with its
+// terminator.
+bool readAsciiEA(const char* path, const char* name, char* text) {
+  text[0] = '\0';
+  const std::size_t n = std::strlen(name);
+  const std::size_t geaSize = n + 11;
+  const std::size_t feaSize = n + 279;
+  unsigned char* gea = static_cast<unsigned char*>(std::calloc(geaSize, 1));
+  unsigned char* fea = static_cast<unsigned char*>(std::calloc(feaSize, 1));
+  bool found = false;
+  if (gea != nullptr && fea != nullptr) {
+    const ULONG geaList = static_cast<ULONG>(geaSize);
+    std::memcpy(gea, &geaList, sizeof geaList);  // cbList; oNextEntryOffset stays 0
+    gea[8] = static_cast<unsigned char>(n);
+    std::memcpy(gea + 9, name, n + 1);
+    const ULONG feaList = static_cast<ULONG>(feaSize);
+    std::memcpy(fea, &feaList, sizeof feaList);
+    EAOP2 operation = {};
+    operation.fpGEA2List = reinterpret_cast<PGEA2LIST>(gea);
+    operation.fpFEA2List = reinterpret_cast<PFEA2LIST>(fea);
+    if (DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &operation, sizeof operation) == NO_ERROR) {
+      USHORT valueSize = 0;
+      std::memcpy(&valueSize, fea + 4 + 6, sizeof valueSize);
+      const std::size_t valueStart = n + 13;
+      // The value is read only within the list's buffer.
+      std::size_t available = valueStart < feaSize ? feaSize - valueStart : 0;
+      std::size_t size = valueSize < available ? valueSize : available;
+      if (size >= 4) {
+        const unsigned char* value = fea + valueStart;
+        const unsigned type = static_cast<unsigned>(value[0] | value[1] << 8);
+        std::size_t length = static_cast<std::size_t>(value[2] | value[3] << 8);
+        if (type == EAT_ASCII) {
+          if (length > size - 4) {
+            length = size - 4;
+          }
+          if (length > kNativeBuffer - 1) {
+            length = kNativeBuffer - 1;
+          }
+          std::memcpy(text, value + 4, length);
+          text[length] = '\0';
+          found = true;
+        }
+      }
+    }
+  }
+  std::free(gea);
+  std::free(fea);
+  return found;
+}
+
+HOBJECT queryFolder(JNIEnv* env, jstring jid, char* id) {
+  jstringToNative(env, jid, id, kNativeBuffer);
+  return WinQueryObject(id);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_createObject(
+    JNIEnv* env, jobject, jstring jclassName, jstring jtitle, jstring jsetup, jstring jlocation,
+    jint flag) {
+  writeTrace("<_createObject\n");
+  if (jclassName == nullptr || jtitle == nullptr || jlocation == nullptr) {
+    writeTrace("invalid parameter, classname, title, and location cannot be NULL\n");
+    throwServiceException(env, kGeneralFailure);
+    return 0;
+  }
+  char className[kNativeBuffer];
+  char title[kNativeBuffer];
+  char location[kNativeBuffer];
+  jstringToNative(env, jclassName, className, sizeof className);
+  jstringToNative(env, jtitle, title, sizeof title);
+  jstringToNative(env, jlocation, location, sizeof location);
+  char* setup = nullptr;
+  if (jsetup != nullptr) {
+    const std::size_t capacity = 2 * static_cast<std::size_t>(env->GetStringLength(jsetup)) + 2;
+    setup = static_cast<char*>(std::malloc(capacity));
+    if (setup == nullptr) {
+      writeTrace("malloc failed\n");
+      throwServiceException(env, kGeneralFailure);
+      return 0;
+    }
+    jstringToNative(env, jsetup, setup, capacity);
+  }
+  jclass service = env->FindClass("com/zyn/wizard/platform/os2/OS2PlatformPackService");
+  if (service == nullptr) {
+    writeTrace(" class com/zyn/wizard/platform/os2/OS2PlatformPackService not found\n");
+    throwServiceException(env, kGeneralFailure);
+    std::free(setup);
+    return 0;
+  }
+  jfieldID failField = env->GetStaticFieldID(service, "CO_FAILIFEXISTS", "I");
+  if (failField == nullptr) {
+    writeTrace(" field ID for CO_FAILIFEXISTS not found\n");
+    throwServiceException(env, kGeneralFailure);
+    std::free(setup);
+    return 0;
+  }
+  const jint failValue = env->GetStaticIntField(service, failField);
+  jfieldID replaceField = env->GetStaticFieldID(service, "CO_REPLACEIFEXISTS", "I");
+  if (replaceField == nullptr) {
+    writeTrace(" field ID for CO_REPLACEIFEXISTS not found\n");
+    throwServiceException(env, kGeneralFailure);
+    std::free(setup);
+    return 0;
+  }
+  const jint replaceValue = env->GetStaticIntField(service, replaceField);
+  const ULONG mode = flag == failValue      ? CO_FAILIFEXISTS
+                     : flag == replaceValue ? CO_REPLACEIFEXISTS
+                                            : CO_UPDATEIFEXISTS;
+  traceFormat(" pszSetupString = %s\n", orNull(setup));
+  traceFormat("about to call WinCreateObject(%s, %s, %s, %s, %u)\n", className, title,
+              orNull(setup), location, static_cast<unsigned>(mode));
+  const HOBJECT handle = WinCreateObject(className, title, setup, location, mode);
+  if (handle == 0) {
+    traceFormat("WinCreateObject(%s, %s, %s, %s, %u) failed\n", className, title, orNull(setup),
+                location, static_cast<unsigned>(mode));
+    throwServiceException(env, kGeneralFailure);
+  }
+  std::free(setup);
+  writeTrace("_createObject>\n");
+  return static_cast<jint>(handle);
+}
+
+JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_destroyObject(
+    JNIEnv* env, jobject, jstring jid) {
+  writeTrace("<_destroyObject\n");
+  if (jid == nullptr) {
+    writeTrace("ObjectID cannot be NULL.\n");
+    throwServiceException(env, kGeneralFailure);
+    return;
+  }
+  char id[kNativeBuffer];
+  jstringToNative(env, jid, id, sizeof id);
+  if (id[0] == '\0') {
+    throwServiceException(env, kGeneralFailure);
+  } else {
+    const HOBJECT handle = WinQueryObject(id);
+    if (handle == 0) {
+      traceFormat(" There is no such object with ID: %s  to delete\n", id);
+      throwServiceException(env, kGeneralFailure);
+    } else if (!WinDestroyObject(handle)) {
+      traceFormat(" Error deleting object with ID:  %s \n", id);
+      throwServiceException(env, kGeneralFailure);
+    }
+  }
+  writeTrace("_destroyObject>\n");
+}
+
+JNIEXPORT jstring JNICALL
+Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_queryObjectPath(JNIEnv* env, jobject,
+                                                                            jint jhandle) {
+  writeTrace("<_queryObjectPath\n");
+  char path[kNativeBuffer] = {};
+  const HOBJECT handle = static_cast<HOBJECT>(jhandle);
+  if (!WinQueryObjectPath(handle, path, sizeof path)) {
+    traceFormat("%d: WinQueryObjectPath failed, hObject = %u.\n", 635,
+                static_cast<unsigned>(handle));
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  path[sizeof path - 1] = '\0';
+  writeTrace("_queryObjectPath>\n");
+  return nativeToJstring(env, path);
+}
+
+JNIEXPORT jstring JNICALL
+Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_readLongNameEA(JNIEnv* env, jobject,
+                                                                           jstring jpath) {
+  writeTrace("<_readLongNameEA\n");
+  if (jpath == nullptr) {
+    writeTrace("jsFileName cannot be NULL\n");
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  char path[kNativeBuffer];
+  jstringToNative(env, jpath, path, sizeof path);
+  char text[kNativeBuffer];
+  if (!readAsciiEA(path, ".LONGNAME", text)) {
+    traceFormat("Error retrieving LongName for %s\n", path);
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  writeTrace("_readLongNameEA>\n");
+  return nativeToJstring(env, text);
+}
+
+JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_removeFolder(
+    JNIEnv* env, jobject, jstring jid) {
+  writeTrace("<_removeFolder\n");
+  if (jid == nullptr) {
+    writeTrace("Error: folderName cannot be NULL\n");
+    throwServiceException(env, kFolderFailed);
+    return;
+  }
+  char id[kNativeBuffer];
+  if (!WinDestroyObject(queryFolder(env, jid, id))) {
+    writeTrace("Error: Could not destroy folder\n");
+    throwServiceException(env, kFolderFailed);
+  }
+  writeTrace("_removeFolder>\n");
+}
+
+JNIEXPORT jstring JNICALL
+Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_getActiveDesktop(JNIEnv* env, jobject) {
+  writeTrace("<_getActiveDesktop\n");
+  char path[kNativeBuffer + 1] = {};
+  if (!WinQueryActiveDesktopPathname(path, sizeof path)) {
+    writeTrace("Error -- Active Desktop could not be determined\n");
+    throwServiceException(env, kNoActiveDesktop);
+    return env->NewString(nullptr, 0);
+  }
+  path[sizeof path - 1] = '\0';
+  writeTrace(path);
+  UniChar ucs[kNativeBuffer + 1];
+  toUnicode(path, ucs, kNativeBuffer + 1);
+  writeTrace("_getActiveDesktop>\n");
+  return env->NewString(reinterpret_cast<const jchar*>(ucs), static_cast<jsize>(UniStrlen(ucs)));
+}
+
+JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_isIconInFolder(
+    JNIEnv* env, jobject, jstring jid) {
+  writeTrace("<_isIconInFolder\n");
+  if (jid == nullptr) {
+    writeTrace("Error: folderName and title cannot be NULL\n");
+    throwServiceException(env, kFolderFailed);
+    return JNI_FALSE;
+  }
+  char id[kNativeBuffer];
+  jstringToNative(env, jid, id, sizeof id);
+  traceFormat("Foldername : %s\n", id);
+  const HOBJECT folder = WinQueryObject(id);
+  if (folder == 0) {
+    writeTrace("Null handle querying Folder object handle\n");
+    throwServiceException(env, kFolderNotFound);
+    return JNI_FALSE;
+  }
+  ULONG size = 0;
+  if (PrfQueryProfileSize(HINI_USERPROFILE, kFolderContent, folderContentKey(folder).c_str(),
+                          &size)) {
+    writeTrace("This folder contains some objects\n");
+    return JNI_TRUE;
+  }
+  writeTrace("This Folder contains no objects\n");
+  return JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_removeIcon(
+    JNIEnv* env, jobject, jstring jfolder, jstring jtitle) {
+  writeTrace("<_removeIcon\n");
+  if (jfolder == nullptr || jtitle == nullptr) {
+    writeTrace("Error: folderName and title cannot be NULL\n");
+    throwServiceException(env, kFolderFailed);
+    return JNI_FALSE;
+  }
+  char folderId[kNativeBuffer];
+  char title[kNativeBuffer];
+  jstringToNative(env, jfolder, folderId, sizeof folderId);
+  jstringToNative(env, jtitle, title, sizeof title);
+  if (title[0] == '\0') {
+    writeTrace("Icon Title is null\n");
+    throwServiceException(env, kGeneralFailure);
+    return JNI_FALSE;
+  }
+  const HOBJECT folder = WinQueryObject(folderId);
+  if (folder == 0) {
+    writeTrace("Null handle querying Folder object handle\n");
+    throwServiceException(env, kFolderNotFound);
+    return JNI_FALSE;
+  }
+  std::vector<unsigned char> content;
+  bool sizeFailed = false;
+  if (!readProfileValue(kFolderContent, folderContentKey(folder).c_str(), &content,
+                        &sizeFailed)) {
+    if (sizeFailed) {
+      writeTrace("PrfQueryProfileSize failed\n");
+      throwServiceException(env, kGeneralFailure);
+    } else {
+      writeTrace("Error Querying Folder Profile\n");
+      throwServiceException(env, kFolderContentFailed);
+    }
+    return JNI_FALSE;
+  }
+  const std::vector<FolderEntry> entries = folderEntries(content.data(), content.size());
+  traceFormat("Number of Objects in Folder is %d\n", static_cast<int>(entries.size()));
+  const FolderEntry* match = nullptr;
+  for (const FolderEntry& entry : entries) {
+    std::string objectTitleText;
+    if (!getTitleofObject(objectKey(entry), &objectTitleText)) {
+      writeTrace("Could not get Object Title\n");
+      throwServiceException(env, kGeneralFailure);
+      return JNI_FALSE;
+    }
+    if (objectTitleText == title) {
+      traceFormat("Found Object with title %s\n", title);
+      match = &entry;
+      break;
+    }
+  }
+  if (match == nullptr) {
+    traceFormat("Icon %s not found in folder Desktop\\ %s\n", title, folderId);
+    throwServiceException(env, kIconFailed);
+    writeTrace("_removeicon>\n");
+    return JNI_FALSE;
+  }
+  traceFormat("Destroying icon %s\n", title);
+  bool removed = true;
+  if (!WinDestroyObject(match->handle())) {
+    traceFormat("Icon %s could not be removed from %s\n", title, folderId);
+    throwServiceException(env, kIconFailed);
+    removed = false;
+  }
+  writeTrace("Freeing up szFolderContent\n");
+  writeTrace("_removeIcon>\n");
+  return removed ? JNI_TRUE : JNI_FALSE;
+}
+
+}  // extern "C"

@@ -1,0 +1,408 @@
+// System services: the process environment, a command started after the installer ends,
+// the OS/2 feature installer (WPINSTAL.DLL) and the remote-boot clients of the LAN server
+// (NETAPI32.DLL). Both libraries are loaded on first need and may be missing.
+#include <cstdlib>
+#include <cstring>
+#include <jni.h>
+#include <string>
+#include <vector>
+
+#include "com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl.h"
+#include "com_zyn_wizard_platform_os2_OS2RIPLService.h"
+#include "com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl.h"
+#include "drives.h"
+#include "library_state.h"
+#include "native_strings.h"
+#include "network_records.h"
+#include "os2/os2.h"
+#include "service_exception.h"
+#include "trace.h"
+
+using namespace velmor;
+
+namespace {
+
+const char kRiplServiceClass[] = "com/zyn/wizard/platform/os2/OS2RIPLService";
+
+// An entry point as its contract types it (through the generic function pointer type, which
+// the compilers accept for such casts).
+template <typename Function>
+Function entryPoint(PFN address) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(address));
+}
+
+// Loads `moduleName` and its two entry points into `module` unless it is available already.
+// Two threads arriving together load it once; a failed attempt leaves it unavailable for
+// the next caller to try again.
+int loadOptionalModule(OptionalModule& module, const char* moduleName, const char* firstEntry,
+                       const char* secondEntry, int traceNumber, const char* entryText,
+                       const char* exitText, const char* foundText) {
+  std::lock_guard<std::mutex> lock(module.loading);
+  if (module.available) {
+    return 1;
+  }
+  writeTrace(entryText);
+  char failure[256] = {};
+  HMODULE handle = 0;
+  int result = 0;
+  APIRET rc = DosLoadModule(failure, sizeof failure, moduleName, &handle);
+  if (rc != NO_ERROR) {
+    traceFormat("%d:   DosLoadModule failed ...rc=%i\n", traceNumber, static_cast<int>(rc));
+  } else {
+    PFN first = nullptr;
+    PFN second = nullptr;
+    if (DosQueryProcAddr(handle, 0, firstEntry, &first) == NO_ERROR &&
+        DosQueryProcAddr(handle, 0, secondEntry, &second) == NO_ERROR && first && second) {
+      module.handle = handle;
+      module.first = first;
+      module.second = second;
+      module.available = true;
+      result = 1;
+      if (foundText) {
+        writeTrace(foundText);
+      }
+    } else {
+      DosFreeModule(handle);  // retried later: one handle per attempt would pile up
+    }
+  }
+  writeTrace(exitText);
+  return result;
+}
+
+int getFIFunctions() {
+  return loadOptionalModule(libraryState().featureInstaller, "WPINSTAL.DLL",
+                            "InstResolveVariables", "InstLocateFeature", 247,
+                            "<_getFIFunctions\n", "_getFIFunctions>\n", nullptr);
+}
+
+int getNetApi32() {
+  return loadOptionalModule(libraryState().network, "NETAPI32.DLL", "Net32EnumRIPLMachine",
+                            "Net32ShareGetInfo", 302, "<_getNetApi32\n", "_getNetApi32>\n",
+                            "NETAPI32.DLL found successfully\n");
+}
+
+bool featureInstallerAvailable() {
+  return libraryState().featureInstaller.available || getFIFunctions() == 1;
+}
+
+bool networkAvailable() { return libraryState().network.available || getNetApi32() == 1; }
+
+// Replaces the share name in `name` (260 bytes) with the share's directory.
+bool findSharePath(char* name) {
+  writeTrace("<_findSharePath\n");
+  traceFormat("Determining Share path for %s\n", name);
+  bool found = false;
+  if (!networkAvailable()) {
+    writeTrace("ZYN LAN DLL NETAPI32.DLL NOT found...\n");
+  } else {
+    PVOID memory = nullptr;
+    const APIRET rc = DosAllocMem(&memory, kNetworkBufferSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
+    if ((rc & 0xFFFF) != 0) {
+      traceFormat("Cannot allocate memory %d\n", static_cast<int>(rc));
+      return false;
+    }
+    unsigned char* buffer = static_cast<unsigned char*>(memory);
+    std::memset(buffer, 0, kNetworkBufferSize);
+    ULONG available = 0;
+    const auto shareGetInfo =
+        entryPoint<PFN_NET32SHAREGETINFO>(libraryState().network.second);
+    const USHORT code =
+        shareGetInfo(nullptr, name, 2, buffer, kNetworkBufferSize, &available);
+    traceFormat("Return code for Net32ShareGetInfo is %d\n", static_cast<int>(code));
+    std::string path;
+    if (code == 0 && sharePath(buffer, kNetworkBufferSize, &path)) {
+      const std::size_t length = path.size() < kNativeBuffer ? path.size() : kNativeBuffer - 1;
+      std::memcpy(name, path.c_str(), length);
+      name[length] = '\0';
+      traceFormat("Sharename resolves to %s\n", name);
+      found = true;
+    }
+    DosFreeMem(memory);
+  }
+  writeTrace("_findSharePath>\n");
+  return found;
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jstring JNICALL
+Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_getEnvironmentVariable(JNIEnv* env,
+                                                                                 jobject,
+                                                                                 jstring jname) {
+  // A missing name cannot be looked up: the general code, as for any missing argument.
+  if (jname == nullptr) {
+    throwServiceException(env, kGeneralFailure);
+    return nativeToJstring(env, "");
+  }
+  char name[kNativeBuffer];
+  jstringToNative(env, jname, name, sizeof name);
+  PCSZ value = nullptr;
+  const APIRET rc = DosScanEnv(name, &value);
+  if (rc == NO_ERROR && value != nullptr) {
+    return nativeToJstring(env, value);
+  }
+  jstring empty = nativeToJstring(env, "");
+  throwServiceException(env, rc == ERROR_ENVVAR_NOT_FOUND ? kEnvironmentVariableMissing
+                                                          : kGeneralFailure);
+  return empty;
+}
+
+JNIEXPORT void JNICALL
+Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_execCmdAfterExit(JNIEnv* env, jobject,
+                                                                           jstring jcommand) {
+  writeTrace("<_execCmdAfterExit\n");
+  if (jcommand == nullptr) {
+    throwServiceException(env, kGeneralFailure);
+    return;
+  }
+  PCSZ comspec = nullptr;
+  std::string program = "CMD.EXE";
+  if (DosScanEnv("COMSPEC", &comspec) == NO_ERROR && comspec != nullptr) {
+    program = comspec;
+  }
+  char command[kNativeBuffer];
+  jstringToNative(env, jcommand, command, sizeof command);
+  std::string inputs = sessionInputs(command);
+  char objectBuffer[261] = {};
+  STARTDATA start = {};
+  start.Length = STARTDATA_OS2_SIZE;
+  start.Related = SSF_RELATED_INDEPENDENT;
+  start.FgBg = SSF_FGBG_BACK;
+  start.TraceOpt = SSF_TRACEOPT_NONE;
+  start.PgmTitle = nullptr;
+  start.PgmName = &program[0];
+  start.PgmInputs = reinterpret_cast<PBYTE>(&inputs[0]);
+  start.TermQ = nullptr;
+  start.Environment = nullptr;
+  start.InheritOpt = SSF_INHERTOPT_SHELL;
+  start.SessionType = SSF_TYPE_DEFAULT;
+  start.IconFile = nullptr;
+  start.PgmHandle = 0;
+  start.PgmControl = SSF_CONTROL_INVISIBLE;
+  start.ObjectBuffer = objectBuffer;
+  start.ObjectBuffLen = sizeof objectBuffer;
+  ULONG session = 0;
+  PID process = 0;
+  const APIRET rc = DosStartSession(&start, &session, &process);
+  if (rc != NO_ERROR && rc != ERROR_SMG_START_IN_BACKGROUND) {
+    traceFormat("DosStartSession error: return code = %u\n", static_cast<unsigned>(rc));
+  }
+  writeTrace("_execCmdAfterExit>\n");
+}
+
+JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_getFIFeature(
+    JNIEnv* env, jobject, jstring jfeature, jstring jstart) {
+  char startFolder[kNativeBuffer] = "X:\\OS2\\INSTALL";
+  writeTrace("<_getFIFeature\n");
+  jint result = 0;
+  if (!featureInstallerAvailable()) {
+    writeTrace("Feature Install DLL WPINSTAL.DLL NOT found...\n");
+  } else {
+    writeTrace("FI is available...\n");
+    if (jfeature == nullptr) {
+      throwServiceException(env, kGeneralFailure);
+      return 0;
+    }
+    char feature[kNativeBuffer];
+    jstringToNative(env, jfeature, feature, sizeof feature);
+    char given[kNativeBuffer] = {};
+    if (jstart != nullptr) {
+      jstringToNative(env, jstart, given, sizeof given);
+    }
+    if (given[0] != '\0') {
+      std::memcpy(startFolder, given, sizeof given);
+    } else {
+      queryBootDrive(startFolder);
+    }
+    traceFormat("%d:   szFeatureID = %s, szStartFolder = %s.\n", 368, feature, startFolder);
+    const auto locateFeature =
+        entryPoint<PFN_INSTLOCATEFEATURE>(libraryState().featureInstaller.second);
+    result = static_cast<jint>(locateFeature(feature, startFolder));
+  }
+  writeTrace("_getFIFeature>\n");
+  return result;
+}
+
+JNIEXPORT jstring JNICALL
+Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_resolveFIVariables(
+    JNIEnv* env, jobject, jint value, jstring jvariable, jboolean flag) {
+  writeTrace("<_resolveFIVariables\n");
+  if (!featureInstallerAvailable()) {
+    writeTrace("Feature Install DLL WPINSTAL.DLL NOT found...\n");
+    writeTrace("_resolveFIVariables>\n");
+    return nullptr;
+  }
+  writeTrace("FI is available...\n");
+  if (jvariable == nullptr) {
+    writeTrace("jsVariable invalid\n");
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  char variable[kNativeBuffer];
+  jstringToNative(env, jvariable, variable, sizeof variable);
+  const auto resolve =
+      entryPoint<PFN_INSTRESOLVEVARIABLES>(libraryState().featureInstaller.first);
+  ULONG length = 0;
+  ULONG rc = resolve(static_cast<ULONG>(value), variable, nullptr, &length, flag ? 1u : 0u);
+  if (rc != 0) {
+    traceFormat("%d:  InstResolveVariables returned %u\n", 433, static_cast<unsigned>(rc));
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  const std::size_t size = static_cast<std::size_t>(length) + 1;
+  char* buffer = static_cast<char*>(std::calloc(size, 1));
+  if (buffer == nullptr) {
+    traceFormat("%d:  malloc failed.\n", 442);
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  ULONG bufferLength = length;
+  rc = resolve(static_cast<ULONG>(value), variable, buffer, &bufferLength, flag ? 1u : 0u);
+  if (rc != 0) {
+    traceFormat("%d:  InstResolveVariables returned %u\n", 452, static_cast<unsigned>(rc));
+    throwServiceException(env, kGeneralFailure);
+    std::free(buffer);
+    return nullptr;
+  }
+  buffer[size - 1] = '\0';  // the text ends within the buffer whatever the library wrote
+  jstring result = nativeToJstring(env, buffer);
+  std::free(buffer);
+  writeTrace("_resolveFIVariables>\n");
+  return result;
+}
+
+JNIEXPORT jobjectArray JNICALL
+Java_com_zyn_wizard_platform_os2_OS2RIPLService_findAllClients(JNIEnv* env, jobject) {
+  writeTrace("<_findAllClients\n");
+  jclass service = env->FindClass(kRiplServiceClass);
+  if (service == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find class OS2RIPLService\n");
+    return nullptr;
+  }
+  jfieldID enabledField = env->GetStaticFieldID(service, "isRIPLenabled", "Z");
+  if (enabledField == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find static field isRIPLenabled in class OS2RIPLService\n");
+    return nullptr;
+  }
+  if (env->GetStaticFieldID(service, "isRIPLselected", "Z") == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find static field isRIPLselected in class OS2RIPLService\n");
+  }
+  jfieldID sharedField = env->GetStaticFieldID(service, "topClientShared", "Ljava/lang/String;");
+  if (sharedField == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find static field topClientShared in class OS2RIPLService\n");
+  }
+  jfieldID specificField =
+      env->GetStaticFieldID(service, "topClientSpecific", "Ljava/lang/String;");
+  if (specificField == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find static field topClientSpecific in class OS2RIPLService\n");
+  }
+  if (!networkAvailable()) {
+    writeTrace("ZYN LAN DLL NETAPI32.DLL NOT found...\n");
+    return nullptr;
+  }
+  PVOID memory = nullptr;
+  const APIRET allocated =
+      DosAllocMem(&memory, kNetworkBufferSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
+  if ((allocated & 0xFFFF) != 0) {
+    traceFormat("Cannot allocate memory %d\n", static_cast<int>(allocated));
+    return nullptr;
+  }
+  unsigned char* buffer = static_cast<unsigned char*>(memory);
+  std::memset(buffer, 0, kNetworkBufferSize);
+  const auto enumerate =
+      entryPoint<PFN_NET32ENUMRIPLMACHINE>(libraryState().network.first);
+  ULONG entriesRead = 0;
+  ULONG entries = 0;
+  const USHORT code =
+      enumerate(nullptr, 2, 1, buffer, kNetworkBufferSize, &entriesRead, &entries);
+  traceFormat("Return code is %d\n", static_cast<int>(code));
+  if (code != 0) {
+    traceFormat(" RIPL query return code:  %d\n", static_cast<int>(code));
+    DosFreeMem(memory);
+    return nullptr;
+  }
+  // Never more entries than the buffer holds, whatever count the library reports.
+  const std::vector<RiplClient> clients = riplClients(buffer, kNetworkBufferSize, entries);
+  writeTrace("Finding OS2RIPLClient class\n");
+  jclass clientClass = env->FindClass("com/zyn/wizard/platform/os2/OS2RIPLClient");
+  jobjectArray result =
+      clientClass ? env->NewObjectArray(static_cast<jsize>(clients.size()), clientClass, nullptr)
+                  : nullptr;
+  if (result == nullptr) {
+    throwServiceException(env, kGeneralFailure);
+    DosFreeMem(memory);
+    return nullptr;
+  }
+  writeTrace("OS2RIPLClient Array created\n");
+  traceFormat("Number of Elements in OS2RIPLClient array %d\n", static_cast<int>(clients.size()));
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    jmethodID constructor = env->GetMethodID(clientClass, "<init>", "()V");
+    if (constructor == nullptr) {
+      writeTrace("Method ID is null\n");
+      throwServiceException(env, kGeneralFailure);
+      DosFreeMem(memory);
+      return nullptr;
+    }
+    jobject client = env->NewObject(clientClass, constructor);
+    if (client == nullptr) {
+      writeTrace("Cannot create OS2RIPLClient object \n");
+      throwServiceException(env, kGeneralFailure);
+      DosFreeMem(memory);
+      return nullptr;
+    }
+    traceFormat("%s\n", clients[i].name.c_str());
+    jstring name = nativeToJstring(env, clients[i].name.c_str());
+    jfieldID nameField = env->GetFieldID(clientClass, "ClientName", "Ljava/lang/String;");
+    if (nameField != nullptr) {
+      env->SetObjectField(client, nameField, name);
+    } else {
+      env->ExceptionClear();
+    }
+    traceFormat("%s\n", clients[i].bootDrive.c_str());
+    jstring bootDrive = nativeToJstring(env, clients[i].bootDrive.c_str());
+    jfieldID driveField = env->GetFieldID(clientClass, "BootDrive", "Ljava/lang/String;");
+    if (driveField != nullptr) {
+      env->SetObjectField(client, driveField, bootDrive);
+    } else {
+      env->ExceptionClear();
+    }
+    env->SetObjectArrayElement(result, static_cast<jsize>(i), client);
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(bootDrive);
+    env->DeleteLocalRef(client);
+  }
+  struct Share {
+    const char* name;
+    const char* found;
+    jfieldID field;
+  };
+  const Share shares[] = {{"RPLFILES", "Client-shared directory is %s\n", sharedField},
+                          {"WRKFILES", "Client-specific directory is %s\n", specificField}};
+  for (const Share& share : shares) {
+    char path[kNativeBuffer] = {};
+    std::strcpy(path, share.name);
+    if (findSharePath(path)) {
+      traceFormat(share.found, path);
+      if (share.field != nullptr) {
+        jstring directory = nativeToJstring(env, path);
+        env->SetStaticObjectField(service, share.field, directory);
+        env->DeleteLocalRef(directory);
+      }
+    } else {
+      writeTrace("Update sharePath unsuccessful\n");
+    }
+  }
+  writeTrace("_findAllClients>\n");
+  DosFreeMem(memory);
+  env->SetStaticBooleanField(service, enabledField, JNI_TRUE);
+  return result;
+}
+
+}  // extern "C"
