@@ -23,7 +23,9 @@ class FileAttributes : public ExportTest {
     setStaticObject("com/tarnwick/util/FileUtils", "directory", "Ljava/lang/String;",
                     javaString("C:\\TEMP"));
     jclass fileUtils = jniEnv()->FindClass("com/tarnwick/util/FileUtils");
-    jniEnv()->CallStaticVoidMethod(fileUtils, jniEnv()->GetStaticMethodID(fileUtils, "reset", "()V"));
+    jniEnv()->CallStaticVoidMethod(fileUtils,
+                                   jniEnv()->GetStaticMethodID(fileUtils, "reset", "()V"));
+    ASSERT_FALSE(jniEnv()->ExceptionCheck());
   }
 
   jobject getFileAttributes(const std::string& path) {
@@ -163,6 +165,7 @@ TEST_F(FileAttributes, FlagsOfFilesAndDirectories) {
   machine.writeFile("C:\\ro.txt", "x");
   machine.writeFile("C:\\special.sys", "x");
   machine.makeDirectory("C:\\DIR");
+  ASSERT_EQ(NO_ERROR, setAttributes("C:\\plain.txt", 0));
   ASSERT_EQ(NO_ERROR, setAttributes("C:\\ro.txt", FILE_READONLY));
   ASSERT_EQ(NO_ERROR, setAttributes("C:\\special.sys", FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED));
   struct Case {

@@ -169,6 +169,7 @@ std::optional<int> takeServiceCode() {
     va_start(arguments, signature);                                                    \
     type result = g_env->Call##kind##MethodV(object, id, arguments);                   \
     va_end(arguments);                                                                 \
+    g_env->ExceptionCheck(); /* left for takeServiceCode() */                          \
     return result;                                                                     \
   }
 VELMOR_CALL(Boolean, jboolean)
@@ -185,6 +186,7 @@ void callVoid(jobject object, const char* name, const char* signature, ...) {
   va_start(arguments, signature);
   g_env->CallVoidMethodV(object, id, arguments);
   va_end(arguments);
+  g_env->ExceptionCheck();
 }
 
 jobject getStaticObject(const char* className, const char* field, const char* signature) {

@@ -108,7 +108,8 @@ TEST_F(Partitions, TypeAndFormat) {
       {"type of null", "OS2GetPartitionType", nullptr, nullptr, -10000},
       {"HPFS", "getPartitionFormat", "c:\\", "HPFS", std::nullopt},
       {"FAT", "getPartitionFormat", "E:", "FAT", std::nullopt},
-      {"no medium: the query fails", "getPartitionFormat", "A:", "UNKNOWN", -10000},
+      // The JVM discards the result of a native method that leaves an exception.
+      {"no medium: the query fails", "getPartitionFormat", "A:", nullptr, -10000},
       {"format of a missing drive", "getPartitionFormat", "Q:", nullptr, -10000},
   };
   for (const Case& c : cases) {
@@ -142,7 +143,7 @@ TEST_F(Partitions, BootPartition) {
   const Case cases[] = {
       {"booted from C:", 'C', "C:", std::nullopt},
       {"booted from D:", 'D', "D:", std::nullopt},
-      {"boot drive unknown", 0, "X:", -10000},
+      {"boot drive unknown", 0, nullptr, -10000},
   };
   for (const Case& c : cases) {
     SimulatedMachine local;
@@ -153,7 +154,11 @@ TEST_F(Partitions, BootPartition) {
     jstring text = static_cast<jstring>(
         callObject(packService(), "getBootPartition", "()Ljava/lang/String;"));
     EXPECT_EQ(c.raised, code()) << c.name;
-    EXPECT_EQ(c.text, nativeText(text)) << c.name;
+    if (c.text) {
+      EXPECT_EQ(c.text, nativeText(text)) << c.name;
+    } else {
+      EXPECT_EQ(nullptr, text) << c.name;
+    }
   }
 }
 

@@ -51,6 +51,8 @@ SimulatedMachine::SimulatedMachine() {
   root_ = buffer.data();
   config_.bootDrive = 'C';
   config_.codePage = "IBM850";
+  // EAUTIL.EXE and the stand-ins for CMD.EXE, WPINSTAL.DLL and NETAPI32.DLL.
+  config_.programPath = {VELMOR_TEST_PROGRAMS_DIR};
   setenv("TWJE_DBG", "ON", 1);
   unsetenv("TMP");
   unsetenv("TEMP");

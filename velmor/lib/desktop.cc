@@ -271,8 +271,9 @@ Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_getActiveDesktop(JNIEnv* 
   char path[kNativeBuffer + 1] = {};
   if (!WinQueryActiveDesktopPathname(path, sizeof path)) {
     writeTrace("Error -- Active Desktop could not be determined\n");
+    jstring empty = env->NewString(nullptr, 0);
     throwServiceException(env, kNoActiveDesktop);
-    return env->NewString(nullptr, 0);
+    return empty;
   }
   path[sizeof path - 1] = '\0';
   writeTrace(path);

@@ -27,6 +27,10 @@ jint getJavaTempFile(JNIEnv* env, char* name) {
     return kGeneralFailure;
   }
   jstring created = static_cast<jstring>(env->CallStaticObjectMethod(fileUtils, createTempFile));
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();  // a name that could not be made is a missing name
+    created = nullptr;
+  }
   if (created == nullptr) {
     writeTrace("Error creating temporary file, call to CallStaticObjectMethod failed\n");
     return kGeneralFailure;
@@ -196,6 +200,7 @@ jint SetExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
     return kFileAttributesFailed;
   }
   env->CallVoidMethod(object, setExtended, static_cast<jshort>(key), block);
+  env->ExceptionCheck();  // an exception of the Java side stays pending for the caller
   return 0;
 }
 
@@ -214,7 +219,7 @@ jint GetJavaExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject obje
   const jint key = env->GetStaticIntField(attributesClass, keyField);
   jbyteArray block = static_cast<jbyteArray>(
       env->CallObjectMethod(object, getExtended, static_cast<jshort>(key)));
-  if (block == nullptr) {
+  if (env->ExceptionCheck() || block == nullptr) {
     return 0;
   }
   const jsize length = env->GetArrayLength(block);

@@ -62,6 +62,7 @@ void setAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const
   }
   const jint index = env->GetStaticIntField(attributesClass, field);
   env->CallVoidMethod(object, setState, index, static_cast<jboolean>(value));
+  env->ExceptionCheck();  // an exception of the Java side stays pending for the caller
 }
 
 bool getAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const char* name) {
@@ -77,7 +78,8 @@ bool getAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const
     return false;
   }
   const jint index = env->GetStaticIntField(attributesClass, field);
-  return env->CallBooleanMethod(object, getState, index) == JNI_TRUE;
+  const jboolean state = env->CallBooleanMethod(object, getState, index);
+  return !env->ExceptionCheck() && state == JNI_TRUE;
 }
 
 // The two time-stamp exports differ only in the fields they write and in their texts.

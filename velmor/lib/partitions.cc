@@ -145,12 +145,16 @@ Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_getPartitionFormat(JNIEnv* e
       const char* text = reinterpret_cast<const char*>(buffer + start);
       format.assign(text, strnlen(text, sizeof buffer - start));
     }
-  } else {
+  }
+  // The result exists before anything is raised: the JNI creates nothing while an
+  // exception is pending.
+  jstring result = nativeToJstring(env, format.c_str());
+  if (rc != NO_ERROR) {
     traceFormat("getPartitionFormat: Error, rc = %d\n", static_cast<int>(rc));
     throwServiceException(env, kGeneralFailure);
   }
   writeTrace("_getPartitionFormat>\n");
-  return nativeToJstring(env, format.c_str());
+  return result;
 }
 
 JNIEXPORT jstring JNICALL
@@ -158,11 +162,13 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_getBootPartition(JNI
                                                                              jobject) {
   char text[3] = "X:";
   writeTrace("<getBootPartition\n");
-  if (queryBootDrive(text) != NO_ERROR) {
+  const APIRET rc = queryBootDrive(text);
+  jstring result = nativeToJstring(env, text);
+  if (rc != NO_ERROR) {
     throwServiceException(env, kGeneralFailure);
   }
   writeTrace("<getBootPartition>\n");
-  return nativeToJstring(env, text);
+  return result;
 }
 
 }  // extern "C"
