@@ -1,6 +1,6 @@
 #include <iconv.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -113,6 +113,26 @@ size_t placeholders(const std::string& text) {
   return count;
 }
 
+// True when text names the option as a word of its own: "-in" inside "-tw:in" or "-inside"
+// does not count.
+bool namesOption(const std::string& text, const std::string& option) {
+  auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == ':'; };
+  for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+    bool startsWord = at == 0 || !isWordChar(text[at - 1]);
+    size_t end = at + option.size();
+    bool endsWord = end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]));
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+TEST(MessageCatalog, OptionNamesCountOnlyAsWholeWords) {
+  EXPECT_TRUE(namesOption("after the '-in' option", "-in"));
+  EXPECT_TRUE(namesOption("-in", "-in"));
+  EXPECT_FALSE(namesOption("after the -tw:in option", "-in"));
+  EXPECT_FALSE(namesOption("the -input option", "-in"));
+}
+
 TEST(MessageCatalog, RowsFollowTheLanguageTable) {
   int rows = 0;
   while (msg_locale_table[rows] != nullptr) ++rows;
@@ -144,7 +164,7 @@ TEST(MessageCatalog, EveryRowDecodesToItsSourceAndKeepsWhatCallersRelyOn) {
       EXPECT_EQ(placeholders(decoded), placeholders(english[id])) << language.code << " " << id;
     }
     for (const auto& o : options) {
-      EXPECT_NE(toUtf8(texts[o.id], language.encoding).find(o.option), std::string::npos)
+      EXPECT_TRUE(namesOption(toUtf8(texts[o.id], language.encoding), o.option))
           << language.code << " " << o.id;
     }
   }
