@@ -32,9 +32,9 @@ bool usableDirectory(const char* path) {
 // The directory that new temporary entries go into: TMPDIR when usable, else the launcher's
 // temporary directory, else /var/tmp/, else /tmp.
 SString tempParent() {
+  SString own = PlatformImpl::getSystemTempDirectory();
   const char* fromEnvironment = std::getenv("TMPDIR");
   if (usableDirectory(fromEnvironment)) return SString(fromEnvironment);
-  SString own = PlatformImpl::getSystemTempDirectory();
   if (usableDirectory(own.c_str())) return own;
   if (usableDirectory(kDefaultTempDir)) return SString(kDefaultTempDir);
   return SString("/tmp");
