@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "core/launcher_exception.h"
+#include "platform/platform_impl.h"
 
 const char whitespaceChars[] = " \t\n\r";
 
 namespace {
 
 bool isSpaceClass(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-SString pathSeparator() { return SString("/"); }
 
 LauncherException missingClosingQuote(const char* position) {
   return LauncherException(SString("Expected double quote to end argument near ") + position);
@@ -27,7 +26,7 @@ void trim(SString& text, const char* set) {
 
 void appendPathSeparator(SString& text) {
   if (text.empty()) return;
-  SString separator = pathSeparator();
+  SString separator = PlatformImpl::getPathSeparator();
   if (stringEndsWith(text, separator.c_str()) == SString::npos) text.append(separator);
 }
 

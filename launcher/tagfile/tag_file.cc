@@ -76,7 +76,7 @@ void TagFile::logSyntaxError(const SString& message, const SString& fileName, lo
 void TagFile::load(FILE* stream, const SString& name, long offset, long length) {
   m_fileName = name;
   m_lineCounter = 0;
-  if (offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
+  if (!stream || offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
     throw LauncherException(SString("Unable to read tag file."));
   }
   long end = length >= 0 ? offset + length : -1;

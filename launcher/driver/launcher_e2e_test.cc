@@ -1,0 +1,201 @@
+// Runs the built launcher as a real process and checks what it prints, logs and returns.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/test_process.h"
+#include "platform/platform_impl.h"
+
+namespace {
+
+const std::string kLauncher = LAUNCHER_BINARY;
+
+// The catalog text for an identifier in the language that this LANG value selects (null:
+// LANG unset), as the launcher itself would look it up.
+std::string messageUnder(const char* lang, MessageIdentifier id) {
+  const char* saved = getenv("LANG");
+  std::string savedValue = saved ? saved : "";
+  if (lang) {
+    setenv("LANG", lang, 1);
+  } else {
+    unsetenv("LANG");
+  }
+  std::string text = PlatformImpl::getMessageText(id).c_str();
+  if (saved) {
+    setenv("LANG", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LANG");
+  }
+  return text;
+}
+
+std::string english(MessageIdentifier id) { return messageUnder("C", id); }
+
+// Parts of the launcher that have not joined the build yet say so on the console.
+#define SKIP_IF_NOT_AVAILABLE(result)                                                  \
+  if ((result).out.find("not available in this build") != std::string::npos) {        \
+    GTEST_SKIP() << "the launcher reports a missing part: " << (result).out;           \
+  }
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/launcher_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    env_ = environmentWith({{"LANG", "C"}, {"TMPDIR", dir_.c_str()}});
+  }
+  void TearDown() override {
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) remove(it->c_str());
+    rmdir(dir_.c_str());
+  }
+  ProcessResult run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kLauncher};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(kLauncher, argv, env_, dir_);
+  }
+  std::string file(const std::string& name, const std::string& text) {
+    std::string p = dir_ + "/" + name;
+    std::ofstream(p) << text;
+    created_.push_back(p);
+    return p;
+  }
+  std::string path(const std::string& name) {
+    std::string p = dir_ + "/" + name;
+    created_.push_back(p);
+    return p;
+  }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  std::vector<std::string> env_;
+  std::vector<std::string> created_;
+};
+
+TEST_F(Driver, OptionsThatEndTheRunEarly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"version", {"-tw:version"}, "2.1\n"},
+      {"silent before version", {"-tw:silent", "-tw:version"}, ""},
+      {"silent after version", {"-tw:version", "-tw:silent"}, "2.1\n"},
+      {"log takes the next option as its value", {"-tw:log", "-tw:silent", "-tw:version"},
+       "2.1\n"},
+      {"tempdir and javahome without value are ignored",
+       {"-tw:version", "-tw:javahome", "-tw:tempdir"}, "2.1\n"},
+      {"orig without value is shown", {"-tw:version", "-tw:orig"},
+       "2.1\nMissing original launcher file name.\n"},
+      {"pass-through arguments and console anywhere",
+       {"-Dsome.property=1", "-tw:javaconsole", "plain", "-tw:version", "-TW:VERSION"}, "2.1\n"},
+      {"version twice", {"-tw:version", "-tw:version"}, "2.1\n2.1\n"},
+      {"input file name missing", {"-tw:in"}, english(MSG_INPUT_FILE_NAME_MISSING) + "\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = run(c.args);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+  struct stat info;
+  EXPECT_NE(stat((dir_ + "/-tw:silent").c_str(), &info), 0) << "nothing was logged";
+}
+
+TEST_F(Driver, MissingLogFileNameInTheLanguageOfLang) {
+  const char* langs[] = {"de_DE.ISO8859-1", "pt_BR", "zh_TW.BIG5", "ja", "POSIX", "xx_YY",
+                         nullptr};
+  for (const char* lang : langs) {
+    env_ = environmentWith({{"LANG", lang}, {"TMPDIR", dir_.c_str()}});
+    ProcessResult r = run({"-tw:version", "-tw:log"});
+    std::string expected = messageUnder(lang, MSG_LOG_FILE_NAME_MISSING);
+    const char* name = lang ? lang : "(unset)";
+    EXPECT_FALSE(expected.empty()) << name;
+    EXPECT_EQ(r.out, "2.1\n" + expected + "\n") << name;
+    EXPECT_EQ(r.status, 0) << name;
+  }
+  EXPECT_NE(messageUnder("de_DE.ISO8859-1", MSG_LOG_FILE_NAME_MISSING),
+            english(MSG_LOG_FILE_NAME_MISSING))
+      << "the languages really differ";
+}
+
+TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
+  std::string log = path("run.log");
+  std::string missing = dir_ + "/no-such-input.tag";
+  ProcessResult r = run({"-tw:log", log, "-tw:in", missing});
+  SKIP_IF_NOT_AVAILABLE(r);
+  std::string cannotOpen = english(MSG_CANNOT_OPEN_INPUT_FILE);
+  EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + cannotOpen + "\n" + cannotOpen + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read(log), "------------------\nERROR: " + cannotOpen + "\n");
+}
+
+TEST_F(Driver, EachProcessWritesOneSeparator) {
+  std::string log = path("shared.log");
+  for (int i = 0; i < 2; ++i) {
+    SKIP_IF_NOT_AVAILABLE(run({"-tw:in", ""}));
+    ProcessResult r = run({"-tw:silent", "-tw:log", log, "-tw:in", ""});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+  }
+  std::string line = "ERROR: " + english(MSG_CANNOT_OPEN_INPUT_FILE) + "\n";
+  EXPECT_EQ(read(log), "------------------\n" + line + "------------------\n" + line);
+}
+
+TEST_F(Driver, StartedThroughPath) {
+  std::string binDir = kLauncher.substr(0, kLauncher.rfind('/'));
+  std::string name = kLauncher.substr(kLauncher.rfind('/') + 1);
+  env_ = environmentWith({{"LANG", "C"}, {"TMPDIR", dir_.c_str()}, {"PATH", binDir.c_str()}});
+  // The working directory holds no launcher: the normal run opens its own executable only
+  // if the bare name was resolved along PATH.
+  ProcessResult r = runProcess(kLauncher, {name}, env_, dir_);
+  SKIP_IF_NOT_AVAILABLE(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Driver, NormalRunOfALauncherWithoutArchive) {
+  ProcessResult plain = run({});
+  SKIP_IF_NOT_AVAILABLE(plain);
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.status, 0) << "an executable without archive has nothing to run";
+  ProcessResult noLog = run({"-Dx=1", "-tw:log"});
+  EXPECT_EQ(noLog.out, english(MSG_LOG_FILE_NAME_MISSING) + "\n");
+  EXPECT_EQ(noLog.status, 0) << "the run goes on without a log file";
+}
+
+TEST_F(Driver, DeepWorkingDirectory) {
+  // The launcher is started as "./launcher" from a directory deeper than 1024 bytes; it
+  // must still find (and open) its own executable there.
+  std::string deep = dir_;
+  std::string segment(120, 'd');
+  for (int i = 0; i < 10; ++i) {
+    deep += "/" + segment;
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    created_.push_back(deep);
+  }
+  ASSERT_GT(deep.size(), 1024u);
+  std::string link = deep + "/launcher";
+  ASSERT_EQ(symlink(kLauncher.c_str(), link.c_str()), 0);
+  created_.push_back(link);
+  std::string log = path("deep.log");
+  ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
+  SKIP_IF_NOT_AVAILABLE(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read(log), "") << "nothing went wrong, so nothing was logged";
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The launcher's entry point: collects the arguments and the executable's path, runs the
+// driver and returns its exit status (0 after a normal run, 1 after a failure).
+#include "driver/launcher.h"
+#include "driver/launcher_path.h"
+
+int main(int argc, char** argv) {
+  StringDeque args;
+  for (int i = 1; i < argc; ++i) args.push_back(SString(argv[i]));
+  SString launcherPath = launcherPathFromProgramName(argc > 0 ? argv[0] : nullptr);
+  int status;
+  {
+    Launcher launcher;  // its destruction runs the clean-up
+    status = Launcher::process(args, launcherPath);
+  }
+  return status;
+}
