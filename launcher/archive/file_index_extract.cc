@@ -1,5 +1,7 @@
 // The parts of an index entry that reach beyond the archive's bytes: parsing an embedded tag
 // file and writing an embedded file to disk.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -98,8 +100,13 @@ SString FileIndexEntry::extract(const SString& directory) const {
       PlatformImpl::advanceUIProgress(1);
     }
     if (std::fclose(target) != 0) fail(errno ? errno : EIO);
-    // A half-written file is of no use to anyone; leave nothing behind.
-    if (failed || PlatformImpl::m_canceled) std::remove(path.c_str());
+    // A half-written file is of no use to anyone; leave nothing behind. Only a regular file
+    // is ours to remove: a device or pipe of that name was there before.
+    struct stat status;
+    if ((failed || PlatformImpl::m_canceled) && lstat(path.c_str(), &status) == 0 &&
+        S_ISREG(status.st_mode)) {
+      std::remove(path.c_str());
+    }
   }
   source.reset();
 
