@@ -67,6 +67,9 @@ bool objectTitle(const unsigned char* record, std::size_t size, std::string* tit
     return false;
   }
   const std::size_t parsedLength = readU16(record);
+  if (parsedLength > size) {
+    return false;  // the record claims more than it holds
+  }
   // The class name starts at 4; after it and its zero come 16 unread bytes.
   const std::size_t classNameLength = boundedLength(record, 4, size);
   if (4 + classNameLength >= size) {

@@ -34,7 +34,8 @@ std::vector<FolderEntry> folderEntries(const unsigned char* record, std::size_t 
 std::string objectKey(const FolderEntry& entry);
 
 // The title in the object data record's "WPAbstract" block. False when the record has no
-// such block within its parsed length, or when any length points past `size`.
+// such block within its parsed length, or when any length (the parsed length included)
+// points past `size`.
 bool objectTitle(const unsigned char* record, std::size_t size, std::string* title);
 
 }  // namespace velmor

@@ -120,6 +120,8 @@ TEST(ObjectTitle, FindsTheAbstractBlock) {
        std::vector<unsigned char>(whole.begin(), whole.begin() + 46), false, ""},
       {"parsed length past the end, block lengths past the end",
        std::vector<unsigned char>(whole.begin(), whole.begin() + 50), false, ""},
+      {"parsed length past the end, block inside", program.bytes(static_cast<long>(whole.size()) + 1),
+       false, ""},
       {"only the length word", {0xFF, 0xFF, 0, 0}, false, ""},
       {"class name without terminator", {0xFF, 0xFF, 0, 0, 'W', 'P'}, false, ""},
   };
