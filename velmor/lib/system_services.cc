@@ -133,8 +133,9 @@ Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_getEnvironmentVariable
                                                                                  jstring jname) {
   // A missing name cannot be looked up: the general code, as for any missing argument.
   if (jname == nullptr) {
+    jstring empty = nativeToJstring(env, "");
     throwServiceException(env, kGeneralFailure);
-    return nativeToJstring(env, "");
+    return empty;
   }
   char name[kNativeBuffer];
   jstringToNative(env, jname, name, sizeof name);

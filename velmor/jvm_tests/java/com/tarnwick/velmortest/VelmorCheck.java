@@ -3,19 +3,37 @@ package com.tarnwick.velmortest;
 import com.tarnwick.wizard.service.ServiceException;
 import com.zyn.wizard.platform.os2.OS2FileServiceImpl;
 import com.zyn.wizard.platform.os2.OS2PlatformPackServiceImpl;
+import com.zyn.wizard.platform.os2.OS2RIPLClient;
+import com.zyn.wizard.platform.os2.OS2RIPLService;
 
 /**
  * A program of its own that loads the library by name and calls a few exports on the
  * simulated machine its environment describes. Prints one line per result: the value, or
- * "ServiceException CODE".
+ * "ServiceException CODE". Actions: "boot", "drives", "feature:ID:FOLDER" (an empty folder
+ * passes null), "resolve:VARIABLE", "clients".
  */
 public class VelmorCheck {
     public static void main(String[] args) {
         OS2PlatformPackServiceImpl pack = new OS2PlatformPackServiceImpl();
         OS2FileServiceImpl files = new OS2FileServiceImpl();
-        for (String action : args) {
+        OS2RIPLService ripl = new OS2RIPLService();
+        for (String argument : args) {
+            String[] parts = argument.split(":", -1);
+            String action = parts[0];
             try {
                 switch (action) {
+                    case "feature":
+                        System.out.println(pack.getFIFeature(parts[1],
+                                parts[2].isEmpty() ? null : parts[2]));
+                        break;
+                    case "resolve":
+                        System.out.println(pack.resolveFIVariables(7, parts[1], true));
+                        break;
+                    case "clients": {
+                        OS2RIPLClient[] clients = ripl.findAllClients();
+                        System.out.println(clients == null ? "null" : clients.length + " clients");
+                        break;
+                    }
                     case "boot":
                         System.out.println(pack.getBootPartition());
                         break;
