@@ -1,0 +1,194 @@
+#include "jvm/jvm_file.h"
+
+#include "core/pointer_deques.h"
+#include "core/string_deque.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "jvm/jvm_match.h"
+#include "jvm/string_pair.h"
+#include "jvm/verify_marker.h"
+#include "launch/launch_script.h"
+#include "launch/shell_escape.h"
+#include "platform/platform_impl.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+const char* const g_propertiesTag = "JVM_PROPERTIES";
+const char* const g_ellipsis = "...";
+
+}  // namespace
+
+JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
+
+SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
+
+void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
+  const SString name = text.substr(start + 1, end - start - 1);
+  SString value = m_tagFile.getTagValue(name.c_str(), 0);
+  if (name.compare("JVM_HOME") == 0 && !value.empty() && value[value.length() - 1] == '\\')
+    value.erase(value.length() - 1, 1);
+  text.replace(start, end - start + 1, value);
+  end = start + value.length();
+}
+
+bool JVMFile::hasProperties() const {
+  if (!m_tagFile.getTagValue(g_propertiesTag, 0).empty()) return true;
+  Launcher::logMessage(SString("Unable to verify ") + m_tagFile.getFileName() + " because the " +
+                           g_propertiesTag + " tag was not specified.",
+                       LOG_WARNING);
+  return false;
+}
+
+JVMMatch* JVMFile::verify(const SString& classPath, const SString& className) const {
+  if (!hasProperties()) return nullptr;
+  return verify(m_tagFile.getTagValue("JVM_HOME", 0), classPath, className);
+}
+
+JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
+                          const SString& className) const {
+  const SString exe = m_tagFile.getTagValue("JVM_EXE", 0);
+  if (exe.empty() || home.empty()) return nullptr;
+
+  SubStatusWrapper savedSubStatus;
+  const SString desc = m_tagFile.getTagValue("DESC", 0);
+  PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING, desc);
+
+  SString path(home);
+  if (stringEndsWith(path, "/") == SString::npos) path += "/";
+  path += exe;
+  Launcher::logMessage(SString("Verifying JVM at ") + path + "\n   for JVM: " + desc, LOG_INFO);
+
+  if (!PlatformImpl::fileExists(path)) {
+    Launcher::logMessage(path + " does not exist", LOG_INFO);
+    PlatformImpl::advanceUIProgress(2);
+    return nullptr;
+  }
+  if (!performVerify(home, classPath, className)) return nullptr;
+  Launcher::logMessage(SString("Found matching JVM at ") + home, LOG_INFO);
+  return new JVMMatch(home, m_tagFile);
+}
+
+JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& className) const {
+  if (!hasProperties()) return nullptr;
+  Launcher::logMessage(
+      SString("Searching for ") + m_tagFile.getTagValue("DESC", 0) + " using path hints", LOG_INFO);
+
+  StringDeque roots;
+  PlatformImpl::getJVMSearchPartitions(roots);
+  const SString separator = PlatformImpl::getPathSeparator();
+
+  const unsigned hints = m_tagFile.getTagValueCount("PATH_HINT");
+  for (unsigned h = 0; h < hints; ++h) {
+    SString hint = m_tagFile.getTagValue("PATH_HINT", h);
+    if (hint.compare(0, separator.length(), separator) == 0) hint.erase(0, separator.length());
+    for (long r = 0; r < roots.count; ++r) {
+      SString candidate = roots.at(r);
+      appendPathSeparator(candidate);
+      candidate += hint;
+      if (candidate.empty()) continue;
+      Launcher::logMessage(SString("Checking path hint ") + candidate, LOG_INFO);
+      if (JVMMatch* match = verify(candidate, classPath, className)) return match;
+    }
+  }
+  return nullptr;
+}
+
+JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
+                                           const SString& className) const {
+  if (!hasProperties()) return nullptr;
+  Launcher::logMessage(
+      SString("Searching for ") + m_tagFile.getTagValue("DESC", 0) + " using platform hints",
+      LOG_INFO);
+
+  const unsigned hints = m_tagFile.getTagValueCount("PLATFORM_HINT");
+  for (unsigned h = 0; h < hints; ++h) {
+    const SString hint = m_tagFile.getTagValue("PLATFORM_HINT", h);
+    if (hint.empty()) continue;
+    const SString home = PlatformImpl::getPlatformHint(hint);
+    if (home.empty()) continue;
+    Launcher::logMessage(
+        SString("Checking JVM at ") + home + " which was resolved from platform hint " + hint,
+        LOG_INFO);
+    if (JVMMatch* match = verify(home, classPath, className)) return match;
+  }
+  return nullptr;
+}
+
+bool JVMFile::performVerify(const SString& home, const SString& classPath,
+                            const SString& className) const {
+  m_tagFile.setTagValue("JVM_HOME", home);
+
+  // The home is a path found on disk: it is escaped for the shell and kept out of the
+  // macro passes, so that no character of it can change the command.
+  SString homePart("\"");
+  homePart += escapeForShell(home);
+  if (stringEndsWith(home, "/") == SString::npos) homePart += "/";
+
+  SString command("@JVM_EXE@\" %CP%(");
+  if (classPath.length() >= 2 && classPath[0] == '"' && classPath[classPath.length() - 1] == '"')
+    command += SString("\"\"") + classPath + "\"\"";
+  else
+    command += classPath;
+  command += ") ";
+  command += className;
+
+  StringPairPtrDeque expected;
+  const unsigned count = m_tagFile.getTagValueCount(g_propertiesTag);
+  for (unsigned i = 0; i < count; ++i) {
+    const SString setting = m_tagFile.getTagValue(g_propertiesTag, i);
+    const unsigned equals = setting.find('=', 0);
+    if (equals == SString::npos) {
+      Launcher::logMessage(SString("Invalid ") + g_propertiesTag + " setting (" + setting +
+                               ") in JVM File " + m_tagFile.getFileName(),
+                           LOG_WARNING);
+      continue;
+    }
+    SString name = setting.substr(0, equals);
+    SString value = setting.substr(equals + 1, SString::npos);
+    trim(name, whitespaceChars);
+    trim(value, whitespaceChars);
+    command += " ";
+    command += name;
+    expected.push_back(new StringPair(name, value));
+  }
+
+  LaunchScript script(command, true, false);
+  script.setLiteralPrefix(homePart);
+  script.execute(*this, nullptr, false);
+  const bool matches = verifyJVMOutput(script.getStdOut(), expected);
+  PlatformImpl::advanceUIProgress(6);
+  return matches;
+}
+
+bool JVMFile::verifyJVMOutput(const SString& output, const StringPairPtrDeque& expected) {
+  unsigned position = 0;
+  SString line;
+  bool found = false;
+  while (position < output.length()) {
+    line = SString();
+    readLineFromString(output, position, line);
+    if (line.compare(VERIFY_MARKER) == 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    Launcher::logMessage(SString("Invalid magic value: ") + line + "\n", LOG_ERROR);
+    return false;
+  }
+
+  for (long k = 0; position < output.length() && k < expected.count; ++k) {
+    line = SString();
+    readLineFromString(output, position, line);
+    const StringPair* pair = expected.at(k);
+    const SString& want = pair->second;
+    const unsigned dots = stringEndsWith(want, g_ellipsis);
+    if (dots != SString::npos) {
+      if (line.length() < dots || line.compare(0, dots, want, 0, dots) != 0) return false;
+    } else if (line.compare(want) != 0) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,43 @@
+// JVMFile: a loaded JVM description file, its "@" macros and the verification of candidate
+// JVM homes against it. The tag file is not owned; verification writes the candidate home
+// into its "JVM_HOME" (in memory only).
+#ifndef LAUNCHER_JVM_JVM_FILE_H
+#define LAUNCHER_JVM_JVM_FILE_H
+
+#include "core/sstring.h"
+#include "jvm/macro_handler.h"
+
+class TagFile;
+class JVMMatch;
+class StringPairPtrDeque;
+
+class JVMFile : public MacroHandler {
+ public:
+  explicit JVMFile(TagFile& tagFile);
+
+  TagFile& getTagFile() const { return m_tagFile; }
+
+  // The text with its "@" macros replaced by this description's tag values.
+  SString resolve(const SString& text) const;
+  using MacroHandler::resolve;
+
+  void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
+
+  // Each verify returns a new JVMMatch owned by the caller, or null. The class path and
+  // class name are those of the verification class.
+  JVMMatch* verify(const SString& classPath, const SString& className) const;
+  JVMMatch* verify(const SString& home, const SString& classPath, const SString& className) const;
+  JVMMatch* verifyWithPathHints(const SString& classPath, const SString& className) const;
+  JVMMatch* verifyWithPlatformHints(const SString& classPath, const SString& className) const;
+
+  // Runs the JVM at the home with the verification class and compares what it prints.
+  bool performVerify(const SString& home, const SString& classPath, const SString& className) const;
+  static bool verifyJVMOutput(const SString& output, const StringPairPtrDeque& expected);
+
+ private:
+  bool hasProperties() const;
+
+  TagFile& m_tagFile;
+};
+
+#endif

@@ -1,0 +1,191 @@
+// The assembly of the launch command (expansion passes, class path, side files next to the
+// launcher) and its run.
+#include <cstdio>
+
+#include "archive/file_index_entry.h"
+#include "archive/launcher_input_files.h"
+#include "core/pointer_deques.h"
+#include "core/string_deque.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "jvm/jvm_file.h"
+#include "launch/launch_script.h"
+#include "launch/shell_escape.h"
+#include "platform/platform_impl.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+SString tagValue(const JVMFile* jvm, const char* tag) {
+  return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
+}
+
+// Calls the visitor with each line of the file; a file that cannot be read has no lines.
+template <typename Visitor>
+void forEachLine(const SString& path, Visitor visit) {
+  FILE* stream = std::fopen(path.c_str(), "r");
+  if (!stream) return;
+  while (!std::feof(stream) && !std::ferror(stream)) {
+    SString line;
+    readLineFromStream(stream, line);
+    visit(line);
+  }
+  std::fclose(stream);
+}
+
+void appendWithBlank(SString& list, const SString& item) {
+  if (item.empty()) return;
+  if (!list.empty()) list += " ";
+  list += item;
+}
+
+}  // namespace
+
+SString LaunchScript::resolve(const JVMFile& jvm) {
+  m_jvm = &jvm;
+  SString command;
+  try {
+    command = MacroHandler::resolve(m_command, '%');
+    command = jvm.resolve(command);
+    command = MacroHandler::resolve(command, '#');
+  } catch (...) {
+    m_jvm = nullptr;
+    throw;
+  }
+  m_jvm = nullptr;
+  return m_literalPrefix + command;
+}
+
+SString LaunchScript::sideFileName(const char* extension) const {
+  SString name = Launcher::getOriginalLauncherFileName();
+  const unsigned dot = name.rfind('.', SString::npos);
+  const unsigned separator = name.find_last_of("/\\", SString::npos);
+  if (dot != SString::npos && separator != SString::npos && dot > separator)
+    name.erase(dot, SString::npos);
+  name += extension;
+  return name;
+}
+
+SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, "JVM_CLASSPATH"); }
+
+void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
+                                  const SString& entry) const {
+  if (entry.empty()) return;
+  if (!classPath.empty()) classPath += tagValue(jvm, "CLASSPATH_SEPARATOR");
+  classPath += entry;
+}
+
+SString LaunchScript::buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const {
+  SString classPath;
+  forEachLine(sideFileName(extension),
+              [&](const SString& line) { addToClasspath(jvm, classPath, line); });
+  return classPath;
+}
+
+SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
+  SString props;
+  forEachLine(sideFileName(".sp"), [&](const SString& line) {
+    const unsigned equals = line.find('=', 0);
+    if (equals == SString::npos) return;
+    appendWithBlank(
+        props, makeSystemProp(jvm, line.substr(0, equals), line.substr(equals + 1, SString::npos)));
+  });
+  return props;
+}
+
+SString LaunchScript::buildRuntimeJavaArgs(const JVMFile* jvm) const {
+  SString javaArgs;
+  forEachLine(sideFileName(".ja"), [&](const SString& line) {
+    appendWithBlank(javaArgs, jvm ? jvm->resolve(line) : line);
+  });
+  return javaArgs;
+}
+
+SString LaunchScript::buildJARClasspath() const {
+  SString classPath;
+  if (!m_archiveClasspath) return classPath;
+  const SString directory = PlatformImpl::createTempSubDirectory();
+  for (long i = 0;; ++i) {
+    const FileIndexEntry* entry = Launcher::m_inputFiles.getFileAt(i);
+    if (!entry) break;
+    if (entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
+      addToClasspath(m_jvm, classPath, entry->extract(directory));
+  }
+  return classPath;
+}
+
+SString LaunchScript::classPathFunction(const StringDeque& args) const {
+  const bool environmentMode = tagValue(m_jvm, "USE_CP_ENV_VAR").compare("1") == 0;
+
+  SString classPath = buildRuntimeClasspath(m_jvm, ".cp1");
+  addToClasspath(m_jvm, classPath, buildJVMClasspath());
+  addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp"));
+  for (long i = 0; i < args.count; ++i) {
+    SString entry = args.at(i);
+    if (environmentMode) stripQuotes(entry);
+    addToClasspath(m_jvm, classPath, entry);
+  }
+  SString archive = MacroHandler::resolve(m_archiveEntry, '%');
+  if (environmentMode) stripQuotes(archive);
+  addToClasspath(m_jvm, classPath, archive);
+  if (m_archiveClasspath) addToClasspath(m_jvm, classPath, buildJARClasspath());
+  addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp2"));
+
+  if (environmentMode) {
+    const SString variable = tagValue(m_jvm, "CP_ENV_VAR");
+    if (!variable.empty()) {
+      PlatformImpl::setEnvironmentVariable(variable, classPath);
+      Launcher::logMessage(SString("Set env var ") + variable + " to " + classPath + "\n",
+                           LOG_INFO);
+    } else {
+      Launcher::logMessage(
+          "If USE_CP_ENV_VAR is set to 1 in the jvm file, then the jvm file should also "
+          "define CP_ENV_VAR.",
+          LOG_ERROR);
+    }
+    return SString();
+  }
+  if (classPath.empty()) return SString();
+  return tagValue(m_jvm, "CLASSPATH") + classPath;
+}
+
+void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+                           bool consoleRequest) {
+  SString command = resolve(jvm);
+
+  SString directory;
+  if (m_autoSetWorkingDir) {
+    const SString launcher = Launcher::getLauncherFileName();
+    const unsigned separator = launcher.rfind(PlatformImpl::getPathSeparator(), SString::npos);
+    if (separator != SString::npos) directory = launcher.substr(0, separator);
+  }
+
+  if (extraArguments) {
+    for (long i = 0; i < extraArguments->count; ++i) {
+      command += " \"";
+      command += escapeForShell(extraArguments->at(i));
+      command += "\"";
+    }
+  }
+
+  SString line = SString("Executing launch script command: ") + command;
+  if (m_autoSetWorkingDir)
+    line += SString(" in working directory ") + directory;
+  else
+    line += " in current working directory";
+  Launcher::logMessage(line, LOG_INFO);
+
+  PlatformImpl::setEnvironmentVariable("JAVA_HOME", jvm.getTagFile().getTagValue("JVM_HOME", 0));
+
+  const bool display = m_displayConsole || consoleRequest;
+  const bool capture = !display && m_logOutput;
+  PlatformImpl::executeProcess(command, directory, display, capture, true, &m_stdOut, &m_stdErr);
+
+  if (capture) {
+    Launcher::logMessage("Output from the launch script execution", LOG_INFO);
+    Launcher::logMessage("StdOut:", LOG_INFO);
+    Launcher::logMessage(m_stdOut, LOG_INFO);
+    Launcher::logMessage("ErrOut:", LOG_INFO);
+    Launcher::logMessage(m_stdErr, LOG_INFO);
+  }
+}

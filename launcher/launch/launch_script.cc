@@ -1,0 +1,222 @@
+// The launch script's construction and its function language.
+#include "launch/launch_script.h"
+
+#include "core/pointer_deques.h"
+#include "core/string_deque.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "jvm/jvm_file.h"
+#include "platform/platform_impl.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+enum Function {
+  FUNCTION_REPLACE,
+  FUNCTION_RUNTIME_SYSTEMPROP,
+  FUNCTION_RUNTIME_JAVAARGS,
+  FUNCTION_SYSTEMPROP,
+  FUNCTION_CP,
+  FUNCTION_IF_EXISTS,
+  FUNCTION_LAUNCHER_FILE,
+  FUNCTION_LAUNCHER_DIR,
+  FUNCTION_APPLICATION_ARCHIVE,
+  FUNCTION_TEMP_DIR,
+  FUNCTION_UNKNOWN
+};
+
+struct FunctionSpec {
+  const char* name;
+  Function function;
+  long minArgs;  // -1: any number
+  long maxArgs;
+  const char* countMessage;
+};
+
+const FunctionSpec g_functions[] = {
+    {"REPLACE", FUNCTION_REPLACE, 3, 3, "REPLACE function requires 3 arguments."},
+    {"RUNTIME_SYSTEMPROP", FUNCTION_RUNTIME_SYSTEMPROP, 0, 0,
+     "RUNTIME_SYSTEMPROP function takes no arguments."},
+    {"RUNTIME_JAVAARGS", FUNCTION_RUNTIME_JAVAARGS, 0, 0,
+     "RUNTIME_JAVAARGS function takes no arguments."},
+    {"SYSTEMPROP", FUNCTION_SYSTEMPROP, 2, 2, "SYSTEMPROP function requires 2 arguments."},
+    {"CP", FUNCTION_CP, -1, -1, ""},
+    {"IF_EXISTS", FUNCTION_IF_EXISTS, 2, 2, "IF_EXISTS function requires 2 arguments."},
+    {"LAUNCHER_FILE", FUNCTION_LAUNCHER_FILE, 0, 0, "LAUNCHER_FILE function takes 0 arguments."},
+    {"LAUNCHER_DIR", FUNCTION_LAUNCHER_DIR, 0, 0, "LAUNCHER_DIR function takes 0 arguments."},
+    {"APPLICATION_ARCHIVE", FUNCTION_APPLICATION_ARCHIVE, 0, 1,
+     "APPLICATION_ARCHIVE function takes 0 arguments."},
+    {"TEMP_DIR", FUNCTION_TEMP_DIR, 0, 0, "TEMP_DIR function takes 0 arguments."},
+};
+
+SString tagValue(const JVMFile* jvm, const char* tag) {
+  return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
+}
+
+SString resolveTags(const JVMFile* jvm, const SString& text) {
+  return jvm ? jvm->resolve(text) : text;
+}
+
+// Every occurrence of search replaced, scanning on behind each inserted replacement. An
+// empty search text would match at the same place without end: the subject stays as it is.
+SString replaceAll(const SString& search, const SString& replacement, const SString& subject) {
+  SString result(subject);
+  if (search.empty()) return result;
+  unsigned p = result.find(search, 0);
+  while (p != SString::npos) {
+    result.replace(p, search.length(), replacement);
+    p = result.find(search, p + replacement.length());
+  }
+  return result;
+}
+
+SString nearCharacter(const char* message, unsigned position, const SString& text) {
+  if (position > text.length()) position = text.length();
+  return SString(message) + " (near character " + convertToString(static_cast<long>(position)) +
+         ")";
+}
+
+}  // namespace
+
+LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
+    : m_command(script.getTagValue("COMMAND", 0)),
+      m_logOutput(logOutput),
+      m_displayConsole(script.getBoolTagValue("DISPLAY_CONSOLE", false)),
+      m_autoSetWorkingDir(script.getBoolTagValue("AUTO_SET_WORKING_DIR", true)),
+      m_jvm(nullptr),
+      m_archiveClasspath(true),
+      m_description(script.getTagValue("DESC", 0)),
+      m_archiveEntry(script.getTagValue("ARCHIVE", 0)) {}
+
+LaunchScript::LaunchScript(const SString& command, bool logOutput, bool archiveClasspath)
+    : m_command(command),
+      m_logOutput(logOutput),
+      m_displayConsole(false),
+      m_autoSetWorkingDir(true),
+      m_jvm(nullptr),
+      m_archiveClasspath(archiveClasspath) {}
+
+void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
+                                unsigned& end) const {
+  const SString name = text.substr(start + 1, end - start - 1);
+  if (delimiter == '#') {
+    const SString value = PlatformImpl::getEnvironmentVariable(name);
+    text.replace(start, end - start + 1, value);
+    end = start + value.length();
+    return;
+  }
+  if (delimiter != '%') return;
+
+  const FunctionSpec* spec = nullptr;
+  for (const FunctionSpec& candidate : g_functions)
+    if (name.compare(candidate.name) == 0) {
+      spec = &candidate;
+      break;
+    }
+  if (!spec) throwException(text, (SString("Invalid function name (") + name + ").").c_str());
+
+  unsigned position = end + 1;
+  StringDeque args;
+  getArguments(text, position, args);
+  const long count = args.count;
+  if (spec->minArgs >= 0 && (count < spec->minArgs || count > spec->maxArgs))
+    throwException(text, spec->countMessage);
+
+  SString result;
+  switch (spec->function) {
+    case FUNCTION_REPLACE:
+      result =
+          replaceAll(resolveTags(m_jvm, args.at(0)), resolveTags(m_jvm, args.at(1)), args.at(2));
+      break;
+    case FUNCTION_RUNTIME_SYSTEMPROP:
+      result = buildRuntimeSystemProps(m_jvm);
+      break;
+    case FUNCTION_RUNTIME_JAVAARGS:
+      result = buildRuntimeJavaArgs(m_jvm);
+      break;
+    case FUNCTION_SYSTEMPROP:
+      result = makeSystemProp(m_jvm, args.at(0), args.at(1));
+      break;
+    case FUNCTION_CP:
+      result = classPathFunction(args);
+      break;
+    case FUNCTION_IF_EXISTS:
+      if (!tagValue(m_jvm, args.at(0).c_str()).empty()) result = resolveTags(m_jvm, args.at(1));
+      break;
+    case FUNCTION_LAUNCHER_FILE:
+      result = Launcher::getLauncherFileName();
+      break;
+    case FUNCTION_LAUNCHER_DIR:
+      result = Launcher::getOriginalLauncherDir();
+      break;
+    case FUNCTION_APPLICATION_ARCHIVE:
+      result = count == 0 ? Launcher::getApplicationArchive()
+                          : Launcher::getApplicationArchive(args.at(0));
+      break;
+    case FUNCTION_TEMP_DIR:
+      result = PlatformImpl::getSystemTempDirectory();
+      if (!result.empty() && result[result.length() - 1] == '\\')
+        result.erase(result.length() - 1, 1);
+      break;
+    case FUNCTION_UNKNOWN:
+      break;
+  }
+  if (position > text.length()) position = text.length();
+  text.replace(start, position - start, result);
+  end = start + result.length();
+}
+
+void LaunchScript::getArguments(const SString& text, unsigned& position, StringDeque& args) const {
+  enum State { STATE_OPEN, STATE_ARGUMENT, STATE_AFTER_ARGUMENT };
+  State state = STATE_OPEN;
+  for (;;) {
+    unsigned next = position < text.length() ? text.find_first_not_of(whitespaceChars, position)
+                                             : SString::npos;
+    const char c = next == SString::npos ? '\0' : text[next];
+    switch (state) {
+      case STATE_OPEN:
+        if (next == SString::npos || c != '(')
+          throwException(text, nearCharacter("Expected left parenthesis.", position, text).c_str());
+        position = next + 1;
+        state = STATE_ARGUMENT;
+        break;
+      case STATE_ARGUMENT:
+        if (next != SString::npos && c == '"') {
+          unsigned behind = next + 1;
+          args.push_back(parseStringArgument(text, behind, true));
+          position = behind == SString::npos ? text.length() : behind;
+          state = STATE_AFTER_ARGUMENT;
+        } else if (next != SString::npos && c == ')') {
+          position = next + 1;
+          return;
+        } else {
+          throwException(text, nearCharacter("Expected string arg.", position, text).c_str());
+        }
+        break;
+      case STATE_AFTER_ARGUMENT:
+        if (next != SString::npos && c == ',') {
+          position = next + 1;
+          state = STATE_ARGUMENT;
+        } else if (next != SString::npos && c == ')') {
+          position = next + 1;
+          return;
+        } else {
+          throwException(text,
+                         nearCharacter("Expected right parenthesis.", position, text).c_str());
+        }
+        break;
+    }
+  }
+}
+
+SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
+                                     const SString& value) const {
+  return tagValue(jvm, "SYSTEM") + name + tagValue(jvm, "SYSTEM_SEPARATOR") +
+         resolveTags(jvm, value);
+}
+
+void LaunchScript::throwException(const SString& text, const char* message) const {
+  Launcher::logMessage("Launch command:", LOG_INFO);
+  Launcher::logMessage(text, LOG_INFO);
+  throw LauncherException(SString("Launch script error: ") + message);
+}

@@ -1,0 +1,80 @@
+// LaunchScript: the template of a Java command and its expansion into a shell command for a
+// chosen JVM description, in three passes: the "%" functions (class path, system properties,
+// Java arguments, launcher paths, ...), then the description's "@" macros, then the "#"
+// environment variables. execute() runs the command and logs what it printed.
+#ifndef LAUNCHER_LAUNCH_LAUNCH_SCRIPT_H
+#define LAUNCHER_LAUNCH_LAUNCH_SCRIPT_H
+
+#include "core/sstring.h"
+#include "jvm/macro_handler.h"
+
+class JVMFile;
+class StringDeque;
+class TagFile;
+
+class LaunchScript : public MacroHandler {
+ public:
+  // From a launch script tag file ("COMMAND", "DISPLAY_CONSOLE", "AUTO_SET_WORKING_DIR",
+  // "DESC", "ARCHIVE"); the class path also gets the archive's class-path archives.
+  LaunchScript(const TagFile& script, bool logOutput);
+  // From a command template; no console, working directory set automatically.
+  LaunchScript(const SString& command, bool logOutput, bool archiveClasspath);
+
+  // Expands one "%" function or one "#" environment macro in place.
+  void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
+  using MacroHandler::resolve;
+
+  // Parses a parenthesised list of double-quoted arguments from the position, which ends
+  // just behind the closing parenthesis.
+  void getArguments(const SString& text, unsigned& position, StringDeque& args) const;
+
+  SString makeSystemProp(const JVMFile* jvm, const SString& name, const SString& value) const;
+
+  // Logs the command being expanded and raises "Launch script error: " + message.
+  [[noreturn]] void throwException(const SString& text, const char* message) const;
+
+  // Expands the command for the description, appends the extra arguments (each quoted for
+  // the shell), sets JAVA_HOME and runs the command, waiting for it to end.
+  void execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
+  // The fully expanded command.
+  SString resolve(const JVMFile& jvm);
+
+  SString buildJVMClasspath() const;
+  SString buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const;
+  SString buildRuntimeSystemProps(const JVMFile* jvm) const;
+  SString buildRuntimeJavaArgs(const JVMFile* jvm) const;
+  SString buildJARClasspath() const;
+  void addToClasspath(const JVMFile* jvm, SString& classPath, const SString& entry) const;
+
+  // Text put before the expanded command as it stands, never expanded itself: for parts
+  // of the command that come from outside, such as a JVM home found on disk.
+  void setLiteralPrefix(const SString& prefix) { m_literalPrefix = prefix; }
+
+  const SString& getCommand() const { return m_command; }
+  const SString& getDescription() const { return m_description; }
+  const SString& getArchiveEntry() const { return m_archiveEntry; }
+  bool getLogOutput() const { return m_logOutput; }
+  bool getDisplayConsole() const { return m_displayConsole; }
+  bool getAutoSetWorkingDir() const { return m_autoSetWorkingDir; }
+  bool getArchiveClasspath() const { return m_archiveClasspath; }
+  const SString& getStdOut() const { return m_stdOut; }
+  const SString& getStdErr() const { return m_stdErr; }
+
+ private:
+  SString classPathFunction(const StringDeque& args) const;
+  SString sideFileName(const char* extension) const;
+
+  SString m_command;
+  bool m_logOutput;
+  bool m_displayConsole;
+  bool m_autoSetWorkingDir;
+  SString m_stdOut;
+  SString m_stdErr;
+  const JVMFile* m_jvm;
+  bool m_archiveClasspath;
+  SString m_description;
+  SString m_archiveEntry;
+  SString m_literalPrefix;
+};
+
+#endif

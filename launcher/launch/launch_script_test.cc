@@ -1,0 +1,341 @@
+// The launch script's function language, its class path and side files, and its run through
+// the shell (real child processes; the real JVM launches are in launch_java_test.cc).
+#include "launch/launch_script.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/launcher_exception.h"
+#include "core/string_deque.h"
+#include "jvm/jvm_file.h"
+#include "launch/test_support.h"
+#include "platform/platform_impl.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+class LaunchScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    m_cwd = cwd;
+    m_dir.mkdir_p("install");
+    Launcher::m_launcherFileName = SString((m_dir / "run/launcher").c_str());
+    Launcher::m_origLauncherFileName = SString((m_dir / "install/setup.bin").c_str());
+    m_dir.mkdir_p("run");
+    const char* tags[][2] = {
+        {"DESC", "Sample JVM"},    {"JVM_HOME", "/opt/jdk"},     {"SYSTEM", "-D"},
+        {"SYSTEM_SEPARATOR", "="}, {"CLASSPATH", "-classpath "}, {"CLASSPATH_SEPARATOR", ":"}};
+    for (const auto& tag : tags) m_tags.setTagValue(tag[0], SString(tag[1]));
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(m_cwd.c_str()), 0);
+    PlatformImpl::cleanup();
+  }
+
+  std::string expand(const std::string& command) {
+    LaunchScript script(SString(command.c_str()), true, false);
+    return str(script.resolve(m_jvm));
+  }
+  // A launch script read from a tag file, as the archive carries it.
+  TagFile& scriptFile(const std::string& lines) {
+    m_scriptTags.reset(new TagFile(SString(m_dir.write("launch.tag", lines).c_str())));
+    return *m_scriptTags;
+  }
+
+  TempDir m_dir;
+  LogCapture m_log;
+  TagFile m_tags;
+  JVMFile m_jvm{m_tags};
+  std::unique_ptr<TagFile> m_scriptTags;
+  std::string m_cwd;
+};
+
+struct ExpansionCase {
+  const char* name;
+  const char* command;
+  std::string expected;
+};
+
+TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
+  const std::string temp = str(PlatformImpl::getSystemTempDirectory());
+  const ExpansionCase cases[] = {
+      {"REPLACE every occurrence", "%REPLACE%(\"a\",\"b\",\"banana\")", "bbnbnb"},
+      {"REPLACE with nothing", "%REPLACE%(\"an\",\"\",\"banana\")", "ba"},
+      {"REPLACE never searches what it inserted", "%REPLACE%(\"a\",\"aa\",\"banana\")",
+       "baanaanaa"},
+      {"REPLACE expands its search and replacement",
+       "%REPLACE%(\"@SYSTEM_SEPARATOR@\",\"@SYSTEM@\",\"a=b\")", "a-Db"},
+      {"REPLACE with an empty search text keeps the subject",
+       "%REPLACE%(\"@NO_SUCH_TAG@\",\"x\",\"banana\")", "banana"},
+      {"SYSTEMPROP", "%SYSTEMPROP%(\"a.b\",\"x\")", "-Da.b=x"},
+      {"SYSTEMPROP expands the value", "%SYSTEMPROP%(\"home\",\"@JVM_HOME@/jre\")",
+       "-Dhome=/opt/jdk/jre"},
+      {"blanks around the argument list", "%SYSTEMPROP% ( \"a\" ,\t\"b\" ) x", "-Da=b x"},
+      {"doubled quote inside an argument", "%SYSTEMPROP%(\"q\",\"say \"\"hi\"\"\")",
+       "-Dq=say \"hi\""},
+      {"IF_EXISTS with the tag set", "%IF_EXISTS%(\"JVM_HOME\",\"-Dh=@JVM_HOME@\")",
+       "-Dh=/opt/jdk"},
+      {"IF_EXISTS with the tag missing", "[%IF_EXISTS%(\"JVM_CLASSPATH\",\"@JVM_CLASSPATH@\")]",
+       "[]"},
+      {"CP with a trailing comma", "%CP%(\"a.jar\",)", "-classpath a.jar"},
+      {"CP keeps an argument's own quotes", "%CP%(\"\"\"/x y/a.jar\"\"\")",
+       "-classpath \"/x y/a.jar\""},
+      {"CP without any entry", "java %CP%() Main", "java  Main"},
+      {"TEMP_DIR", "%TEMP_DIR%()", temp},
+      {"LAUNCHER_FILE", "%LAUNCHER_FILE%()", m_dir / "run/launcher"},
+      {"LAUNCHER_DIR", "%LAUNCHER_DIR%()", m_dir / "install"},
+      {"environment variable", "#HOME#", env("HOME")},
+      {"unset environment variable", "<#TWJ_NOT_SET_ANYWHERE#>", "<>"},
+      {"doubled percent sign", "100%% sure", "100% sure"},
+      {"function results go through the later passes", "%SYSTEMPROP%(\"p\",\"#HOME#\")",
+       "-Dp=" + env("HOME")},
+      {"functions from a later pass stay as they are", "@LATER@", "%TEMP_DIR%()"},
+  };
+  m_tags.setTagValue("LATER", SString("%TEMP_DIR%()"));
+  for (const ExpansionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(expand(c.command), c.expected);
+  }
+  EXPECT_TRUE(m_log.lines().empty());
+}
+
+TEST_F(LaunchScriptTest, TempDirDefaultKeepsItsSlash) {
+  if (!PlatformImpl::m_tempDir.empty()) GTEST_SKIP() << "temporary directory set elsewhere";
+  EXPECT_EQ(expand("%TEMP_DIR%()"), "/var/tmp/");
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* command;
+  const char* message;
+  const char* loggedText;  // the command as it stood at the failure; null: as written
+};
+
+TEST_F(LaunchScriptTest, FunctionErrorsAreLoggedAndRaised) {
+  const ErrorCase cases[] = {
+      {"unknown function", "java %FOO%(\"x\")", "Invalid function name (FOO).", nullptr},
+      {"unknown function without arguments", "%FOO%", "Invalid function name (FOO).", nullptr},
+      {"no argument list", "x %TEMP_DIR% y", "Expected left parenthesis. (near character 12)",
+       nullptr},
+      {"no argument list at the end", "%TEMP_DIR%",
+       "Expected left parenthesis. (near character 10)", nullptr},
+      {"bare word", "%CP%(bare)", "Expected string arg. (near character 5)", nullptr},
+      {"missing comma", "%CP%(\"a\" \"b\")", "Expected right parenthesis. (near character 8)",
+       nullptr},
+      {"list cut after a comma", "%CP%(\"a\",", "Expected string arg. (near character 9)", nullptr},
+      {"list cut after an argument", "%CP%(\"a\"", "Expected right parenthesis. (near character 8)",
+       nullptr},
+      {"REPLACE", "%REPLACE%(\"a\",\"b\")", "REPLACE function requires 3 arguments.", nullptr},
+      {"SYSTEMPROP", "-x %SYSTEMPROP%(\"a\")", "SYSTEMPROP function requires 2 arguments.",
+       nullptr},
+      {"IF_EXISTS", "%IF_EXISTS%(\"a\")", "IF_EXISTS function requires 2 arguments.", nullptr},
+      {"RUNTIME_SYSTEMPROP", "%RUNTIME_SYSTEMPROP%(\"a\")",
+       "RUNTIME_SYSTEMPROP function takes no arguments.", nullptr},
+      {"RUNTIME_JAVAARGS", "%RUNTIME_JAVAARGS%(\"a\")",
+       "RUNTIME_JAVAARGS function takes no arguments.", nullptr},
+      {"LAUNCHER_FILE", "%LAUNCHER_FILE%(\"a\")", "LAUNCHER_FILE function takes 0 arguments.",
+       nullptr},
+      {"LAUNCHER_DIR", "%LAUNCHER_DIR%(\"a\")", "LAUNCHER_DIR function takes 0 arguments.",
+       nullptr},
+      {"TEMP_DIR", "%TEMP_DIR%(\"a\")", "TEMP_DIR function takes 0 arguments.", nullptr},
+      {"APPLICATION_ARCHIVE", "%APPLICATION_ARCHIVE%(\"a\",\"b\")",
+       "APPLICATION_ARCHIVE function takes 0 arguments.", nullptr},
+      {"names are case-sensitive", "%cp%()", "Invalid function name (cp).", nullptr},
+      {"a later function fails", "%SYSTEMPROP%(\"a\",\"b\") %FOO%()",
+       "Invalid function name (FOO).", "-Da=b %FOO%()"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.clear();
+    try {
+      expand(c.command);
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(str(e.message), std::string("Launch script error: ") + c.message);
+    }
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"Launch command:",
+                                                       c.loggedText ? c.loggedText : c.command}));
+  }
+}
+
+TEST_F(LaunchScriptTest, UnterminatedArgumentFailsWithTheParserMessageAlone) {
+  try {
+    expand("%CP%(\"abc");
+    ADD_FAILURE() << "no exception";
+  } catch (const LauncherException& e) {
+    EXPECT_EQ(str(e.message), "Expected double quote to end argument near 6");
+  }
+  EXPECT_TRUE(m_log.lines().empty());
+}
+
+TEST_F(LaunchScriptTest, ArgumentPositions) {
+  LaunchScript script(SString(), true, false);
+  StringDeque args;
+  const SString text(" ( \"a\" , \"b\"\"c\" ) rest");
+  unsigned position = 0;
+  script.getArguments(text, position, args);
+  EXPECT_EQ(position, 17u);
+  ASSERT_EQ(args.count, 2);
+  EXPECT_EQ(str(args.at(0)), "a");
+  EXPECT_EQ(str(args.at(1)), "b\"c");
+}
+
+TEST_F(LaunchScriptTest, ClassPathComesFromItsSourcesInOrder) {
+  m_dir.write("install/setup.cp1", "c1a\n\n  c1b  \r\n");
+  m_dir.write("install/setup.cp", "cp");
+  m_dir.write("install/setup.cp2", "c2\n");
+  m_tags.setTagValue("JVM_CLASSPATH", SString("jvm1:jvm2"));
+  LaunchScript script(scriptFile("COMMAND: java %CP%(\"arg1\", \"arg2\") Main\n"
+                                 "ARCHIVE: %LAUNCHER_DIR%()/app.jar\n"),
+                      true);
+  EXPECT_EQ(str(script.resolve(m_jvm)), "java -classpath c1a:c1b:jvm1:jvm2:cp:arg1:arg2:" +
+                                            (m_dir / "install/app.jar") + ":c2 Main");
+}
+
+TEST_F(LaunchScriptTest, SideFilesAreNamedAfterTheOriginalLauncher) {
+  struct Case {
+    const char* name;
+    const char* launcher;  // relative to the test directory
+    const char* sideFile;
+  };
+  const Case cases[] = {
+      {"extension replaced", "install/setup.bin", "install/setup.cp1"},
+      {"dot only in a directory name", "inst.d/setup", "inst.d/setup.cp1"},
+      {"two extensions", "install/setup.x.bin", "install/setup.x.cp1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launcher::m_origLauncherFileName = SString((m_dir / c.launcher).c_str());
+    const std::string side = m_dir.write(c.sideFile, std::string("from ") + c.name + "\n");
+    EXPECT_EQ(expand("%CP%()"), std::string("-classpath from ") + c.name);
+    std::remove(side.c_str());
+  }
+  // A name without any directory keeps its extension and is found in the current directory.
+  ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+  Launcher::m_origLauncherFileName = SString("setup.bin");
+  m_dir.write("setup.bin.cp1", "bare");
+  EXPECT_EQ(expand("%CP%()"), "-classpath bare");
+}
+
+TEST_F(LaunchScriptTest, SystemPropertiesAndJavaArgumentsFromSideFiles) {
+  m_dir.write("install/setup.sp", "a=b=c\nno equals sign\n\nhome=@JVM_HOME@\n=empty\n");
+  m_dir.write("install/setup.ja", "-Xmx64m\n\n  -Dj=@JVM_HOME@\n@NO_SUCH_TAG@\n");
+  EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"),
+            "java -Da=b=c -Dhome=/opt/jdk -D=empty -Xmx64m -Dj=/opt/jdk Main");
+  std::remove((m_dir / "install/setup.sp").c_str());
+  std::remove((m_dir / "install/setup.ja").c_str());
+  EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"), "java   Main");
+}
+
+TEST_F(LaunchScriptTest, EnvironmentModePutsTheClassPathIntoAVariable) {
+  m_dir.write("install/setup.cp1", "first");
+  m_tags.setTagValue("USE_CP_ENV_VAR", SString("1"));
+  m_tags.setTagValue("CP_ENV_VAR", SString("TWJ_TEST_CLASSPATH"));
+  LaunchScript script(scriptFile("COMMAND: java %CP%(\"\"\"/x y/a.jar\"\"\") Main\n"
+                                 "ARCHIVE: \"\"\"/apps/app.jar\"\"\"\n"),
+                      true);
+  EXPECT_EQ(str(script.resolve(m_jvm)), "java  Main");
+  EXPECT_EQ(env("TWJ_TEST_CLASSPATH"), "first:/x y/a.jar:/apps/app.jar");
+  EXPECT_EQ(m_log.lines(),
+            (std::vector<std::string>{
+                "Set env var TWJ_TEST_CLASSPATH to first:/x y/a.jar:/apps/app.jar", ""}));
+}
+
+TEST_F(LaunchScriptTest, EnvironmentModeWithoutAVariableDropsTheClassPath) {
+  const char* modes[][2] = {{"1", ""}, {"01", "-classpath a.jar"}, {"yes", "-classpath a.jar"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode[0]);
+    m_log.clear();
+    m_tags.setTagValue("USE_CP_ENV_VAR", SString(mode[0]));
+    EXPECT_EQ(expand("%CP%(\"a.jar\")"), mode[1]);
+  }
+  m_tags.setTagValue("USE_CP_ENV_VAR", SString("1"));
+  m_log.clear();
+  expand("%CP%(\"a.jar\")");
+  EXPECT_EQ(m_log.lines(),
+            (std::vector<std::string>{"ERROR: If USE_CP_ENV_VAR is set to 1 in the jvm file, "
+                                      "then the jvm file should also define CP_ENV_VAR."}));
+}
+
+TEST_F(LaunchScriptTest, PassThroughArgumentsArriveUnchanged) {
+  const std::vector<std::string> arguments = {
+      "two words",  "q\"uote",       "$HOME",          "${PATH}",    "`echo no`",
+      "$(echo no)", "back\\slash\\", "semi;colon|&>x", "",           "*",
+      "it's",       "new\nline",     "%CP%()",         "@JVM_HOME@", "#HOME#"};
+  StringDeque extra;
+  std::string expected;
+  for (const std::string& a : arguments) {
+    extra.push_back(SString(a.c_str(), a.size()));
+    expected += "[" + a + "]\n";
+  }
+  LaunchScript script(SString("printf '[%%s]\\n'"), true, false);
+  script.execute(m_jvm, &extra, false);
+  EXPECT_EQ(str(script.getStdOut()), expected);
+  EXPECT_EQ(str(script.getStdErr()), "");
+  EXPECT_EQ(m_log.lines()[0],
+            "Executing launch script command: printf '[%s]\\n' \"two words\" \"q\\\"uote\" "
+            "\"\\$HOME\" \"\\${PATH}\" \"\\`echo no\\`\" \"\\$(echo no)\" \"back\\\\slash\\\\\" "
+            "\"semi;colon|&>x\" \"\" \"*\" \"it's\" \"new");
+}
+
+TEST_F(LaunchScriptTest, RunLogsItsOutputAndSetsJavaHome) {
+  setenv("JAVA_HOME", "/before", 1);
+  LaunchScript script(SString("printf '%%s\\n' \"$JAVA_HOME\" \"#JAVA_HOME#\" \"$(pwd)\"; "
+                              "echo err >&2"),
+                      true, false);
+  script.execute(m_jvm, nullptr, false);
+  const std::string run = m_dir / "run";
+  EXPECT_EQ(str(script.getStdOut()), "/opt/jdk\n/before\n" + run + "\n");
+  EXPECT_EQ(env("JAVA_HOME"), "/opt/jdk");
+  EXPECT_EQ(m_log.lines(),
+            (std::vector<std::string>{
+                "Executing launch script command: printf '%s\\n' \"$JAVA_HOME\" \"/before\" "
+                "\"$(pwd)\"; echo err >&2 in working directory " +
+                    run,
+                "Output from the launch script execution", "StdOut:", "/opt/jdk", "/before", run,
+                "", "ErrOut:", "err", ""}));
+}
+
+TEST_F(LaunchScriptTest, ScriptSettingsChooseDirectoryAndCapture) {
+  ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+  {
+    SCOPED_TRACE("no automatic working directory");
+    LaunchScript script(scriptFile("COMMAND: pwd\nAUTO_SET_WORKING_DIR: 0\nDESC: Setup\n"), true);
+    EXPECT_EQ(str(script.getDescription()), "Setup");
+    script.execute(m_jvm, nullptr, false);
+    EXPECT_EQ(str(script.getStdOut()), m_dir.path() + "\n");
+    EXPECT_EQ(m_log.lines()[0],
+              "Executing launch script command: pwd in current working directory");
+  }
+  for (const char* lines : {"COMMAND: echo shown\nDISPLAY_CONSOLE: 1\n", "COMMAND: echo shown\n"}) {
+    SCOPED_TRACE(lines);
+    m_log.clear();
+    LaunchScript script(scriptFile(lines), true);
+    const bool console = script.getDisplayConsole();
+    testing::internal::CaptureStdout();
+    script.execute(m_jvm, nullptr, !console);  // a console either way
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(str(script.getStdOut()), "");
+    EXPECT_EQ(m_log.lines().size(), 1u);
+  }
+}
+
+TEST_F(LaunchScriptTest, NothingRunsAfterAnExpansionError) {
+  LaunchScript script(SString(("touch '" + (m_dir / "ran") + "' %FOO%()").c_str()), true, false);
+  EXPECT_THROW(script.execute(m_jvm, nullptr, false), LauncherException);
+  EXPECT_NE(access((m_dir / "ran").c_str(), F_OK), 0);
+}
+
+}  // namespace
