@@ -5,6 +5,7 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_match.h"
+#include "jvm/jvm_tags.h"
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
 #include "launch/launch_script.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const char* const g_propertiesTag = "JVM_PROPERTIES";
+const char* const g_propertiesTag = jvm_tags::kJvmProperties;
 const char* const g_ellipsis = "...";
 
 }  // namespace
@@ -26,7 +27,7 @@ SString JVMFile::resolve(const SString& text) const { return MacroHandler::resol
 void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
   const SString name = text.substr(start + 1, end - start - 1);
   SString value = m_tagFile.getTagValue(name.c_str(), 0);
-  if (name.compare("JVM_HOME") == 0 && !value.empty() && value[value.length() - 1] == '\\')
+  if (name.compare(jvm_tags::kJvmHome) == 0 && !value.empty() && value[value.length() - 1] == '\\')
     value.erase(value.length() - 1, 1);
   text.replace(start, end - start + 1, value);
   end = start + value.length();
@@ -42,16 +43,16 @@ bool JVMFile::hasProperties() const {
 
 JVMMatch* JVMFile::verify(const SString& classPath, const SString& className) const {
   if (!hasProperties()) return nullptr;
-  return verify(m_tagFile.getTagValue("JVM_HOME", 0), classPath, className);
+  return verify(m_tagFile.getTagValue(jvm_tags::kJvmHome, 0), classPath, className);
 }
 
 JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
                           const SString& className) const {
-  const SString exe = m_tagFile.getTagValue("JVM_EXE", 0);
+  const SString exe = m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
   if (exe.empty() || home.empty()) return nullptr;
 
   SubStatusWrapper savedSubStatus;
-  const SString desc = m_tagFile.getTagValue("DESC", 0);
+  const SString desc = m_tagFile.getTagValue(jvm_tags::kDesc, 0);
   PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING, desc);
 
   SString path(home);
@@ -72,15 +73,16 @@ JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
 JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& className) const {
   if (!hasProperties()) return nullptr;
   Launcher::logMessage(
-      SString("Searching for ") + m_tagFile.getTagValue("DESC", 0) + " using path hints", LOG_INFO);
+      SString("Searching for ") + m_tagFile.getTagValue(jvm_tags::kDesc, 0) + " using path hints",
+      LOG_INFO);
 
   StringDeque roots;
   PlatformImpl::getJVMSearchPartitions(roots);
   const SString separator = PlatformImpl::getPathSeparator();
 
-  const unsigned hints = m_tagFile.getTagValueCount("PATH_HINT");
+  const unsigned hints = m_tagFile.getTagValueCount(jvm_tags::kPathHint);
   for (unsigned h = 0; h < hints; ++h) {
-    SString hint = m_tagFile.getTagValue("PATH_HINT", h);
+    SString hint = m_tagFile.getTagValue(jvm_tags::kPathHint, h);
     if (hint.compare(0, separator.length(), separator) == 0) hint.erase(0, separator.length());
     for (long r = 0; r < roots.count; ++r) {
       SString candidate = roots.at(r);
@@ -97,13 +99,13 @@ JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& 
 JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
                                            const SString& className) const {
   if (!hasProperties()) return nullptr;
-  Launcher::logMessage(
-      SString("Searching for ") + m_tagFile.getTagValue("DESC", 0) + " using platform hints",
-      LOG_INFO);
+  Launcher::logMessage(SString("Searching for ") + m_tagFile.getTagValue(jvm_tags::kDesc, 0) +
+                           " using platform hints",
+                       LOG_INFO);
 
-  const unsigned hints = m_tagFile.getTagValueCount("PLATFORM_HINT");
+  const unsigned hints = m_tagFile.getTagValueCount(jvm_tags::kPlatformHint);
   for (unsigned h = 0; h < hints; ++h) {
-    const SString hint = m_tagFile.getTagValue("PLATFORM_HINT", h);
+    const SString hint = m_tagFile.getTagValue(jvm_tags::kPlatformHint, h);
     if (hint.empty()) continue;
     const SString home = PlatformImpl::getPlatformHint(hint);
     if (home.empty()) continue;
@@ -117,7 +119,7 @@ JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
 
 bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
-  m_tagFile.setTagValue("JVM_HOME", home);
+  m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
   // The home is a path found on disk: it is escaped for the shell and kept out of the
   // macro passes, so that no character of it can change the command.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,7 +177,9 @@ TEST_F(VerifyTest, RejectionsLeaveTheLastHomeInTheDescription) {
     EXPECT_EQ(str(m_tags->getTagValue("JVM_HOME", 0)), home);
     const std::vector<std::string> lines = m_log.lines();
     EXPECT_EQ(m_log.text().find("Found matching JVM"), std::string::npos);
-    if (c.logged) EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end());
+    if (c.logged) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end());
+    }
   }
 }
 

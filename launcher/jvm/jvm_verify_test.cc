@@ -123,7 +123,9 @@ TEST_F(RealJVMTest, StandInsAroundTheRealJava) {
                 "#!/bin/sh\nJAVA='" + g_jdk + "/bin/java'\n" + c.script, true);
     std::unique_ptr<JVMMatch> match(verify(home));
     EXPECT_EQ(match != nullptr, c.matches) << m_log.text();
-    if (c.logged) EXPECT_TRUE(logged(c.logged)) << m_log.text();
+    if (c.logged) {
+      EXPECT_TRUE(logged(c.logged)) << m_log.text();
+    }
   }
 }
 

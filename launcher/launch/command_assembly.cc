@@ -9,6 +9,7 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
+#include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "launch/shell_escape.h"
 #include "platform/platform_impl.h"
@@ -66,12 +67,12 @@ SString LaunchScript::sideFileName(const char* extension) const {
   return name;
 }
 
-SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, "JVM_CLASSPATH"); }
+SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, jvm_tags::kJvmClasspath); }
 
 void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
                                   const SString& entry) const {
   if (entry.empty()) return;
-  if (!classPath.empty()) classPath += tagValue(jvm, "CLASSPATH_SEPARATOR");
+  if (!classPath.empty()) classPath += tagValue(jvm, jvm_tags::kClasspathSeparator);
   classPath += entry;
 }
 
@@ -115,7 +116,7 @@ SString LaunchScript::buildJARClasspath() const {
 }
 
 SString LaunchScript::classPathFunction(const StringDeque& args) const {
-  const bool environmentMode = tagValue(m_jvm, "USE_CP_ENV_VAR").compare("1") == 0;
+  const bool environmentMode = tagValue(m_jvm, jvm_tags::kUseCpEnvVar).compare("1") == 0;
 
   SString classPath = buildRuntimeClasspath(m_jvm, ".cp1");
   addToClasspath(m_jvm, classPath, buildJVMClasspath());
@@ -132,7 +133,7 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp2"));
 
   if (environmentMode) {
-    const SString variable = tagValue(m_jvm, "CP_ENV_VAR");
+    const SString variable = tagValue(m_jvm, jvm_tags::kCpEnvVar);
     if (!variable.empty()) {
       PlatformImpl::setEnvironmentVariable(variable, classPath);
       Launcher::logMessage(SString("Set env var ") + variable + " to " + classPath + "\n",
@@ -146,7 +147,7 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
     return SString();
   }
   if (classPath.empty()) return SString();
-  return tagValue(m_jvm, "CLASSPATH") + classPath;
+  return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
 void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
@@ -175,7 +176,8 @@ void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments
     line += " in current working directory";
   Launcher::logMessage(line, LOG_INFO);
 
-  PlatformImpl::setEnvironmentVariable("JAVA_HOME", jvm.getTagFile().getTagValue("JVM_HOME", 0));
+  PlatformImpl::setEnvironmentVariable("JAVA_HOME",
+                                       jvm.getTagFile().getTagValue(jvm_tags::kJvmHome, 0));
 
   const bool display = m_displayConsole || consoleRequest;
   const bool capture = !display && m_logOutput;

@@ -6,6 +6,7 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
+#include "jvm/jvm_tags.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -211,7 +212,7 @@ void LaunchScript::getArguments(const SString& text, unsigned& position, StringD
 
 SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
                                      const SString& value) const {
-  return tagValue(jvm, "SYSTEM") + name + tagValue(jvm, "SYSTEM_SEPARATOR") +
+  return tagValue(jvm, jvm_tags::kSystem) + name + tagValue(jvm, jvm_tags::kSystemSeparator) +
          resolveTags(jvm, value);
 }
 
