@@ -11,7 +11,7 @@ class TagFile;
 class JVMMatch;
 class StringPairPtrDeque;
 
-class JVMFile : public MacroHandler {
+class JVMFile final : public MacroHandler {
  public:
   explicit JVMFile(TagFile& tagFile);
 

@@ -97,7 +97,7 @@ class VerifyTest : public ::testing::Test {
   TagFile& describe(const std::string& tagLines) {
     const std::string path = m_dir.write("test.jvm",
                                          "DESC: Test JVM\nJVM_EXE: bin/java\n"
-                                         "CLASSPATH: -classpath \n" +
+                                         "CLASSPATH: \"-classpath \"\n" +
                                              tagLines);
     m_tags.reset(new TagFile(SString(path.c_str())));
     m_jvm.reset(new JVMFile(*m_tags));
@@ -127,6 +127,7 @@ class VerifyTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::unique_ptr<TagFile> m_tags;
   std::unique_ptr<JVMFile> m_jvm;

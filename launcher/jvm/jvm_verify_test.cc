@@ -44,7 +44,7 @@ class RealJVMTest : public ::testing::Test {
   JVMFile& describe(const std::string& propertyLines, const std::string& more = "") {
     const std::string path =
         m_dir.write("jdk.jvm",
-                    "DESC: Real JVM\nJVM_EXE: bin/java\nCLASSPATH: -classpath \n"
+                    "DESC: Real JVM\nJVM_EXE: bin/java\nCLASSPATH: \"-classpath \"\n"
                     "CLASSPATH_SEPARATOR: :\nJVM_PROPERTIES:\n" +
                         propertyLines + "/:\n" + more);
     m_tags.reset(new TagFile(SString(path.c_str())));
@@ -63,6 +63,7 @@ class RealJVMTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::unique_ptr<TagFile> m_tags;
   std::unique_ptr<JVMFile> m_jvm;

@@ -29,17 +29,18 @@ class LaunchJavaTest : public ::testing::Test {
     m_dir.write("setup.ja", "-Dja.prop=ja\n-Dtmpl.prop=overridden\n");
     m_description = m_dir.write(
         "jdk.jvm", "DESC: Real JVM\nJVM_HOME: " + g_jdk +
-                       "\nJVM_EXE: bin/java\nCLASSPATH: -classpath \nCLASSPATH_SEPARATOR: :\n"
+                       "\nJVM_EXE: bin/java\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n"
                        "SYSTEM: -D\nSYSTEM_SEPARATOR: =\nJVM_CLASSPATH: /jvm/own.jar\n");
-    m_launch = m_dir.write(
-        "launch.tag",
-        "COMMAND: \"@JVM_HOME@/@JVM_EXE@\" "
+    // A command that begins with a double quote is written as a quoted tag value.
+    const std::string command =
+        "\"@JVM_HOME@/@JVM_EXE@\" "
         "%SYSTEMPROP%(\"print.properties\",\"side.exe,ja.prop,tmpl.prop,java.class.path\") "
         "%RUNTIME_SYSTEMPROP%() \"%SYSTEMPROP%(\"tmpl.prop\",\"@DESC@\")\" "
         "%RUNTIME_JAVAARGS%() %CP%(\"" +
-            g_program +
-            "\") PrintArgs\n"
-            "ARCHIVE: /apps/app.jar\n");
+        g_program + "\") PrintArgs";
+    std::string quoted;
+    for (char c : command) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    m_launch = m_dir.write("launch.tag", "COMMAND: \"" + quoted + "\"\nARCHIVE: /apps/app.jar\n");
   }
   void TearDown() override {
     unsetenv("CLASSPATH");
@@ -58,6 +59,7 @@ class LaunchJavaTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::string m_description;
   std::string m_launch;

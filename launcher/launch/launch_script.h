@@ -12,7 +12,7 @@ class JVMFile;
 class StringDeque;
 class TagFile;
 
-class LaunchScript : public MacroHandler {
+class LaunchScript final : public MacroHandler {
  public:
   // From a launch script tag file ("COMMAND", "DISPLAY_CONSOLE", "AUTO_SET_WORKING_DIR",
   // "DESC", "ARCHIVE"); the class path also gets the archive's class-path archives.

@@ -27,9 +27,6 @@ std::string env(const char* name) {
 class LaunchScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    m_cwd = cwd;
     m_dir.mkdir_p("install");
     Launcher::m_launcherFileName = SString((m_dir / "run/launcher").c_str());
     Launcher::m_origLauncherFileName = SString((m_dir / "install/setup.bin").c_str());
@@ -40,7 +37,6 @@ class LaunchScriptTest : public ::testing::Test {
     for (const auto& tag : tags) m_tags.setTagValue(tag[0], SString(tag[1]));
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(m_cwd.c_str()), 0);
     PlatformImpl::cleanup();
   }
 
@@ -55,11 +51,11 @@ class LaunchScriptTest : public ::testing::Test {
   }
 
   TempDir m_dir;
+  WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   TagFile m_tags;
   JVMFile m_jvm{m_tags};
   std::unique_ptr<TagFile> m_scriptTags;
-  std::string m_cwd;
 };
 
 struct ExpansionCase {
@@ -112,7 +108,6 @@ TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
 }
 
 TEST_F(LaunchScriptTest, TempDirDefaultKeepsItsSlash) {
-  if (!PlatformImpl::m_tempDir.empty()) GTEST_SKIP() << "temporary directory set elsewhere";
   EXPECT_EQ(expand("%TEMP_DIR%()"), "/var/tmp/");
 }
 

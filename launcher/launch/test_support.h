@@ -68,6 +68,24 @@ class TempDir {
   std::string m_path;
 };
 
+// Running a launch script moves the process into the launcher's directory; this puts it back.
+class WorkingDirectoryGuard {
+ public:
+  WorkingDirectoryGuard() {
+    char* cwd = getcwd(nullptr, 0);
+    m_directory = cwd ? cwd : "/";
+    free(cwd);
+  }
+  ~WorkingDirectoryGuard() {
+    if (chdir(m_directory.c_str()) != 0) perror("chdir");
+  }
+  WorkingDirectoryGuard(const WorkingDirectoryGuard&) = delete;
+  WorkingDirectoryGuard& operator=(const WorkingDirectoryGuard&) = delete;
+
+ private:
+  std::string m_directory;
+};
+
 // The launcher's log goes to a file of its own for the test's duration.
 class LogCapture {
  public:
