@@ -18,11 +18,33 @@ namespace {
 const char* const g_propertiesTag = jvm_tags::kJvmProperties;
 const char* const g_ellipsis = "...";
 
+// The "@" macros of a description with the home escaped for the shell.
+class ShellSafeMacros final : public MacroHandler {
+ public:
+  explicit ShellSafeMacros(const JVMFile& jvm) : m_jvm(jvm) {}
+
+  void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
+    const bool home = text.compare(start + 1, end - start - 1, jvm_tags::kJvmHome) == 0;
+    m_jvm.processMacro(text, delimiter, start, end);
+    if (!home) return;
+    const SString escaped = escapeForShell(text.substr(start, end - start));
+    text.replace(start, end - start, escaped);
+    end = start + escaped.length();
+  }
+
+ private:
+  const JVMFile& m_jvm;
+};
+
 }  // namespace
 
 JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
+
+SString JVMFile::resolveForShell(const SString& text) const {
+  return ShellSafeMacros(*this).resolve(text, '@');
+}
 
 void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
   const SString name = text.substr(start + 1, end - start - 1);

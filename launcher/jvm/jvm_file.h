@@ -20,6 +20,10 @@ class JVMFile final : public MacroHandler {
   // The text with its "@" macros replaced by this description's tag values.
   SString resolve(const SString& text) const;
   using MacroHandler::resolve;
+  // As resolve, for text that becomes part of a shell command: the home ("JVM_HOME") is a
+  // path found on disk, so its value is escaped for the shell (see escapeForShell), which
+  // keeps it literal inside double quotes and unquoted alike.
+  SString resolveForShell(const SString& text) const;
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
 

@@ -47,7 +47,7 @@ SString LaunchScript::resolve(const JVMFile& jvm) {
   SString command;
   try {
     command = MacroHandler::resolve(m_command, '%');
-    command = jvm.resolve(command);
+    command = jvm.resolveForShell(command);
     command = MacroHandler::resolve(command, '#');
   } catch (...) {
     m_jvm = nullptr;
@@ -97,7 +97,7 @@ SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
 SString LaunchScript::buildRuntimeJavaArgs(const JVMFile* jvm) const {
   SString javaArgs;
   forEachLine(sideFileName(".ja"), [&](const SString& line) {
-    appendWithBlank(javaArgs, jvm ? jvm->resolve(line) : line);
+    appendWithBlank(javaArgs, jvm ? jvm->resolveForShell(line) : line);
   });
   return javaArgs;
 }

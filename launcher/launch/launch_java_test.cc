@@ -1,5 +1,6 @@
 // Launches of a real Java program through a launch script: what the program receives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,16 @@ TEST_F(LaunchJavaTest, EnvironmentModeHandsTheClassPathOver) {
   const std::string log = m_log.text();
   EXPECT_NE(log.find("Set env var CLASSPATH to " + classPath + "\n"), std::string::npos);
   EXPECT_EQ(log.find("-classpath"), std::string::npos) << log;
+}
+
+TEST_F(LaunchJavaTest, AHomeWithShellCharactersStartsItsOwnJava) {
+  // The JDK linked into a directory whose name the shell would otherwise act on.
+  const std::string home = m_dir / "j d k \"q\" $HOME `false` \\x";
+  ASSERT_EQ(symlink(g_jdk.c_str(), home.c_str()), 0);
+  TagFile description(SString(m_description.c_str()));
+  description.setTagValue("JVM_HOME", SString(home.c_str()));
+  const std::string output = launch(description, {"from a linked home"});
+  EXPECT_EQ(output.rfind("arg[from a linked home]\n", 0), 0u) << m_log.text();
 }
 
 }  // namespace

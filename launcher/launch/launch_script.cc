@@ -55,7 +55,7 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
 }
 
 SString resolveTags(const JVMFile* jvm, const SString& text) {
-  return jvm ? jvm->resolve(text) : text;
+  return jvm ? jvm->resolveForShell(text) : text;
 }
 
 // Every occurrence of search replaced, scanning on behind each inserted replacement. An
@@ -126,8 +126,9 @@ void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
   SString result;
   switch (spec->function) {
     case FUNCTION_REPLACE:
-      result =
-          replaceAll(resolveTags(m_jvm, args.at(0)), resolveTags(m_jvm, args.at(1)), args.at(2));
+      // The search text is only matched, never run: the home stays as it is there.
+      result = replaceAll(m_jvm ? m_jvm->resolve(args.at(0)) : args.at(0),
+                          resolveTags(m_jvm, args.at(1)), args.at(2));
       break;
     case FUNCTION_RUNTIME_SYSTEMPROP:
       result = buildRuntimeSystemProps(m_jvm);

@@ -36,9 +36,7 @@ class LaunchScriptTest : public ::testing::Test {
         {"SYSTEM_SEPARATOR", "="}, {"CLASSPATH", "-classpath "}, {"CLASSPATH_SEPARATOR", ":"}};
     for (const auto& tag : tags) m_tags.setTagValue(tag[0], SString(tag[1]));
   }
-  void TearDown() override {
-    PlatformImpl::cleanup();
-  }
+  void TearDown() override { PlatformImpl::cleanup(); }
 
   std::string expand(const std::string& command) {
     LaunchScript script(SString(command.c_str()), true, false);
@@ -109,6 +107,22 @@ TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
 
 TEST_F(LaunchScriptTest, TempDirDefaultKeepsItsSlash) {
   EXPECT_EQ(expand("%TEMP_DIR%()"), "/var/tmp/");
+}
+
+TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
+  const std::string home = "/opt/a\"b$HOME`false`\\e";
+  const std::string escaped = "/opt/a\\\"b\\$HOME\\`false\\`\\\\e";
+  m_tags.setTagValue("JVM_HOME", SString(home.c_str()));
+  m_dir.write("install/setup.ja", "-Dja=@JVM_HOME@\n");
+  EXPECT_EQ(expand("\"@JVM_HOME@/bin/java\" %SYSTEMPROP%(\"h\",\"@JVM_HOME@\") "
+                   "%RUNTIME_JAVAARGS%() %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")"),
+            "\"" + escaped + "/bin/java\" -Dh=" + escaped + " -Dja=" + escaped + " " + escaped);
+  // REPLACE matches the home as it is.
+  EXPECT_EQ(expand("%REPLACE%(\"@JVM_HOME@\",\"H\",\"</opt/a\"\"b$HOME`false`\\e>\")"), "<H>");
+
+  LaunchScript script(SString("printf '[%%s]\\n' \"@JVM_HOME@\" @JVM_HOME@"), true, false);
+  script.execute(m_jvm, nullptr, false);
+  EXPECT_EQ(str(script.getStdOut()), "[" + home + "]\n[" + home + "]\n");
 }
 
 struct ErrorCase {
