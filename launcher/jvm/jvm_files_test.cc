@@ -1,9 +1,10 @@
 // The set of JVM description files.
+#include "jvm/jvm_files.h"
+
 #include <gtest/gtest.h>
 
 #include "core/launcher_exception.h"
 #include "jvm/jvm_file.h"
-#include "jvm/jvm_files.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"

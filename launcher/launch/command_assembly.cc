@@ -126,9 +126,19 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
     if (environmentMode) stripQuotes(entry);
     addToClasspath(m_jvm, classPath, entry);
   }
-  SString archive = MacroHandler::resolve(m_archiveEntry, '%');
-  if (environmentMode) stripQuotes(archive);
-  addToClasspath(m_jvm, classPath, archive);
+  if (!m_expandingArchive) {
+    m_expandingArchive = true;
+    SString archive;
+    try {
+      archive = MacroHandler::resolve(m_archiveEntry, '%');
+    } catch (...) {
+      m_expandingArchive = false;
+      throw;
+    }
+    m_expandingArchive = false;
+    if (environmentMode) stripQuotes(archive);
+    addToClasspath(m_jvm, classPath, archive);
+  }
   if (m_archiveClasspath) addToClasspath(m_jvm, classPath, buildJARClasspath());
   addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp2"));
 

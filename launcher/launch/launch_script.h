@@ -75,6 +75,9 @@ class LaunchScript final : public MacroHandler {
   SString m_description;
   SString m_archiveEntry;
   SString m_literalPrefix;
+  // Set while "ARCHIVE" is being expanded: a class-path function inside it leaves the archive
+  // entry out instead of expanding it again without end.
+  mutable bool m_expandingArchive = false;
 };
 
 #endif

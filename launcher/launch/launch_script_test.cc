@@ -179,6 +179,26 @@ TEST_F(LaunchScriptTest, FunctionErrorsAreLoggedAndRaised) {
   }
 }
 
+TEST_F(LaunchScriptTest, SelfReferencesEnd) {
+  setenv("TWJ_SELF", "x#TWJ_SELF#", 1);
+  const std::string fromEnvironment = expand("<#TWJ_SELF#>");
+  EXPECT_EQ(fromEnvironment.rfind("<xxx", 0), 0u);
+  EXPECT_NE(fromEnvironment.find("#TWJ_SELF#>"), std::string::npos);
+  unsetenv("TWJ_SELF");
+
+  // A tag whose value calls a function on the tag again: the expansion ends, here with the
+  // parse error of the quotes that the nesting leaves unbalanced.
+  m_tags.setTagValue("LOOP", SString("%SYSTEMPROP%(\"a\",\"@LOOP@\")"));
+  EXPECT_THROW(expand("%SYSTEMPROP%(\"a\",\"@LOOP@\")"), LauncherException);
+  m_log.clear();
+
+  // An archive entry whose class path holds the archive entry again.
+  LaunchScript script(scriptFile("COMMAND: %CP%(\"a\")\nARCHIVE: %CP%(\"b\")\n"), true);
+  EXPECT_EQ(str(script.resolve(m_jvm)), "-classpath a:-classpath b");
+  for (const std::string& line : m_log.lines())
+    EXPECT_EQ(line.rfind("WARNING: Macro expansion stopped near character ", 0), 0u) << line;
+}
+
 TEST_F(LaunchScriptTest, UnterminatedArgumentFailsWithTheParserMessageAlone) {
   try {
     expand("%CP%(\"abc");
