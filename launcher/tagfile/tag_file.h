@@ -35,6 +35,8 @@ class TagFile {
   // the file. The name is used in error messages. Does not close the stream.
   void load(FILE* stream, const SString& name, long offset, long length);
   bool isLoaded() const { return m_loaded; }
+  // The name given to the last load (used in messages about the file).
+  const SString& getFileName() const { return m_fileName; }
 
   // The tag's value list (owned by the tag file), or null when the tag does not exist.
   StringDeque* getValue(const char* name) const;
