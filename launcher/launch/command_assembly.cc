@@ -2,8 +2,6 @@
 // launcher) and its run.
 #include <cstdio>
 
-#include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/pointer_deques.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
@@ -106,12 +104,9 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  for (long i = 0;; ++i) {
-    const FileIndexEntry* entry = Launcher::m_inputFiles.getFileAt(i);
-    if (!entry) break;
-    if (entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
-      addToClasspath(m_jvm, classPath, entry->extract(directory));
-  }
+  // The archive's class-path archives are extracted here once the archive reader is part of
+  // the launcher.
+  (void)directory;
   return classPath;
 }
 
