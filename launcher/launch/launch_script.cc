@@ -152,8 +152,8 @@ void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
       result = Launcher::getOriginalLauncherDir();
       break;
     case FUNCTION_APPLICATION_ARCHIVE:
-      // The application archive comes with the launcher operations.
-      throwException(text, "APPLICATION_ARCHIVE function is not available in this build.");
+      result = count == 0 ? Launcher::getApplicationArchive()
+                          : Launcher::getApplicationArchive(args.at(0));
       break;
     case FUNCTION_TEMP_DIR:
       result = PlatformImpl::getSystemTempDirectory();

@@ -199,6 +199,19 @@ TEST_F(LaunchScriptTest, SelfReferencesEnd) {
     EXPECT_EQ(line.rfind("WARNING: Macro expansion stopped near character ", 0), 0u) << line;
 }
 
+TEST_F(LaunchScriptTest, ApplicationArchiveAcceptsNoneOrOneArgument) {
+  // The operation itself belongs to the launcher operations; whatever it answers or raises,
+  // the argument count is accepted for zero and one argument.
+  for (const char* command : {"%APPLICATION_ARCHIVE%()", "%APPLICATION_ARCHIVE%(\"app.zip\")"}) {
+    SCOPED_TRACE(command);
+    try {
+      expand(command);
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(str(e.message).find("Launch script error"), std::string::npos) << str(e.message);
+    }
+  }
+}
+
 TEST_F(LaunchScriptTest, UnterminatedArgumentFailsWithTheParserMessageAlone) {
   try {
     expand("%CP%(\"abc");
