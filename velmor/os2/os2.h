@@ -80,7 +80,9 @@ typedef LHANDLE HAB;
 typedef LHANDLE HINI;
 typedef LHANDLE HOBJECT;
 typedef LHANDLE HWND;
-typedef int (APIENTRY* PFN)(void);
+// OS/2 declares PFN as an unprototyped function pointer. Here it is void(void), the type from
+// which a cast to the real entry-point type draws no -Wcast-function-type warning.
+typedef void (APIENTRY* PFN)(void);
 
 // Unicode (ULS) types.
 typedef uint16_t UniChar;
