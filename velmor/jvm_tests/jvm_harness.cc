@@ -85,6 +85,7 @@ jfieldID instanceField(jobject object, const char* field, const char* signature)
 }  // namespace
 
 JNIEnv* jniEnv() { return g_env; }
+JavaVM* javaVm() { return g_vm; }
 
 jobject newService(const char* className) {
   const std::string name = std::string("com/zyn/wizard/platform/os2/") + className;

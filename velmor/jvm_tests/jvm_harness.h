@@ -15,6 +15,7 @@
 namespace velmor_test {
 
 JNIEnv* jniEnv();
+JavaVM* javaVm();
 
 // An instance of a class of com/zyn/wizard/platform/os2 ("OS2FileServiceImpl", ...).
 jobject newService(const char* className);

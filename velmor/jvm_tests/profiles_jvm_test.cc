@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "export_test.h"
+#include "processes.h"
 
 namespace velmor_test {
 namespace {
@@ -140,6 +141,20 @@ TEST_F(Profiles, UserAndSystemProfiles) {
   EXPECT_EQ(std::nullopt, lastCode);
   EXPECT_EQ("done", nativeText(query(0, "Installer", "State"))) << "both profiles, user first";
   EXPECT_TRUE(machine.exists("C:\\OS2\\OS2.INI"));
+}
+
+// In a double-byte code page a value takes up to two bytes per character; it is written
+// whole, not cut to its character count.
+TEST_F(Profiles, DoubleByteValuesAreStoredWhole) {
+  machine.setCodePage("IBM-943");
+  machine.apply();
+  std::vector<std::string> argv = {VELMOR_TEST_JAVA, "-cp", VELMOR_TEST_CHECK_CLASS_PATH,
+                                   "-Djava.library.path=" VELMOR_TEST_LIBRARY_PATH,
+                                   "com.tarnwick.velmortest.VelmorCheck",
+                                   "profile:\\u8868\\u793aA\\u6587\\u5b57"};
+  const ProgramResult result = runProgram(argv, machineEnvironment());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("same\n", result.output);
 }
 
 // Builds a SYSLEVEL file: a 37-byte header whose last four bytes give the data record's

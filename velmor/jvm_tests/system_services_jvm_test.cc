@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "export_test.h"
 #include "processes.h"
@@ -209,6 +213,70 @@ TEST_F(SystemServices, FailedEnumerationReturnsNull) {
   EXPECT_EQ(nullptr, findAllClients());
   EXPECT_EQ(std::nullopt, lastCode);
   EXPECT_NE(std::string::npos, machine.trace().find(" RIPL query return code:  2102\n"));
+}
+
+// Two threads calling together: the module is loaded at most once, every call gets its
+// result, and the trace holds only whole texts.
+TEST_F(SystemServices, TwoThreadsShareTheOneTimeSteps) {
+  setenv("WPINSTAL_FEATURE_VELMOR", "42", 1);
+  unsetenv("OS2HOST_STANDIN_LOG");
+  jobject service = jniEnv()->NewGlobalRef(packService());
+  std::mutex lock;
+  std::condition_variable arrived;
+  int waiting = 0;
+  int results[2][25] = {};
+  auto work = [&](int index) {
+    JNIEnv* env = nullptr;
+    JavaVMAttachArgs attach = {JNI_VERSION_1_8, const_cast<char*>("velmor-test"), nullptr};
+    if (javaVm()->AttachCurrentThread(reinterpret_cast<void**>(&env), &attach) != JNI_OK) {
+      return;
+    }
+    jclass cls = env->GetObjectClass(service);
+    jmethodID method =
+        env->GetMethodID(cls, "getFIFeature", "(Ljava/lang/String;Ljava/lang/String;)I");
+    jstring feature = env->NewStringUTF("VELMOR");
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      ++waiting;
+      arrived.notify_all();
+      arrived.wait(guard, [&] { return waiting == 2; });
+    }
+    for (int& result : results[index]) {
+      result = env->CallIntMethod(service, method, feature, nullptr);
+      if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        result = -1;
+      }
+    }
+    javaVm()->DetachCurrentThread();
+  };
+  std::thread first(work, 0);
+  std::thread second(work, 1);
+  first.join();
+  second.join();
+  jniEnv()->DeleteGlobalRef(service);
+  for (const auto& thread : results) {
+    for (int result : thread) {
+      EXPECT_EQ(42, result);
+    }
+  }
+  std::istringstream trace(machine.trace());
+  int loads = 0;
+  int calls = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line == "<_getFIFunctions") {
+      ++loads;
+    } else if (line == "<_getFIFeature") {
+      ++calls;
+    } else {
+      EXPECT_TRUE(line == "_getFIFunctions>" || line == "FI is available..." ||
+                  line == "368:   szFeatureID = VELMOR, szStartFolder = C:\\OS2\\INSTALL." ||
+                  line == "_getFIFeature>")
+          << "a text cut or mixed: " << line;
+    }
+  }
+  EXPECT_LE(loads, 1);
+  EXPECT_EQ(50, calls);
 }
 
 // Without the optional modules, in a fresh JVM whose machine has an empty program path: no
