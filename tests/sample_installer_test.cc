@@ -205,4 +205,44 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
   EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
 }
 
+// The guide's way to look inside an installer: "-tw:extract" in an empty directory, then
+// "-tw:in input.tag" there runs the extracted set again.
+TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
+  fs::path unpacked = root_ / "unpacked";
+  fs::create_directory(unpacked);
+  ChildResult extract = runSample({"-tw:extract"}, unpacked.string());
+  if (reportsOperationsMissing(extract)) {
+    GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
+                 << extract.standardOutput;
+  }
+  SCOPED_TRACE("extraction:\n" + extract.standardOutput + extract.standardError);
+  ASSERT_EQ(extract.exitStatus, 0);
+  // Every embedded file comes out as it went in.
+  const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
+  for (const char* name : {"instructions.tag", "jvm-debian.tag", "jvm-solaris.tag",
+                           "jvm-any.tag", "launch.tag"}) {
+    EXPECT_EQ(readFile(unpacked / name), readFile(sample / name)) << name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(unpacked / "sample-installer.jar"));
+  EXPECT_TRUE(fs::is_regular_file(unpacked / "verify.jar"));
+  std::string input = readFile(unpacked / "input.tag");
+  for (const char* line : {"ACTION:  RUN_INSTRUCTIONS\n", "INSTRUCTIONS:  instructions.tag\n",
+                           "  jvm-debian.tag\n  jvm-solaris.tag\n  jvm-any.tag\n",
+                           "LAUNCHSCRIPT:  launch.tag\n"}) {
+    EXPECT_TRUE(contains(input, line)) << line << " in\n" << input;
+  }
+  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+
+  ChildResult rerun = runSample({"-tw:in", "input.tag", "again"}, unpacked.string());
+  if (!contains(rerun.standardOutput, kJavaSideStarted) && reportsOperationsMissing(rerun)) {
+    GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
+                 << rerun.standardOutput;
+  }
+  SCOPED_TRACE("run from input.tag:\n" + rerun.standardOutput + rerun.standardError);
+  EXPECT_EQ(rerun.exitStatus, 0);
+  EXPECT_TRUE(contains(rerun.standardOutput, kJavaSideStarted));
+  EXPECT_EQ(javaField(rerun.standardOutput, "argument 1"), "[again]");
+  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+}
+
 }  // namespace
