@@ -1,6 +1,6 @@
 // The launcher-pack executable as installer authors run it: commands, help, exit status.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +15,10 @@ extern char** environ;
 namespace {
 
 using archive_test::Bytes;
-using archive_test::TempDir;
 using archive_test::exists;
 using archive_test::permissions;
 using archive_test::readFile;
+using archive_test::TempDir;
 using archive_test::writeFile;
 
 struct ToolRun {
@@ -35,8 +35,10 @@ class LauncherPackCliTest : public ::testing::Test {
     std::string errPath = dir.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> all = {LAUNCHER_PACK};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -102,7 +104,9 @@ TEST_F(LauncherPackCliTest, WrongCommandLinesExitWithTwo) {
       {"no launcher", {"create", "-o", dir.file("out")}, "no launcher executable given"},
       {"-o without a value", {"create", launcher, "-o"}, "-o needs a file name"},
       {"unknown option", {"create", "--verbose"}, "unknown option --verbose"},
-      {"bad file", {"create", "-o", dir.file("out"), launcher, "jar:1:x"}, "unknown file type \"jar\""},
+      {"bad file",
+       {"create", "-o", dir.file("out"), launcher, "jar:1:x"},
+       "unknown file type \"jar\""},
       {"list without archive", {"list"}, "expected exactly one archive"},
       {"check with two", {"check", "a", "b"}, "expected exactly one archive"},
   };
@@ -120,7 +124,8 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
   std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
   std::string jar = input("app.jar", std::string(1000, 'j'));
   std::string output = dir.file("installer");
-  ToolRun created = run({"create", "-o", output, launcher, "instructions:1:" + script, "3:2:" + jar});
+  ToolRun created =
+      run({"create", "-o", output, launcher, "instructions:1:" + script, "3:2:" + jar});
   EXPECT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(created.out + created.err, "");
   EXPECT_EQ(permissions(output) & 0111, 0111u);
@@ -137,7 +142,8 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
 }
 
 TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
-  std::string bad = input("bad", "L" + Bytes().be32(1).entry(3, 1, 1, 0, "../x.jar").trailer(1).str());
+  std::string bad =
+      input("bad", "L" + Bytes().be32(1).entry(3, 1, 1, 0, "../x.jar").trailer(1).str());
   ToolRun checked = run({"check", bad});
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.out, "");

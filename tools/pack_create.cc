@@ -85,6 +85,19 @@ long long copyFile(const std::string& path, FILE* out, long long room, std::stri
   return copied;
 }
 
+// True when the file ends in an archive trailer: a packed installer rather than a bare launcher.
+bool endsInArchive(const std::string& path, long long size) {
+  if (size < ArchiveFormat::kTrailerSize) return false;
+  Stream in(std::fopen(path.c_str(), "rb"));
+  unsigned char trailer[ArchiveFormat::kTrailerSize];
+  if (!in || std::fseek(in.get(), -static_cast<long>(sizeof trailer), SEEK_END) != 0 ||
+      std::fread(trailer, 1, sizeof trailer, in.get()) != sizeof trailer) {
+    return false;
+  }
+  return static_cast<std::uint32_t>(ArchiveFormat::decodeInt32(
+             trailer + ArchiveFormat::kIndexOffsetSize)) == ArchiveFormat::kIdentificationValue;
+}
+
 unsigned executableMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -141,6 +154,11 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   long long size = 0;
   if (!regularFileSize(launcher, size, error)) return false;
   total += size;
+  if (endsInArchive(launcher, size)) {
+    warnings.push_back(launcher +
+                       " already carries a launcher archive; its files are not part "
+                       "of the new one");
+  }
   std::map<std::int32_t, const PackMember*> byId;
   std::map<std::string, const PackMember*> byName;
   for (const PackMember& member : members) {
@@ -154,9 +172,8 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
     }
     auto name = byName.emplace(member.name, &member);
     if (!name.second) {
-      warnings.push_back(name.first->second->path + " and " + member.path +
-                         " are both stored as " + member.name +
-                         "; extracting all files keeps only the last");
+      warnings.push_back(name.first->second->path + " and " + member.path + " are both stored as " +
+                         member.name + "; extracting all files keeps only the last");
     }
   }
   total += ArchiveFormat::kFileCountSize + ArchiveFormat::kTrailerSize;
@@ -176,8 +193,7 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   std::string index;
   ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(members.size()));
   for (const PackMember& member : members) {
-    long long length =
-        copyFile(member.path, out.stream(), kMaxArchiveSize - position, error);
+    long long length = copyFile(member.path, out.stream(), kMaxArchiveSize - position, error);
     if (length < 0) return false;
     ArchiveFormat::appendIndexEntry(index, member.fileType, member.fileId,
                                     static_cast<std::int32_t>(length),

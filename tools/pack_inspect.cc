@@ -31,7 +31,8 @@ std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
 std::string nameFault(const SString& name, long rawLength) {
   if (static_cast<long>(name.length()) != rawLength) return "the file name holds a zero byte";
   if (name.length() == 0) return "the file name is empty";
-  if (name.find('\n', 0) != SString::npos) return "the file name " + quoted(name) + " holds a line feed";
+  if (name.find('\n', 0) != SString::npos)
+    return "the file name " + quoted(name) + " holds a line feed";
   if (!ArchiveFormat::isPlainFileName(name.data(), name.length())) {
     return "the file name " + quoted(name) + " is not a plain file name";
   }
@@ -101,13 +102,15 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
               ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue));
       return false;
     }
-    if (indexOffset < 0 || indexOffset + static_cast<long long>(ArchiveFormat::kFileCountSize) > dataEnd) {
+    if (indexOffset < 0 ||
+        indexOffset + static_cast<long long>(ArchiveFormat::kFileCountSize) > dataEnd) {
       fault = "the index offset " + std::to_string(indexOffset) +
               " does not leave room for the file index before the trailer at " +
               std::to_string(dataEnd);
       return false;
     }
-    if (std::fseek(in, indexOffset, SEEK_SET) != 0) throw LauncherException("Invalid file index offset.");
+    if (std::fseek(in, indexOffset, SEEK_SET) != 0)
+      throw LauncherException("Invalid file index offset.");
     long count = loadLongValue(in, "Unable to read the file count.");
     if (count < 0) {
       fault = "the file count " + std::to_string(count) + " is negative";
@@ -126,7 +129,8 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
       FileIndexEntry entry;
       entry.load(in);
       long long entryEnd = std::ftell(in);
-      std::string where = "entry " + std::to_string(entryIndex) + " (" + quoted(entry.m_fileName) + ")";
+      std::string where =
+          "entry " + std::to_string(entryIndex) + " (" + quoted(entry.m_fileName) + ")";
       if (entryEnd > dataEnd) {
         fault = where + " runs into the trailer: the file index is cut short";
         return false;

@@ -16,11 +16,11 @@
 namespace {
 
 using archive_test::Bytes;
-using archive_test::TempDir;
 using archive_test::exists;
 using archive_test::listDirectory;
 using archive_test::patternBytes;
 using archive_test::readFile;
+using archive_test::TempDir;
 using archive_test::writeFile;
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -249,6 +249,20 @@ TEST_F(PackTest, WarnsAboutFilesThatTheLauncherCannotTellApart) {
   EXPECT_NE(warnings[1].find("both stored as a.tag"), std::string::npos) << warnings[1];
 }
 
+TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
+  std::string launcher = input("launcher", "L");
+  std::vector<std::string> warnings;
+  std::string error;
+  std::string installer = dir.file("installer");
+  ASSERT_TRUE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, installer,
+                            warnings, error));
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(createArchive(installer, {}, dir.file("again"), warnings, error)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("already carries a launcher archive"), std::string::npos)
+      << warnings[0];
+}
+
 TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   std::string launcher = input("launcher", "L");
   std::string good = input("good.jar", "jar");
@@ -262,7 +276,9 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   } cases[] = {
       {"missing launcher", dir.file("nope"), {}, "No such file"},
       {"launcher is a directory", subdir, {}, "not a regular file"},
-      {"missing file", launcher, {"classpath-jar:1:" + good, "jvm:2:" + dir.file("gone.tag")},
+      {"missing file",
+       launcher,
+       {"classpath-jar:1:" + good, "jvm:2:" + dir.file("gone.tag")},
        "No such file"},
       {"file is a directory", launcher, {"classpath-jar:1:" + subdir}, "not a regular file"},
   };
@@ -301,8 +317,8 @@ TEST_F(PackTest, RefusesAnArchiveBeyondWhatItsOffsetsCanAddress) {
   ASSERT_TRUE(sized);
   std::vector<std::string> warnings;
   std::string error;
-  EXPECT_FALSE(createArchive(launcher, {member("application-archive:1:" + huge)},
-                             dir.file("out"), warnings, error));
+  EXPECT_FALSE(createArchive(launcher, {member("application-archive:1:" + huge)}, dir.file("out"),
+                             warnings, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(exists(dir.file("out")));
   EXPECT_EQ(listDirectory(dir.path()).size(), 2u) << "launcher and huge.bin only";
@@ -409,7 +425,8 @@ TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
 
 TEST_F(PackTest, ListShowsWhatItReadBeforeAFault) {
   std::string path = input(
-      "bad.bin", "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(8, 2, 0, 0, "x").trailer(1).str());
+      "bad.bin",
+      "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(8, 2, 0, 0, "x").trailer(1).str());
   bool ok = true;
   std::string error;
   EXPECT_EQ(list(path, ok, error),

@@ -8,7 +8,7 @@ namespace {
 
 // Indexed by file type number.
 const char* const kFileTypeNames[] = {
-    "instructions", "jvm",        "launch-script",       "classpath-jar",
+    "instructions",  "jvm",        "launch-script",       "classpath-jar",
     "jvm-installer", "verify-jar", "application-archive", "embedded-launcher",
 };
 
@@ -21,8 +21,7 @@ std::int32_t decodeInt32(const unsigned char* bytes) {
   std::uint32_t value = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
                         (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
   // Two's complement reinterpretation without relying on implementation-defined conversion.
-  return value <= 0x7FFFFFFFu ? std::int32_t(value)
-                              : -std::int32_t(~value) - 1;
+  return value <= 0x7FFFFFFFu ? std::int32_t(value) : -std::int32_t(~value) - 1;
 }
 
 std::int16_t decodeInt16(const unsigned char* bytes) {
@@ -44,9 +43,7 @@ void encodeInt16(std::int16_t value, unsigned char* bytes) {
   bytes[1] = static_cast<unsigned char>(bits);
 }
 
-bool isValidFileType(long type) {
-  return type >= kLowestFileType && type <= kHighestFileType;
-}
+bool isValidFileType(long type) { return type >= kLowestFileType && type <= kHighestFileType; }
 
 bool isTagFileType(long type) {
   return type == FILE_TYPE_INSTRUCTIONS || type == FILE_TYPE_JVM_FILE ||

@@ -61,12 +61,12 @@ TEST(ArchiveFormatTest, WritesEntriesAndTrailerInStoredOrder) {
   ArchiveFormat::appendFileCount(out, 1);
   ArchiveFormat::appendIndexEntry(out, FILE_TYPE_VERIFY_JAR, 7, 0x0102, 0x10000, "v.jar");
   ArchiveFormat::appendTrailer(out, 4096);
-  EXPECT_EQ(out, bytes({0, 0, 0, 1,                  // file count
-                        5,                           // file type
-                        0, 0, 0, 7,                  // file id
-                        0, 0, 1, 2,                  // length
-                        0, 1, 0, 0,                  // offset
-                        0, 5}) +                     // name length
+  EXPECT_EQ(out, bytes({0, 0, 0, 1,  // file count
+                        5,           // file type
+                        0, 0, 0, 7,  // file id
+                        0, 0, 1, 2,  // length
+                        0, 1, 0, 0,  // offset
+                        0, 5}) +     // name length
                      "v.jar" +
                      bytes({0, 0, 0x10, 0, 0xCA, 0x82, 0xCA, 0x82}));
 }
@@ -76,7 +76,7 @@ TEST(ArchiveFormatTest, NamesFileTypesBothWays) {
     const char* text;
     int type;
   } cases[] = {
-      {"instructions", 0}, {"jvm", 1},        {"launch-script", 2},       {"classpath-jar", 3},
+      {"instructions", 0},  {"jvm", 1},        {"launch-script", 2},       {"classpath-jar", 3},
       {"jvm-installer", 4}, {"verify-jar", 5}, {"application-archive", 6}, {"embedded-launcher", 7},
   };
   for (const Case& c : cases) {

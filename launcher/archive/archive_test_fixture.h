@@ -32,9 +32,10 @@ class TempDir {
   ~TempDir() {
     if (m_path.empty()) return;
     // Depth first, without following symbolic links.
-    nftw(m_path.c_str(),
-         [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-         16, FTW_DEPTH | FTW_PHYS);
+    nftw(
+        m_path.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -88,7 +89,9 @@ class Bytes {
     return *this;
   }
   Bytes& be16(unsigned value) { return u8(value >> 8).u8(value); }
-  Bytes& be32(std::uint32_t value) { return u8(value >> 24).u8(value >> 16).u8(value >> 8).u8(value); }
+  Bytes& be32(std::uint32_t value) {
+    return u8(value >> 24).u8(value >> 16).u8(value >> 8).u8(value);
+  }
   Bytes& raw(const std::string& bytes) {
     m_bytes += bytes;
     return *this;

@@ -19,14 +19,14 @@
 
 namespace {
 
-using archive_test::Member;
-using archive_test::TempDir;
 using archive_test::buildArchive;
 using archive_test::exists;
 using archive_test::listDirectory;
+using archive_test::Member;
 using archive_test::patternBytes;
 using archive_test::permissions;
 using archive_test::readFile;
+using archive_test::TempDir;
 using archive_test::writeFile;
 
 std::string writingError(const std::string& errorNumber) {
@@ -89,8 +89,12 @@ TEST_F(ExtractTest, CopiesInChunksWithOneProgressStepEach) {
     std::size_t size;
     long steps;
   } cases[] = {
-      {"empty", 0, 0},           {"one byte", 1, 1},           {"one whole chunk", 61439, 1},
-      {"a byte more", 61440, 2}, {"two whole chunks", 122878, 2}, {"150000", 150000, 3},
+      {"empty", 0, 0},
+      {"one byte", 1, 1},
+      {"one whole chunk", 61439, 1},
+      {"a byte more", 61440, 2},
+      {"two whole chunks", 122878, 2},
+      {"150000", 150000, 3},
   };
   std::vector<Member> members;
   for (const Case& c : cases) {
@@ -139,8 +143,12 @@ TEST_F(ExtractTest, RefusesNamesThatLeaveTheDirectory) {
     const char* name;
     std::string fileName;
   } cases[] = {
-      {"parent", "../escaped"}, {"absolute", dir.file("absolute")}, {"subdirectory", "sub/file"},
-      {"dot", "."},             {"dot dot", ".."},                   {"empty", ""},
+      {"parent", "../escaped"},
+      {"absolute", dir.file("absolute")},
+      {"subdirectory", "sub/file"},
+      {"dot", "."},
+      {"dot dot", ".."},
+      {"empty", ""},
   };
   std::vector<Member> members;
   for (const Case& c : cases) members.push_back({4, 1, c.fileName, "#!/bin/sh\n"});

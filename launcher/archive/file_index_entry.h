@@ -29,12 +29,12 @@ class FileIndexEntry {
   // name and returns the written file's path. The file is not listed for clean-up.
   SString extract(const SString& directory) const;
 
-  int m_fileType;       // FileType, 0 to 7; -1 until loaded
-  TagFile* m_tagFile;   // owned; null unless loadTagFile parsed one
-  long m_fileId;        // -1 until loaded
+  int m_fileType;      // FileType, 0 to 7; -1 until loaded
+  TagFile* m_tagFile;  // owned; null unless loadTagFile parsed one
+  long m_fileId;       // -1 until loaded
   long m_length;
   long m_offset;
-  SString m_fileName;   // no directory part; empty until loaded
+  SString m_fileName;  // no directory part; empty until loaded
 };
 
 // Reads up to n bytes, one at a time, stopping at end of file or a read error; returns the

@@ -206,8 +206,9 @@ FILE* openShortStream(ShortStream& state) {
   };
   functions.seek = [](void* cookie, off64_t* offset, int whence) -> int {
     ShortStream* s = static_cast<ShortStream*>(cookie);
-    long base = whence == SEEK_END ? static_cast<long>(s->claimedSize)
-                                   : whence == SEEK_CUR ? s->position : 0;
+    long base = whence == SEEK_END   ? static_cast<long>(s->claimedSize)
+                : whence == SEEK_CUR ? s->position
+                                     : 0;
     long target = base + static_cast<long>(*offset);
     if (target < 0) return -1;
     s->position = target;

@@ -16,9 +16,9 @@
 
 namespace {
 
+using archive_test::buildArchive;
 using archive_test::Member;
 using archive_test::TempDir;
-using archive_test::buildArchive;
 using archive_test::writeFile;
 
 std::string instructionsSetting(const std::string& value) {
@@ -137,7 +137,8 @@ TEST_F(InputFilesScriptsTest, InputFileScriptsTakePrecedence) {
 }
 
 TEST_F(InputFilesScriptsTest, InputFileSettingsAndTheEmbeddedTitle) {
-  writeArchive({{2, 1, "launch.tag", "DESC: Embedded\n"}, {1, 2, "jdk.tag", "JVM_EXE: bin/java\n"}});
+  writeArchive(
+      {{2, 1, "launch.tag", "DESC: Embedded\n"}, {1, 2, "jdk.tag", "JVM_EXE: bin/java\n"}});
   TagFile input = inputFile("UI_TITLE: From the input file\nJVM: \"\"\n");
   files->load(input);
   EXPECT_STREQ(g_title.c_str(), "From the input file");

@@ -15,12 +15,12 @@
 
 namespace {
 
-using archive_test::Bytes;
-using archive_test::Member;
-using archive_test::TempDir;
 using archive_test::buildArchive;
+using archive_test::Bytes;
 using archive_test::exists;
+using archive_test::Member;
 using archive_test::readFile;
+using archive_test::TempDir;
 using archive_test::writeFile;
 
 const char kSeparator[] = "------------------\n";
@@ -71,9 +71,10 @@ TEST_F(LauncherInputFilesTest, LoadsTheIndexAndLogsEveryEntry) {
 
 TEST_F(LauncherInputFilesTest, TrailerPointsAtTheIndex) {
   // The last 8 bytes 00 00 10 00 CA 82 CA 82 put the index at offset 4096.
-  std::string bytes = std::string(4096, '\x7F') +
-                      Bytes().be32(1).entry(6, 1, 5, 0, "app.zip").raw(std::string("\x00\x00\x10\x00", 4)).str() +
-                      "\xCA\x82\xCA\x82";
+  std::string bytes =
+      std::string(4096, '\x7F') +
+      Bytes().be32(1).entry(6, 1, 5, 0, "app.zip").raw(std::string("\x00\x00\x10\x00", 4)).str() +
+      "\xCA\x82\xCA\x82";
   writeLauncher(bytes);
   LauncherInputFiles files;
   EXPECT_EQ(loadFailure(files), "(none)");
@@ -114,7 +115,8 @@ TEST_F(LauncherInputFilesTest, FailureLeavesTheArchiveUnloaded) {
       {"shorter than a trailer", "CA82CA8", "Invalid launcher format.", 0},
       {"index before the file start", Bytes().be32(0).trailer(0xFFFFFFFFu).str(),
        "Invalid file index offset.", 0},
-      {"index behind the file end", Bytes().trailer(4096).str(), "Unable to read the file count.", 0},
+      {"index behind the file end", Bytes().trailer(4096).str(), "Unable to read the file count.",
+       0},
       {"type 8 after a good entry",
        Bytes().be32(2).raw(entry).entry(8, 2, 0, 0, "b").trailer(0).str(),
        "Invalid file type in file index.", 1},
@@ -150,9 +152,8 @@ TEST_F(LauncherInputFilesTest, LoadsOnlyOnce) {
 }
 
 TEST_F(LauncherInputFilesTest, FindsEntriesByPositionAndById) {
-  writeLauncher(buildArchive("L", {{3, 7, "first.jar", "a"},
-                                   {1, 8, "jvm.tag", "b"},
-                                   {3, 7, "same-id.jar", "c"}}));
+  writeLauncher(buildArchive(
+      "L", {{3, 7, "first.jar", "a"}, {1, 8, "jvm.tag", "b"}, {3, 7, "same-id.jar", "c"}}));
   LauncherInputFiles files;
   files.load(false);
   struct Position {
@@ -226,7 +227,8 @@ TEST_F(ExtractAllTest, WritesEveryFileAndAnInputFileNamingTheScripts) {
 }
 
 TEST_F(ExtractAllTest, StopsAtTheFirstFailureWithoutWritingTheInputFile) {
-  writeLauncher(buildArchive("L", {{3, 1, "a.jar", "a"}, {3, 2, "../b.jar", "b"}, {3, 3, "c.jar", "c"}}));
+  writeLauncher(
+      buildArchive("L", {{3, 1, "a.jar", "a"}, {3, 2, "../b.jar", "b"}, {3, 3, "c.jar", "c"}}));
   LauncherInputFiles files;
   files.load(false);
   try {
