@@ -163,6 +163,15 @@ TEST_F(ExtractTest, RefusesNamesThatLeaveTheDirectory) {
   EXPECT_EQ(listDirectory(dir.path()), before) << "nothing written beside it";
 }
 
+TEST_F(ExtractTest, NotEnoughFreeSpaceWritesNothing) {
+  load({{3, 1, "lib.jar", "jar"}});
+  // A file system that reports no space available to anyone.
+  std::string expected = std::string(PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE).c_str()) +
+                         PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT).c_str();
+  EXPECT_EQ(extractFailure(entry(0), "/proc"), expected);
+  EXPECT_FALSE(exists("/proc/lib.jar"));
+}
+
 TEST_F(ExtractTest, TargetThatCannotBeCreatedReportsItsErrorNumber) {
   load({{3, 1, "in-the-way", "bytes"}});
   ASSERT_EQ(mkdir((target + "/in-the-way").c_str(), 0755), 0);
