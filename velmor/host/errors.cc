@@ -4,7 +4,17 @@
 
 namespace os2host {
 
-APIRET apiretFromErrno(int error) {
+APIRET apiretFromErrno(int error, ErrnoContext context) {
+  if (context == ErrnoContext::kExtendedAttribute) {
+    switch (error) {
+      case ENOTSUP: return ERROR_EAS_NOT_SUPPORTED;
+      case ENOSPC:
+      case E2BIG:
+      case ERANGE: return ERROR_EAS_DIDNT_FIT;
+      default: break;
+    }
+  }
+  if (context == ErrnoContext::kDirectory && error == ENOENT) return ERROR_PATH_NOT_FOUND;
   switch (error) {
     case 0: return NO_ERROR;
     case ENOENT: return ERROR_FILE_NOT_FOUND;

@@ -6,7 +6,11 @@
 
 namespace os2host {
 
-APIRET apiretFromErrno(int error);
+// What the failing host call was doing: a few errno values mean something else for an
+// extended attribute (ENOSPC: the EAs did not fit) or for a directory (ENOENT: no path).
+enum class ErrnoContext { kFile, kDirectory, kExtendedAttribute };
+
+APIRET apiretFromErrno(int error, ErrnoContext context = ErrnoContext::kFile);
 
 }  // namespace os2host
 

@@ -278,16 +278,14 @@ APIRET writeExtendedAttribute(const HostFile& file, const ExtendedAttribute& ea)
   std::string hostName = kEaPrefix + ea.name;
   if (ea.value.empty()) {
     if (removeAttribute(file, hostName.c_str()) != 0 && errno != ENODATA)
-      return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : apiretFromErrno(errno);
+      return apiretFromErrno(errno, ErrnoContext::kExtendedAttribute);
     return NO_ERROR;
   }
   if (ea.value.size() > 0xFFFF) return ERROR_EAS_DIDNT_FIT;
   std::string stored(1, static_cast<char>(ea.flags));
   stored += ea.value;
   if (setAttribute(file, hostName.c_str(), stored.data(), stored.size()) != 0) {
-    if (errno == ENOTSUP) return ERROR_EAS_NOT_SUPPORTED;
-    if (errno == ENOSPC || errno == E2BIG || errno == ERANGE) return ERROR_EAS_DIDNT_FIT;
-    return apiretFromErrno(errno);
+    return apiretFromErrno(errno, ErrnoContext::kExtendedAttribute);
   }
   return NO_ERROR;
 }

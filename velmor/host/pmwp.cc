@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -96,22 +97,11 @@ std::string formatSetup(const std::vector<SetupItem>& items) {
   return text;
 }
 
-// The shell's view of the user profile during one operation: read once, written once.
+// The shell's view of the user profile during one operation.
 struct Shell {
-  std::shared_ptr<const MachineConfig> machine = currentMachine();
+  std::shared_ptr<const MachineConfig> machine;
   Profile profile;
   bool dirty = false;
-
-  Shell() { readProfile(*machine, machine->userProfilePath(), profile); }
-
-  bool save() {
-    if (!dirty) return true;
-    Profile updated = profile;
-    return modifyProfile(*machine, machine->userProfilePath(), true, [&](Profile& stored) {
-      stored = updated;
-      return true;
-    });
-  }
 
   // --- file-system objects ---
   std::string pathOf(ULONG handle) const {
@@ -444,6 +434,32 @@ ULONG createAbstract(Shell& shell, const std::string& className, const std::stri
   return 0;
 }
 
+// Runs one shell operation on the user profile: read, changed and written back as one step
+// under the profile's lock, so that shells in other processes neither see half of it nor
+// lose it. `failed` is the operation's failure result; a failed operation writes nothing.
+// When the profile cannot be written (a write-protected drive, a file that is not a
+// profile) the operation runs on what can be read and fails if it needed to change it.
+template <typename Result>
+Result runShell(Result failed, const std::function<Result(Shell&)>& operation) {
+  std::lock_guard<std::mutex> lock(g_shellLock);
+  auto machine = currentMachine();
+  Result result = failed;
+  bool ran = false, wantsWrite = false;
+  bool written = modifyProfile(*machine, machine->userProfilePath(), true, [&](Profile& stored) {
+    Shell shell{machine, stored};
+    result = operation(shell);
+    ran = true;
+    wantsWrite = shell.dirty && result != failed;
+    if (wantsWrite) stored = shell.profile;
+    return wantsWrite;
+  });
+  if (ran) return wantsWrite && !written ? failed : result;
+  Shell shell{machine, Profile{}};
+  readProfile(*machine, machine->userProfilePath(), shell.profile);
+  result = operation(shell);
+  return shell.dirty ? failed : result;
+}
+
 std::atomic<ULONG> g_nextAnchor{1};
 
 }  // namespace
@@ -460,61 +476,55 @@ HOBJECT APIENTRY WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetup
   if (!id.empty() && (id.front() != '<' || id.back() != '>')) return 0;
   if (id == kDesktopId) return 0;
 
-  std::lock_guard<std::mutex> lock(g_shellLock);
-  Shell shell;
-  ULONG folder = shell.query(pszLocation);
-  std::string folderPath = isFileSystemHandle(folder) ? shell.pathOf(folder) : "";
-  if (folderPath.empty() || !shell.isDirectory(folderPath)) return 0;
-  ULONG handle = 0;
-  if (kind == ObjectKind::kFolder) {
-    ULONG existing = id.empty() ? 0 : shell.handleOfId(id);
-    if (existing) {
-      if (ulFlags == CO_FAILIFEXISTS) return 0;
-      if (ulFlags == CO_UPDATEIFEXISTS) {
-        handle = existing;
-      } else if (!shell.destroy(existing)) {
-        return 0;
+  return runShell<HOBJECT>(0, [&](Shell& shell) -> HOBJECT {
+    ULONG folder = shell.query(pszLocation);
+    std::string folderPath = isFileSystemHandle(folder) ? shell.pathOf(folder) : "";
+    if (folderPath.empty() || !shell.isDirectory(folderPath)) return 0;
+    ULONG handle = 0;
+    if (kind == ObjectKind::kFolder) {
+      ULONG existing = id.empty() ? 0 : shell.handleOfId(id);
+      if (existing) {
+        if (ulFlags == CO_FAILIFEXISTS) return 0;
+        if (ulFlags == CO_UPDATEIFEXISTS) {
+          handle = existing;
+        } else if (!shell.destroy(existing)) {
+          return 0;
+        }
       }
+      if (!handle) handle = createFolder(shell, pszTitle, folder, folderPath, ulFlags, id);
+    } else {
+      handle = createAbstract(shell, pszClassName, pszTitle, setup, folder, ulFlags, id);
     }
-    if (!handle) handle = createFolder(shell, pszTitle, folder, folderPath, ulFlags, id);
-  } else {
-    handle = createAbstract(shell, pszClassName, pszTitle, setup, folder, ulFlags, id);
-  }
-  if (!handle || !shell.save()) return 0;
-  return handle;
+    return handle;
+  });
 }
 
 HOBJECT APIENTRY WinQueryObject(PCSZ pszObjectID) {
-  std::lock_guard<std::mutex> lock(g_shellLock);
-  Shell shell;
-  ULONG handle = shell.query(pszObjectID);
-  return handle && shell.save() ? handle : 0;
+  return runShell<HOBJECT>(0, [&](Shell& shell) -> HOBJECT { return shell.query(pszObjectID); });
 }
 
 BOOL APIENTRY WinDestroyObject(HOBJECT hObject) {
-  std::lock_guard<std::mutex> lock(g_shellLock);
-  Shell shell;
-  return shell.destroy(hObject) && shell.save() ? TRUE : FALSE;
+  return runShell<BOOL>(FALSE, [&](Shell& shell) -> BOOL { return shell.destroy(hObject) ? TRUE : FALSE; });
 }
 
 BOOL APIENTRY WinQueryObjectPath(HOBJECT hobject, PSZ pszPathName, ULONG ulSize) {
   if (!pszPathName || !isFileSystemHandle(hobject)) return FALSE;
-  std::lock_guard<std::mutex> lock(g_shellLock);
-  Shell shell;
-  std::string path = shell.pathOf(hobject);
-  if (path.empty() || shell.existingPath(path).empty() || path.size() + 1 > ulSize) return FALSE;
-  std::memcpy(pszPathName, path.c_str(), path.size() + 1);
-  return TRUE;
+  return runShell<BOOL>(FALSE, [&](Shell& shell) -> BOOL {
+    std::string path = shell.pathOf(hobject);
+    if (path.empty() || shell.existingPath(path).empty() || path.size() + 1 > ulSize) return FALSE;
+    std::memcpy(pszPathName, path.c_str(), path.size() + 1);
+    return TRUE;
+  });
 }
 
 BOOL APIENTRY WinQueryActiveDesktopPathname(PSZ pszPathName, ULONG ulSize) {
   if (!pszPathName) return FALSE;
-  std::lock_guard<std::mutex> lock(g_shellLock);
-  Shell shell;
-  std::string desktop = shell.desktopPath();
-  if (desktop.empty() || desktop.size() + 1 > ulSize) return FALSE;
-  std::memcpy(pszPathName, desktop.c_str(), desktop.size() + 1);
-  return TRUE;
+  return runShell<BOOL>(FALSE, [&](Shell& shell) -> BOOL {
+    std::string desktop = shell.desktopPath();
+    if (desktop.empty() || desktop.size() + 1 > ulSize) return FALSE;
+    std::memcpy(pszPathName, desktop.c_str(), desktop.size() + 1);
+    return TRUE;
+  });
 }
 
 HAB APIENTRY WinInitialize(ULONG flOptions) {

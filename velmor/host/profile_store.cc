@@ -219,7 +219,7 @@ APIRET updateProfile(const std::string& hostPath, bool createParents,
     if (rc != NO_ERROR) return rc;
   }
   int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : apiretFromErrno(errno);
+  if (dirFd < 0) return apiretFromErrno(errno, ErrnoContext::kDirectory);
   while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
   }
   Profile profile;

@@ -2,6 +2,8 @@
 // a reader of the user profile sees.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -167,6 +169,37 @@ TEST_F(WorkplaceTest, FoldersAreDirectories) {
   EXPECT_EQ(WinQueryObject("<TW_FOLDER>"), 0u);
   EXPECT_EQ(value(kObjectsApp, objectKey(static_cast<USHORT>(program & 0xFFFF))), "<missing>");
   EXPECT_FALSE(WinDestroyObject(folder));
+}
+
+TEST_F(WorkplaceTest, ShellsInSeveralProcessesKeepEachOthersObjects) {
+  ASSERT_NE(desktop(), 0u);
+  const int kChildren = 4;
+  pid_t children[kChildren];
+  for (int i = 0; i < kChildren; ++i) {
+    children[i] = fork();
+    ASSERT_GE(children[i], 0);
+    if (children[i] == 0) {
+      std::string setup = "OBJECTID=<TW_CHILD" + std::to_string(i) + ">;";
+      _exit(WinCreateObject("WPProgram", "Child", setup.c_str(), "<WP_DESKTOP>", 0) ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  for (int i = 0; i < kChildren; ++i)
+    EXPECT_NE(WinQueryObject(("<TW_CHILD" + std::to_string(i) + ">").c_str()), 0u) << i;
+  EXPECT_EQ(content(desktop()).size(), static_cast<size_t>(kChildren));
+}
+
+TEST_F(WorkplaceTest, AWriteProtectedBootDriveChangesNothing) {
+  config_.drives[1].readOnly = true;  // C:
+  reconfigure();
+  char path[261];
+  EXPECT_FALSE(WinQueryActiveDesktopPathname(path, sizeof path));
+  EXPECT_EQ(WinCreateObject("WPProgram", "T", nullptr, "<WP_DESKTOP>", 0), 0u);
+  EXPECT_FALSE(hostExists(cDir_ + "/OS2"));
 }
 
 TEST_F(WorkplaceTest, BadRequestsCreateNothing) {
