@@ -2,6 +2,7 @@
 // user profile.
 #include <cstring>
 
+#include "desktop_records.h"
 #include "export_test.h"
 #include "os2_calls.h"
 
@@ -227,6 +228,33 @@ TEST_F(Desktop, CorruptRecordsEndTheSearchWithoutHarm) {
   ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:Objects", key, record.data(),
                                   static_cast<ULONG>(record.size())));
   EXPECT_TRUE(removeIcon("<APPS>", "Victim")) << "the intact record is found again";
+}
+
+TEST_F(Desktop, CorruptFolderContent) {
+  const jint folder =
+      createObject("WPFolder", "Apps", "OBJECTID=<APPS>", "<WP_DESKTOP>", kAnyOtherFlag);
+  createProgram("Victim", "<VICTIM>", "<APPS>");
+  ASSERT_EQ(std::nullopt, lastCode);
+  const std::string folderKey = velmor::folderContentKey(static_cast<std::uint32_t>(folder));
+  struct Case {
+    const char* name;
+    std::string content;
+    int raised;
+  };
+  const Case cases[] = {
+      {"fewer bytes than one entry", std::string("\x01\x00\x00", 3), -35006},
+      {"an entry naming no object", std::string("\xEE\xEE\x00\x00", 4), -10000},
+      {"a remainder after the entries", std::string("\xEE\xEE\x00\x00\x01", 5), -10000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "PM_Abstract:FldrContent",
+                                    folderKey.c_str(), c.content.data(),
+                                    static_cast<ULONG>(c.content.size())))
+        << c.name;
+    EXPECT_FALSE(removeIcon("<APPS>", "Victim")) << c.name;
+    EXPECT_EQ(c.raised, lastCode) << c.name;
+    EXPECT_TRUE(isIconInFolder("<APPS>")) << c.name;
+  }
 }
 
 TEST_F(Desktop, RemoveFolderAndDestroyObject) {
