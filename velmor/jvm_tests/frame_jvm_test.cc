@@ -122,5 +122,18 @@ TEST_F(Frame, TraceStaysOnEWhenTheBootDriveCannotBeRead) {
   EXPECT_EQ("<getBootPartition\n<getBootPartition>\n", machine.trace('E'));
 }
 
+TEST_F(Frame, WithoutServiceExceptionTheJvmsOwnErrorStays) {
+  standardMachine();
+  const ProgramResult result =
+      runProgram({VELMOR_TEST_JAVA, "-cp", VELMOR_TEST_LACKING_CLASS_PATH,
+                  "-Djava.library.path=" VELMOR_TEST_LIBRARY_PATH,
+                  "com.tarnwick.velmortest.WithoutServiceException"},
+                 machineEnvironment());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("java.lang.NoClassDefFoundError\ntrue\n", result.output)
+      << "the failed lookup's own error reaches Java; later calls work";
+  EXPECT_EQ("<_unsetFileReadOnly\n<_verifyPartition\n_verifyPartition>\n", machine.trace());
+}
+
 }  // namespace
 }  // namespace velmor_test
