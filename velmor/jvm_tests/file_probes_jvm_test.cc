@@ -59,6 +59,16 @@ TEST_F(FileProbes, LockedOnlyWhileAnotherProcessHoldsTheFile) {
       << trace;
 }
 
+TEST_F(FileProbes, DirectoryCountsAsLocked) {
+  standardMachine();
+  machine.makeDirectory("C:\\DIR");
+  EXPECT_EQ(true, isFileLocked("C:\\DIR"));
+  EXPECT_EQ(std::nullopt, lastCode);
+  EXPECT_EQ("<_isFileLocked\n2206:File (C:\\DIR) is Locked because :ERROR_ACCESS_DENIED  \n"
+            "2221:isFileLocked(C:\\DIR) returns TRUE \n_isFileLocked>\n",
+            machine.trace());
+}
+
 TEST_F(FileProbes, MissingFileIsCreatedEmptyAndNotLocked) {
   standardMachine();
   EXPECT_EQ(false, isFileLocked("C:\\new.txt"));
