@@ -198,4 +198,86 @@ TEST_F(Driver, DeepWorkingDirectory) {
   EXPECT_EQ(read(log), "") << "nothing went wrong, so nothing was logged";
 }
 
+TEST_F(Driver, InputFileActions) {
+  std::string invalid = english(MSG_INVALID_ACTION);
+  std::string verifyMissing =
+      "ERROR: TO execute the VERIFY_JVM action, you must also provide values in the input "
+      "file for VERIFY_JVM_FILE and VERIFY_JVM_HOME.\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> after;  // arguments behind the input file
+    std::string out;
+    int status;
+    std::string logTail;  // the lines logged after the switch to the input file's log
+  } cases[] = {
+      {"run instructions without scripts", "ACTION: RUN_INSTRUCTIONS\n", {}, "", 0, ""},
+      {"a later version suppresses the run", "ACTION: RUN_INSTRUCTIONS\n", {"-tw:version"},
+       "2.1\n", 0, ""},
+      {"unknown action is shown twice", "ACTION: DANCE\n", {}, invalid + "DANCE\n" +
+       invalid + "DANCE\n", 1, "ERROR: " + invalid + "DANCE\n"},
+      {"empty action", "SHOW_PROGRESS: 0\n", {}, invalid + "\n" + invalid + "\n", 1,
+       "ERROR: " + invalid + "\n"},
+      {"verify without its values", "ACTION: VERIFY_JVM\nVERIFY_JVM_FILE: x\n", {}, "", 0,
+       verifyMissing},
+      {"install without its values", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: x\n", {}, "", 0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string log = path("actions.log");
+    remove(log.c_str());
+    std::string input = file("actions.tag", c.input + "LOGFILE: " + log + "\n");
+    std::vector<std::string> args = {"-tw:in", input};
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    ProcessResult r = run(args);
+    SKIP_IF_NOT_AVAILABLE(r);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(read(log), c.logTail.empty() ? "" : "------------------\n" + c.logTail) << c.name;
+  }
+}
+
+TEST_F(Driver, InputFileNameInQuotesAndItsLogFile) {
+  std::string earlier = path("earlier.log");
+  std::string input = file("plain.tag", "ACTION: DANCE\n");
+  std::string quoted = "\"" + input + "\"";
+  ProcessResult r = run({"-tw:log", earlier, "-tw:in", quoted});
+  SKIP_IF_NOT_AVAILABLE(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read(earlier), "------------------\nLoading input file " + quoted + "\n")
+      << "the name is logged as given; the input file without LOGFILE ends the logging";
+}
+
+TEST_F(Driver, InputFileSyntaxErrorGetsContext) {
+  std::string log = path("syntax.log");
+  std::string input = file("broken.tag", "ACTION: SEARCH\nno colon here\n");
+  ProcessResult r = run({"-tw:log", log, "-tw:in", input});
+  SKIP_IF_NOT_AVAILABLE(r);
+  std::string error = "Syntax error in " + input +
+                      " at line 2 ==> Missing colon at the end of the tag name.";
+  EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + error + "\n" + error + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read(log), "------------------\nLoading input file " + input + "\nERROR: " +
+                           error + "\nERROR: " + error + "\n")
+      << "the tag file logs its syntax error, the driver logs the failure";
+}
+
+TEST_F(Driver, InstructionErrorsNameTheLine) {
+  std::string script = file("script.tag", "INSTRUCTIONS:\n  SET N1 = 1\n  GOTO nowhere\n/:\n");
+  std::string input = file("run.tag", "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + script + "\n");
+  ProcessResult r = run({"-tw:in", input});
+  SKIP_IF_NOT_AVAILABLE(r);
+  EXPECT_EQ(r.out, "Error in instructions. Label not found (nowhere) Line number (2)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Driver, ExtractWritesTheInputFile) {
+  ProcessResult r = run({"-tw:extract"});
+  SKIP_IF_NOT_AVAILABLE(r);
+  EXPECT_EQ(r.status, 0) << r.out;
+  created_.push_back(dir_ + "/input.tag");
+  std::string written = read(dir_ + "/input.tag");
+  EXPECT_NE(written.find("ACTION:  RUN_INSTRUCTIONS\n"), std::string::npos) << written;
+}
+
 }  // namespace
