@@ -2,10 +2,12 @@
 // top-level reporting of failures.
 #include <cstdio>
 
+#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
+#include "script/instructions.h"
 #include "tagfile/tag_file.h"
 
 namespace {
@@ -14,17 +16,112 @@ const char kVersion[] = "2.1";
 
 SString messageText(MessageIdentifier id) { return PlatformImpl::getMessageText(id); }
 
-[[maybe_unused]] LauncherException withContext(MessageIdentifier id, const LauncherException& cause) {
+LauncherException withContext(MessageIdentifier id, const LauncherException& cause) {
   return LauncherException(messageText(id) + cause.message);
 }
 
-// The archive and the input file come with the archive subsystem; until then they fail.
-[[noreturn]] void archiveMissing() {
-  throw LauncherException(SString("Reading the launcher archive is not available in this build."));
+// Loads the archive, putting the index-load context in front of a failure.
+void loadArchive(bool withTagFiles) {
+  try {
+    Launcher::m_inputFiles.load(withTagFiles);
+  } catch (const LauncherException& e) {
+    throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
+  }
 }
-void loadArchive(bool) { archiveMissing(); }
-bool processInputFile(const SString&) { archiveMissing(); }
-void extractAll() { archiveMissing(); }
+
+// Opens and reads the input file of "-tw:in" into inputFile and switches to its log file.
+void readInputFile(const SString& rawName, TagFile& inputFile) {
+  try {
+    if (rawName.empty()) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
+    SString name(rawName);
+    stripQuotes(name);
+    FILE* stream = std::fopen(name.c_str(), "r");
+    if (!stream) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
+    try {
+      Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
+      inputFile.load(stream, rawName, 0, -1);
+      Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
+    } catch (...) {
+      std::fclose(stream);
+      throw;
+    }
+    std::fclose(stream);
+  } catch (const LauncherException& e) {
+    PlatformImpl::showUIMessage(messageText(MSG_CANNOT_LOAD_INPUT_FILE) + e.message);
+    throw;
+  }
+}
+
+// "-tw:in": reads the input file and performs its action; returns the new run flag.
+bool processInputFile(const SString& rawName) {
+  TagFile inputFile;
+  readInputFile(rawName, inputFile);
+  try {
+    Launcher::m_inputFiles.load(inputFile);
+  } catch (const LauncherException& e) {
+    PlatformImpl::showUIMessage(e.message);
+    throw;
+  }
+  loadArchive(true);
+
+  bool showProgress = inputFile.getBoolTagValue("SHOW_PROGRESS", false);
+  bool showFailMsg = inputFile.getBoolTagValue("SHOW_FAIL_MSG", false);
+  if (showProgress || showFailMsg) {
+    PlatformImpl::showUI();
+  } else {
+    PlatformImpl::hideUI(0);
+  }
+  if (showProgress) PlatformImpl::setUIProgress(0);
+
+  SString action = inputFile.getTagValue("ACTION");
+  if (action == "RUN_INSTRUCTIONS") return true;
+  if (action == "SEARCH") {
+    Launcher::search(showProgress, showFailMsg);
+    PlatformImpl::setUIProgress(100);
+  } else if (action == "SEARCH_ALL") {
+    Launcher::searchAll(showProgress, showFailMsg);
+    PlatformImpl::setUIProgress(100);
+  } else if (action == "VERIFY_JVM") {
+    SString jvmFile = inputFile.getTagValue("VERIFY_JVM_FILE");
+    SString jvmHome = inputFile.getTagValue("VERIFY_JVM_HOME");
+    if (jvmFile.empty() || jvmHome.empty()) {
+      Launcher::logMessage(
+          "TO execute the VERIFY_JVM action, you must also provide values in the input file "
+          "for VERIFY_JVM_FILE and VERIFY_JVM_HOME.",
+          LOG_ERROR);
+    } else {
+      Launcher::verifyJVM(showProgress, showFailMsg, jvmFile, jvmHome);
+      PlatformImpl::setUIProgress(100);
+    }
+  } else if (action == "INSTALL_JVM") {
+    SString installer = inputFile.getTagValue("INSTALL_JVM_EXE");
+    SString destination = inputFile.getTagValue("INSTALL_JVM_DEST");
+    if (!installer.empty() && !destination.empty()) {
+      Launcher::installJVM(showProgress, showFailMsg, installer, destination);
+    }
+    PlatformImpl::setUIProgress(100);
+  } else {
+    SString text = messageText(MSG_INVALID_ACTION) + action;
+    PlatformImpl::showUIMessage(text);
+    throw LauncherException(text);
+  }
+  return false;
+}
+
+// "-tw:extract": every embedded file and an input file into the working directory.
+void extractAll() {
+  try {
+    Launcher::m_inputFiles.load(false);
+  } catch (const LauncherException& e) {
+    throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
+  }
+  try {
+    Launcher::m_inputFiles.extractAll();
+  } catch (const LauncherException& e) {
+    throw withContext(MSG_EXTRACT_FAILED, e);
+  }
+  PlatformImpl::setUIProgress(100);
+}
 
 }  // namespace
 
@@ -103,11 +200,24 @@ int Launcher::processCmdLine(const StringDeque& args) {
     }
   }
   if (runFlag) {
-    loadArchive(true);
+    if (!m_inputFiles.m_loaded) loadArchive(true);
     run();
     PlatformImpl::setUIProgress(100);
   }
   return 0;
 }
 
-void Launcher::run() {}
+void Launcher::run() {
+  const Instructions* instructions = m_inputFiles.m_instructions;
+  if (!instructions) return;
+  try {
+    instructions->execute();
+  } catch (const InstructionsException& e) {
+    SString text("Error in instructions. ");
+    text += e.message;
+    text += " Line number (";
+    text += convertToString(e.lineNumber);
+    text += ")";
+    throw LauncherException(text);
+  }
+}

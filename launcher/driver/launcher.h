@@ -3,8 +3,10 @@
 // length of the run, and the instance's destruction runs the platform clean-up.
 //
 // Where the pieces live:
-//   launcher_state.cc  every static member (in this order of construction), setLogFileName
-//                      and the launcher-path queries
+//   launcher_state.cc  every static member but m_inputFiles (in this order of construction),
+//                      setLogFileName and the launcher-path queries
+//   input_files.cc     m_inputFiles, apart so that a user of the log or the variables does not
+//                      pull in the whole archive subsystem
 //   log.cc             logMessage, the log used by every subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
 //   launcher.cc        the instance, process, processCmdLine and run
@@ -19,6 +21,7 @@
 #include "core/sstring.h"
 #include "core/string_deque.h"
 
+class LauncherInputFiles;
 class TagFile;
 
 // The kind of a log line and its prefix. Any other value writes the line without prefix.
@@ -88,6 +91,7 @@ class Launcher {
   static SString m_origLauncherFileName;
   static SString m_stringVariables[10];
   static int32_t m_numericVariables[5];
+  static LauncherInputFiles m_inputFiles;  // the loaded archive
   static StringDeque m_passThroughArgs;
   static StringDeque m_args;
   static SString m_userJavaHome;

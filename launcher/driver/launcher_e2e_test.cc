@@ -162,17 +162,18 @@ TEST_F(Driver, StartedThroughPath) {
   // if the bare name was resolved along PATH.
   ProcessResult r = runProcess(kLauncher, {name}, env_, dir_);
   SKIP_IF_NOT_AVAILABLE(r);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "\n");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Driver, NormalRunOfALauncherWithoutArchive) {
+  // The end of a normal run sets the progress to 100, which ends the (empty) row of dots.
   ProcessResult plain = run({});
   SKIP_IF_NOT_AVAILABLE(plain);
-  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.out, "\n");
   EXPECT_EQ(plain.status, 0) << "an executable without archive has nothing to run";
   ProcessResult noLog = run({"-Dx=1", "-tw:log"});
-  EXPECT_EQ(noLog.out, english(MSG_LOG_FILE_NAME_MISSING) + "\n");
+  EXPECT_EQ(noLog.out, english(MSG_LOG_FILE_NAME_MISSING) + "\n\n");
   EXPECT_EQ(noLog.status, 0) << "the run goes on without a log file";
 }
 
@@ -193,7 +194,7 @@ TEST_F(Driver, DeepWorkingDirectory) {
   std::string log = path("deep.log");
   ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
   SKIP_IF_NOT_AVAILABLE(r);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read(log), "") << "nothing went wrong, so nothing was logged";
 }

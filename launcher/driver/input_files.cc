@@ -1,0 +1,4 @@
+#include "archive/launcher_input_files.h"
+#include "driver/launcher.h"
+
+LauncherInputFiles Launcher::m_inputFiles;
