@@ -32,11 +32,17 @@ bool readProfileValue(const char* application, const char* key, std::vector<unsi
     *sizeFailed = true;
     return false;
   }
-  value->assign(size, 0);
   if (size == 0) {
+    value->clear();
     return true;  // an empty value holds no entries
   }
-  return PrfQueryProfileString(HINI_PROFILE, application, key, nullptr, value->data(), size) != 0;
+  // One byte more than the value: the call terminates what it copies within its limit, and
+  // the value's own last byte is kept.
+  value->assign(static_cast<std::size_t>(size) + 1, 0);
+  const bool read =
+      PrfQueryProfileString(HINI_PROFILE, application, key, nullptr, value->data(), size + 1) != 0;
+  value->resize(size);
+  return read;
 }
 
 bool getTitleofObject(const std::string& key, std::string* title) {
@@ -48,8 +54,8 @@ bool getTitleofObject(const std::string& key, std::string* title) {
     return false;
   }
   std::vector<unsigned char> record(size + 1, 0);
-  if (PrfQueryProfileString(HINI_PROFILE, kObjects, key.c_str(), nullptr, record.data(), size) ==
-      0) {
+  if (PrfQueryProfileString(HINI_PROFILE, kObjects, key.c_str(), nullptr, record.data(),
+                            size + 1) == 0) {
     writeTrace("Error querying Profile \n");
     return false;
   }
