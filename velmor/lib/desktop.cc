@@ -22,27 +22,12 @@ namespace {
 const char kFolderContent[] = "PM_Abstract:FldrContent";
 const char kObjects[] = "PM_Abstract:Objects";
 
-// The value stored under `application` and `key`, read through both profiles into a
-// zero-filled buffer of the size the user profile reports. False when either call fails.
-bool readProfileValue(const char* application, const char* key, std::vector<unsigned char>* value,
-                      bool* sizeFailed) {
-  ULONG size = 0;
-  *sizeFailed = false;
-  if (!PrfQueryProfileSize(HINI_USERPROFILE, application, key, &size)) {
-    *sizeFailed = true;
-    return false;
-  }
-  if (size == 0) {
-    value->clear();
-    return true;  // an empty value holds no entries
-  }
-  // One byte more than the value: the call terminates what it copies within its limit, and
-  // the value's own last byte is kept.
-  value->assign(static_cast<std::size_t>(size) + 1, 0);
-  const bool read =
-      PrfQueryProfileString(HINI_PROFILE, application, key, nullptr, value->data(), size + 1) != 0;
-  value->resize(size);
-  return read;
+// Reads a profile value of `size` bytes through both profiles into `buffer` (size + 1
+// bytes, zero-filled): the call terminates what it copies within its limit, and the value's
+// own last byte is kept.
+bool readBothProfiles(const char* application, const char* key, unsigned char* buffer,
+                      ULONG size) {
+  return PrfQueryProfileString(HINI_PROFILE, application, key, nullptr, buffer, size + 1) != 0;
 }
 
 bool getTitleofObject(const std::string& key, std::string* title) {
@@ -53,13 +38,20 @@ bool getTitleofObject(const std::string& key, std::string* title) {
     writeTrace("PrfQueryProfileSize failed\n");
     return false;
   }
-  std::vector<unsigned char> record(size + 1, 0);
-  if (PrfQueryProfileString(HINI_PROFILE, kObjects, key.c_str(), nullptr, record.data(),
-                            size + 1) == 0) {
-    writeTrace("Error querying Profile \n");
+  unsigned char* record =
+      static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
+  if (record == nullptr) {
+    writeTrace("Error allocating memory\n");
     return false;
   }
-  if (!objectTitle(record.data(), size, title)) {
+  if (!readBothProfiles(kObjects, key.c_str(), record, size)) {
+    writeTrace("Error querying Profile \n");
+    std::free(record);
+    return false;
+  }
+  const bool found = objectTitle(record, size, title);
+  std::free(record);
+  if (!found) {
     return false;
   }
   traceFormat("Title of Object is %s\n", title->c_str());
@@ -339,20 +331,29 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImp
     throwServiceException(env, kFolderNotFound);
     return JNI_FALSE;
   }
-  std::vector<unsigned char> content;
-  bool sizeFailed = false;
-  if (!readProfileValue(kFolderContent, folderContentKey(folder).c_str(), &content,
-                        &sizeFailed)) {
-    if (sizeFailed) {
-      writeTrace("PrfQueryProfileSize failed\n");
-      throwServiceException(env, kGeneralFailure);
-    } else {
-      writeTrace("Error Querying Folder Profile\n");
-      throwServiceException(env, kFolderContentFailed);
-    }
+  const std::string folderKey = folderContentKey(folder);
+  ULONG size = 0;
+  if (!PrfQueryProfileSize(HINI_USERPROFILE, kFolderContent, folderKey.c_str(), &size)) {
+    writeTrace("PrfQueryProfileSize failed\n");
+    throwServiceException(env, kGeneralFailure);
     return JNI_FALSE;
   }
-  const std::vector<FolderEntry> entries = folderEntries(content.data(), content.size());
+  unsigned char* content =
+      static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
+  if (content == nullptr) {
+    writeTrace("Error : Could not allocate memory\n");
+    throwServiceException(env, kGeneralFailure);
+    return JNI_FALSE;
+  }
+  // An empty value holds no entries; the call would have nothing to copy.
+  if (size > 0 && !readBothProfiles(kFolderContent, folderKey.c_str(), content, size)) {
+    std::free(content);
+    writeTrace("Error Querying Folder Profile\n");
+    throwServiceException(env, kFolderContentFailed);
+    return JNI_FALSE;
+  }
+  const std::vector<FolderEntry> entries = folderEntries(content, size);
+  std::free(content);  // the entries hold what the search needs
   traceFormat("Number of Objects in Folder is %d\n", static_cast<int>(entries.size()));
   const FolderEntry* match = nullptr;
   for (const FolderEntry& entry : entries) {
