@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,7 @@ bool zeroStamp(const FDATE& date, const FTIME& time) {
 // Share-mode lock bytes: "has read access", "has write access", "denies read", "denies write".
 const off_t kLockBase = static_cast<off_t>(INT64_MAX - 16);
 enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
+const int kGuardAttempts = 10000;
 
 bool lockHeldElsewhere(int fd, int byte) {
   struct flock query = {};
@@ -350,9 +352,15 @@ APIRET acquireShareMode(int fd, ULONG access, ULONG share) {
   bool deniesRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
   bool deniesWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
   // The check and the taking of the locks form one step against other openers: flock locks
-  // are independent of the record locks and work on a descriptor of any access mode.
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return apiretFromErrno(errno);
+  // are independent of the record locks and work on a descriptor of any access mode. Other
+  // openers hold it only for that step; a host program that holds an flock of the file for
+  // longer has the file in use, and the open meets a sharing violation instead of waiting.
+  int attempts = 0;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return apiretFromErrno(errno);
+    if (++attempts == kGuardAttempts) return ERROR_SHARING_VIOLATION;
+    sched_yield();
   }
   APIRET rc = NO_ERROR;
   if ((reads && lockHeldElsewhere(fd, kDeniesRead)) || (writes && lockHeldElsewhere(fd, kDeniesWrite)) ||

@@ -1,6 +1,8 @@
 // The file calls of the simulated machine, through the OS/2 API only (the internal encoder
 // builds EA lists for the set-up).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -177,6 +179,40 @@ TEST_F(FilesTest, AnOpenInAnotherProcessCollides) {
   DosClose(handle);
   close(ready[0]);
   EXPECT_EQ(DosDelete("C:\\held.txt"), NO_ERROR);
+}
+
+TEST_F(FilesTest, AHostProgramHoldingAnFlockHasTheFileInUse) {
+  writeHostFile("flocked", "x");
+  int fd = ::open((cDir_ + "/flocked").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  HFILE handle = 0;
+  EXPECT_EQ(open("C:\\flocked", kOpenOrCreate, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, handle),
+            ERROR_SHARING_VIOLATION);
+  ::close(fd);
+  ASSERT_EQ(open("C:\\flocked", kOpenOrCreate, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, handle), NO_ERROR);
+  DosClose(handle);
+}
+
+TEST_F(FilesTest, InformationThroughAHandle) {
+  writeHostFile("h.txt", "12345");
+  HFILE handle = 0;
+  ASSERT_EQ(open("C:\\h.txt", OPEN_ACTION_OPEN_IF_EXISTS, OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE, handle),
+            NO_ERROR);
+  FILESTATUS3 info;
+  ASSERT_EQ(DosQueryFileInfo(handle, FIL_STANDARD, &info, sizeof info), NO_ERROR);
+  EXPECT_EQ(info.cbFile, 5u);
+  info.fdateCreation = FDATE{9, 9, 19};
+  info.ftimeCreation = FTIME{0, 0, 9};
+  ASSERT_EQ(DosSetFileInfo(handle, FIL_STANDARD, &info, sizeof info), NO_ERROR);
+  EXPECT_EQ(DosQueryFileInfo(handle, FIL_STANDARD, &info, 10), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryFileInfo(handle, 9, &info, sizeof info), ERROR_INVALID_LEVEL);
+  // Another open cannot change the information of a file that this handle writes.
+  FILESTATUS3 other = status("C:\\h.txt");
+  EXPECT_EQ(DosSetPathInfo("C:\\h.txt", FIL_STANDARD, &other, sizeof other, 0), ERROR_SHARING_VIOLATION);
+  DosClose(handle);
+  EXPECT_EQ(status("C:\\h.txt").fdateCreation.year, 19);
+  EXPECT_EQ(DosQueryFileInfo(handle, FIL_STANDARD, &info, sizeof info), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(FilesTest, ReadOnlyFollowsTheWritePermission) {
