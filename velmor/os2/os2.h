@@ -348,8 +348,6 @@ typedef struct _EAOP2 {
 } EAOP2;
 typedef EAOP2* PEAOP2;
 
-// EAOP2's size as OS/2 lays it out (three 32-bit fields); accepted beside sizeof(EAOP2).
-#define EAOP2_OS2_SIZE 12
 
 // ---------------------------------------------------------------------------------------------
 // Drives and file systems.
@@ -464,8 +462,6 @@ typedef struct _STARTDATA {
 } STARTDATA;
 typedef STARTDATA* PSTARTDATA;
 
-// STARTDATA's full length as OS/2 lays it out (32-bit pointers).
-#define STARTDATA_OS2_SIZE 60
 
 #define PAG_READ 0x0001
 #define PAG_WRITE 0x0002
@@ -626,6 +622,11 @@ UniChar* APIENTRY UniStrupr(UniChar* ucs);
 #endif
 
 #endif  // !__OS2__
+
+// Record lengths as OS/2 lays the records out (32-bit pointers): STARTDATA's full Length, and
+// the EAOP2 size that the path and file information calls accept beside sizeof(EAOP2).
+#define STARTDATA_OS2_SIZE 60
+#define EAOP2_OS2_SIZE 12
 
 // ---------------------------------------------------------------------------------------------
 // Entry points of the optional system modules that VELMOR loads at run time (WPINSTAL.DLL,
