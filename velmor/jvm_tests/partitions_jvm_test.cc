@@ -104,6 +104,7 @@ TEST_F(Partitions, TypeAndFormat) {
   const Case cases[] = {
       {"hard disk is fixed", "OS2GetPartitionType", "C:", "FIXED", std::nullopt},
       {"removable medium", "OS2GetPartitionType", "e:", "REMOVABLE", std::nullopt},
+      {"diskette drive without medium", "OS2GetPartitionType", "A:", "REMOVABLE", std::nullopt},
       {"type of a missing drive", "OS2GetPartitionType", "Q:", nullptr, -10000},
       {"type of null", "OS2GetPartitionType", nullptr, nullptr, -10000},
       {"HPFS", "getPartitionFormat", "c:\\", "HPFS", std::nullopt},
