@@ -10,7 +10,10 @@
 //   log.cc             logMessage, the log used by every subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
 //   launcher.cc        the instance, process, processCmdLine and run
-//   operations.cc      the launcher operations (library launcher_operations)
+//   *_operations.cc    the launcher operations (library launcher_operations):
+//                      jvm_operations.cc (find, verify, search), install_operations.cc,
+//                      launch_operations.cc (console start, launch, embedded launcher,
+//                      application archive); embedded_launcher.cc the hand-over
 // Single-threaded: nothing here is locked.
 #ifndef LAUNCHER_DRIVER_LAUNCHER_H
 #define LAUNCHER_DRIVER_LAUNCHER_H

@@ -1,20 +1,45 @@
-// JVMFiles: the set of JVM description files that the launcher carries, and the verification
-// class that every verification runs. The set owns its JVMFile objects.
+// JVMFiles: the set of JVM description files that the launcher carries, the verification
+// class that every verification runs, and the search for an installed JVM that matches one
+// of the descriptions: the user's home first, then each description's hints, then, when a
+// description asks for it, a walk of the whole file system for the descriptions' Java
+// executables.
 //
-// The search over this set (user's home, hints, the walk of the file system) builds on it.
+// The set owns its JVMFile objects. A search appends newly made JVMMatch objects to the
+// caller's list, which owns them from then on. Single-threaded.
 #ifndef LAUNCHER_JVM_JVM_FILES_H
 #define LAUNCHER_JVM_JVM_FILES_H
 
 #include "core/pointer_deques.h"
 #include "core/sstring.h"
+#include "core/string_deque.h"
+#include "platform/platform_impl.h"
 
 class JVMFile;
 class JVMMatch;
 
-class JVMFiles {
+// The homes that the walk of the file system found for one description file, in order of
+// discovery and without duplicates. The description file is not owned.
+class UnverifiedJVMMatch {
+ public:
+  explicit UnverifiedJVMMatch(JVMFile& jvmFile);
+
+  // Appends the home unless an equal one is listed already.
+  void addJVMHome(const SString& home);
+  // True for the very same description object.
+  bool equals(const JVMFile& jvmFile) const;
+
+  JVMFile* getJVMFile() const { return m_jvmFile; }
+  const StringDeque& getJVMHomes() const { return m_jvmHomes; }
+
+ private:
+  JVMFile* m_jvmFile;
+  StringDeque m_jvmHomes;
+};
+
+class JVMFiles : public FileFindListener {
  public:
   JVMFiles();
-  virtual ~JVMFiles();
+  ~JVMFiles() override;
   JVMFiles(const JVMFiles&) = delete;
   JVMFiles& operator=(const JVMFiles&) = delete;
 
@@ -28,13 +53,37 @@ class JVMFiles {
   void setVerifyClass(const SString& classPath, const SString& className);
   const SString& getVerifyClassPath() const { return m_verifyClassPath; }
   const SString& getVerifyClassName() const { return m_verifyClassName; }
+  // When no verification class is set, extracts the archive's verification jar into a
+  // temporary directory and uses its class "Verify".
+  void writeVerifyJar();
+  void writeVerifyJar(SString& classPath, SString& className);
+
+  // Appends at most one match: the first JVM found by the user's home, the hints or, when a
+  // description asks for it, the walk of the file system.
+  void search(JVMMatchPtrDeque& matches);
+  // Walks the file system only and appends every JVM that verifies (or the first).
+  void searchAll(JVMMatchPtrDeque& matches, bool stopAtFirst);
+  void exhaustiveSearch(JVMMatchPtrDeque& matches);
+
+  // Called by the walk for every file whose path ends with a sought executable; true stops
+  // the walk.
+  bool foundFile(const SString& path) override;
+  void addUnverifiedMatch(JVMFile* jvmFile, const SString& home);
+
+  const UnverifiedJVMMatchPtrDeque& getUnverifiedMatches() const { return m_unverifiedMatches; }
+
+  // Where the walk starts. Empty (the default) walks the platform's search roots; tests name
+  // their own trees here.
+  void setSearchRoots(const StringDeque& roots);
 
  protected:
   JVMFilePtrDeque m_jvmFiles;
+  UnverifiedJVMMatchPtrDeque m_unverifiedMatches;
   JVMMatch* m_firstMatch;  // not owned: a search hands it to the caller's list
   bool m_stopAtFirstMatch;
   SString m_verifyClassPath;
   SString m_verifyClassName;
+  StringDeque m_searchRoots;
 };
 
 #endif

@@ -1,0 +1,157 @@
+// The launcher operations that look for, verify and report JVMs: the script commands
+// "FIND_JVM" and "VERIFY" and the input-file actions "SEARCH", "SEARCH_ALL" and
+// "VERIFY_JVM". They leave their results in N1, S1 and S2; the actions also print them.
+#include <memory>
+
+#include "archive/file_index_entry.h"
+#include "archive/launcher_input_files.h"
+#include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "driver/operations_support.h"
+#include "jvm/jvm_file.h"
+#include "jvm/jvm_files.h"
+#include "jvm/jvm_match.h"
+#include "jvm/jvm_tags.h"
+#include "tagfile/tag_file.h"
+
+using operations::messageText;
+using operations::printResult;
+
+namespace {
+
+// The console at the start of a search or a verification by file id.
+void consolePreamble(bool showProgress) {
+  if (showProgress) {
+    PlatformImpl::setUIStatus(UI_STATUS_SEARCHING_JVM);
+    PlatformImpl::showUI();
+  } else {
+    PlatformImpl::hideUI(0);
+  }
+}
+
+}  // namespace
+
+void Launcher::findJVM(bool showProgress, bool showFailMsg) {
+  logMessage("Finding a JVM");
+  consolePreamble(showProgress);
+  setStringVariable(1, SString());
+  setStringVariable(2, SString());
+  setLongVariable(1, 0);
+
+  JVMMatchPtrDeque matches;
+  try {
+    m_inputFiles.m_jvmFiles.search(matches);
+    JVMMatch* match = matches.count > 0 ? matches.at(0) : nullptr;
+    if (match) {
+      const SString path = match->writeNewJVMFile();
+      logMessage(SString("Matching JVM home is ") + match->getHome());
+      logMessage(SString("Matching JVM file is ") + path);
+      setStringVariable(1, match->getHome());
+      setStringVariable(2, path);
+      setLongVariable(1, 1);
+    } else {
+      const SString text = messageText(MSG_NO_MATCHING_JVM);
+      logMessage(text, LOG_INFO);
+      if (showFailMsg) PlatformImpl::showUIMessage(text);
+    }
+  } catch (const LauncherException& e) {
+    const SString text = messageText(MSG_NO_MATCHING_JVM) + " " + e.message;
+    logMessage(text, LOG_ERROR);
+    if (showFailMsg) PlatformImpl::showUIMessage(text);
+    throw;
+  }
+}
+
+void Launcher::verifyJVM(bool showProgress, bool showFailMsg, long fileId) {
+  consolePreamble(showProgress);
+  const FileIndexEntry* entry = m_inputFiles.getFile(fileId);
+  if (!entry) {
+    throw LauncherException(SString("Cannot verify jvm file at index ") + convertToString(fileId) +
+                            " because it does not exist.");
+  }
+  if (entry->m_fileType != FILE_TYPE_JVM_FILE) {
+    throw LauncherException(
+        SString("To verify a JVM, use an index of a jvm file. The index passed in was ") +
+        convertToString(fileId) + " which corresponds to the file named " + entry->m_fileName);
+  }
+  if (!entry->m_tagFile || !entry->m_tagFile->isLoaded()) {
+    throw LauncherException(SString("The jvm file with file id ") + convertToString(fileId) +
+                            " could not be read.");
+  }
+  verifyJVM(showProgress, showFailMsg, *entry->m_tagFile, m_userJavaHome);
+}
+
+void Launcher::verifyJVM(bool showProgress, bool showFailMsg, TagFile& description,
+                         const SString& home) {
+  setLongVariable(1, 0);
+  if (showProgress) {
+    PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING,
+                                 description.getTagValue(jvm_tags::kDesc, 0));
+  }
+  JVMFile jvmFile(description);
+  SString classPath;
+  SString className;
+  m_inputFiles.m_jvmFiles.writeVerifyJar(classPath, className);
+  std::unique_ptr<JVMMatch> match(home.empty() ? jvmFile.verify(classPath, className)
+                                               : jvmFile.verify(home, classPath, className));
+  if (match) {
+    // The verification left the home it accepted in the description.
+    const SString verifiedHome = description.getTagValue(jvm_tags::kJvmHome, 0);
+    setLongVariable(1, 1);
+    setStringVariable(1, verifiedHome);
+    logMessage(SString("After VERIFY, the jvm home is ") + verifiedHome);
+  } else {
+    if (showFailMsg) PlatformImpl::showUIMessage(messageText(MSG_JVM_NOT_VALID));
+    logMessage("In VERIFY, the jvm is invalid.");
+  }
+}
+
+void Launcher::verifyJVM(bool showProgress, bool showFailMsg, const SString& jvmFilePath,
+                         const SString& home) {
+  TagFile description(jvmFilePath);
+  verifyJVM(showProgress, showFailMsg, description, home);
+  printResult(getLongVariable(1));
+}
+
+void Launcher::search(bool showProgress, bool showFailMsg) {
+  try {
+    findJVM(showProgress, showFailMsg);
+    const long found = getLongVariable(1);
+    printResult(found);
+    if (found != 0) {
+      printResult(getStringVariable(1));
+      const SString path = getStringVariable(2);
+      printResult(path);
+      // The caller of the action reads the description after the launcher has ended.
+      PlatformImpl::removeFileFromCleanupList(path);
+    }
+  } catch (const LauncherException&) {
+    // findJVM has logged the failure and, if asked, shown it.
+  } catch (...) {
+    logMessage("Unexpected failure in search.", LOG_ERROR);
+  }
+}
+
+void Launcher::searchAll(bool showProgress, bool showFailMsg) {
+  logMessage("Finding all matching JVMs");
+  consolePreamble(showProgress);
+  JVMMatchPtrDeque matches;
+  try {
+    m_inputFiles.m_jvmFiles.searchAll(matches, false);
+    // Every description is written before anything is printed, so that a failure on the way
+    // yields the one line "0" rather than a list cut short.
+    StringDeque paths;
+    for (long i = 0; i < matches.count; ++i) paths.push_back(matches.at(i)->writeNewJVMFile());
+    printResult(static_cast<long>(matches.count));
+    for (long i = 0; i < matches.count; ++i) {
+      PlatformImpl::removeFileFromCleanupList(paths.at(i));
+      printResult(matches.at(i)->getHome());
+      printResult(paths.at(i));
+    }
+  } catch (const LauncherException& e) {
+    const SString text = messageText(MSG_SEARCH_ALL_FAILED) + e.message;
+    logMessage(text, LOG_ERROR);
+    if (showFailMsg) PlatformImpl::showUIMessage(text);
+    printResult(0L);
+  }
+}

@@ -1,0 +1,147 @@
+// The console's first status line ("INITIALIZE_UI"), launching the installer's Java program
+// ("LAUNCH", "ILAUNCH"), handing over to an embedded
+// launcher ("EXECUTE_LAUNCHER") and providing the application archive (the launch script's
+// "APPLICATION_ARCHIVE" function).
+#include <cerrno>
+#include <cstdio>
+
+#include "archive/file_index_entry.h"
+#include "archive/launcher_input_files.h"
+#include "core/text_helpers.h"
+#include "driver/embedded_launcher.h"
+#include "driver/launcher.h"
+#include "driver/operations_support.h"
+#include "jvm/jvm_file.h"
+#include "launch/launch_script.h"
+#include "tagfile/tag_file.h"
+
+using operations::messageText;
+
+namespace {
+
+void launchWith(const JVMFile& jvmFile, short seconds) {
+  if (seconds > 0) {
+    PlatformImpl::setUIStatus(UI_STATUS_RUNNING);
+    PlatformImpl::setUISubStatus(UI_SUBSTATUS_NONE, SString());
+  }
+  PlatformImpl::hideUI(seconds);
+  Launcher::m_inputFiles.m_launchScript->execute(jvmFile, &Launcher::m_passThroughArgs,
+                                                 Launcher::m_showJavaConsole);
+}
+
+// The text after the last slash or backslash; the whole name when it has none.
+SString lastComponent(const SString& name) {
+  const unsigned separator = name.find_last_of("/\\");
+  return separator == SString::npos ? name : name.substr(separator + 1);
+}
+
+[[noreturn]] void throwWriteError(int error) {
+  throw LauncherException(messageText(MSG_ERROR_WRITING_FILE) + convertToString(error) +
+                          messageText(MSG_LOW_DISK_SPACE_HINT));
+}
+
+}  // namespace
+
+void Launcher::initializeUI() {
+  PlatformImpl::setUIStatus(UI_STATUS_INITIALIZING);
+  PlatformImpl::setUISubStatus(UI_SUBSTATUS_NONE, SString());
+  PlatformImpl::showUI();
+}
+
+void Launcher::launch(const SString& jvmFilePath, short seconds) {
+  if (!m_inputFiles.m_launchScript) return;
+  TagFile description(jvmFilePath);
+  JVMFile jvmFile(description);
+  launchWith(jvmFile, seconds);
+}
+
+void Launcher::ilaunch(long fileId, short seconds) {
+  const FileIndexEntry* entry = m_inputFiles.getFile(fileId);
+  if (!m_inputFiles.m_launchScript || !entry || entry->m_fileType != FILE_TYPE_JVM_FILE ||
+      !entry->m_tagFile || !entry->m_tagFile->isLoaded()) {
+    logMessage(
+        "Unable to launch the internal launch script with the internal JVM file. Either the "
+        "launch script or the JVM file is missing from the launcher.",
+        LOG_ERROR);
+    return;
+  }
+  JVMFile jvmFile(*entry->m_tagFile);
+  launchWith(jvmFile, seconds);
+}
+
+void Launcher::executeEmbeddedLauncher(long position) {
+  const FileIndexEntry* entry = m_inputFiles.getFileAt(position);
+  if (!entry || entry->m_fileType != FILE_TYPE_EMBEDDED_LAUNCHER) {
+    logMessage("Unable to execute the embedded launcher.", LOG_ERROR);
+    return;
+  }
+  // The embedded launcher removes its directory itself when it ends.
+  const SString directory = PlatformImpl::createTempSubDirectory();
+  PlatformImpl::removeDirFromCleanupList(directory);
+  const SString program = entry->extract(directory);
+
+  StringDeque arguments;
+  arguments.push_back(program);
+  arguments.push_back(SString("-tw:orig"));
+  arguments.push_back(m_launcherFileName);
+  for (long i = 0; i < m_args.count; ++i) arguments.push_back(m_args.at(i));
+  handOverToEmbeddedLauncher(arguments, directory);
+
+  // Still here: the embedded launcher could not be started, so this run cleans up its
+  // directory after all.
+  PlatformImpl::m_sdqCreatedDrs.push_back(directory);
+  logMessage("Unable to execute the embedded launcher.", LOG_ERROR);
+}
+
+const SString& Launcher::getApplicationArchive() {
+  if (!m_applicationArchive.empty()) return m_applicationArchive;
+  const SString directory = PlatformImpl::createTempSubDirectory();
+  const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
+  for (long i = 0; i < index.count; ++i) {
+    const FileIndexEntry* entry = index.at(i);
+    if (entry && entry->m_fileType == FILE_TYPE_APPLICATION_ARCHIVE)
+      m_applicationArchive = entry->extract(directory);
+  }
+  return m_applicationArchive;
+}
+
+const SString& Launcher::getApplicationArchive(const SString& name) {
+  if (!m_applicationArchive.empty()) return m_applicationArchive;
+  SString source = getOriginalLauncherDir();
+  const SString separator = PlatformImpl::getPathSeparator();
+  if (!source.empty() &&
+      source.compare(source.length() - separator.length(), separator.length(), separator) != 0) {
+    source += separator;
+  }
+  source += name;
+  const SString target = PlatformImpl::createTempSubDirectory() + separator + lastComponent(name);
+
+  FILE* in = std::fopen(source.c_str(), "rb");
+  if (!in) return m_applicationArchive;
+  FILE* out = std::fopen(target.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return m_applicationArchive;
+  }
+  int error = 0;
+  char buffer[4096];
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+    if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
+      error = errno;
+      break;
+    }
+    if (got < sizeof buffer) {
+      // A read that fails before the end leaves a copy cut short: report it as well.
+      if (std::ferror(in)) error = errno ? errno : EIO;
+      break;
+    }
+  }
+  std::fclose(in);
+  // Buffered bytes reach the disk only here; a failure now is as bad as one while copying.
+  if (std::fclose(out) != 0 && error == 0) error = errno ? errno : EIO;
+  if (error != 0) throwWriteError(error);
+  // Only a complete copy becomes the application archive that later calls return.
+  m_applicationArchive = target;
+  return m_applicationArchive;
+}
