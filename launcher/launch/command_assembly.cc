@@ -2,6 +2,8 @@
 // launcher) and its run.
 #include <cstdio>
 
+#include "archive/file_index_entry.h"
+#include "archive/launcher_input_files.h"
 #include "core/pointer_deques.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
@@ -104,9 +106,12 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  // The archive's class-path archives are extracted here once the archive reader is part of
-  // the launcher.
-  (void)directory;
+  const FileIndexEntryPtrDeque& index = Launcher::m_inputFiles.m_fileIndex;
+  for (long i = 0; i < index.count; ++i) {
+    const FileIndexEntry* entry = index.at(i);
+    if (entry && entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
+      addToClasspath(m_jvm, classPath, entry->extract(directory));
+  }
   return classPath;
 }
 
