@@ -17,6 +17,7 @@
 namespace {
 
 const std::string kLauncher = LAUNCHER_BINARY;
+const std::string kLauncherPack = LAUNCHER_PACK_BINARY;
 
 // The catalog text for an identifier in the language that this LANG value selects (null:
 // LANG unset), as the launcher itself would look it up.
@@ -38,12 +39,6 @@ std::string messageUnder(const char* lang, MessageIdentifier id) {
 }
 
 std::string english(MessageIdentifier id) { return messageUnder("C", id); }
-
-// Parts of the launcher that have not joined the build yet say so on the console.
-#define SKIP_IF_NOT_AVAILABLE(result)                                                  \
-  if ((result).out.find("not available in this build") != std::string::npos) {        \
-    GTEST_SKIP() << "the launcher reports a missing part: " << (result).out;           \
-  }
 
 class Driver : public ::testing::Test {
  protected:
@@ -135,7 +130,6 @@ TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
   std::string log = path("run.log");
   std::string missing = dir_ + "/no-such-input.tag";
   ProcessResult r = run({"-tw:log", log, "-tw:in", missing});
-  SKIP_IF_NOT_AVAILABLE(r);
   std::string cannotOpen = english(MSG_CANNOT_OPEN_INPUT_FILE);
   EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + cannotOpen + "\n" + cannotOpen + "\n");
   EXPECT_EQ(r.status, 1);
@@ -145,7 +139,6 @@ TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
 TEST_F(Driver, EachProcessWritesOneSeparator) {
   std::string log = path("shared.log");
   for (int i = 0; i < 2; ++i) {
-    SKIP_IF_NOT_AVAILABLE(run({"-tw:in", ""}));
     ProcessResult r = run({"-tw:silent", "-tw:log", log, "-tw:in", ""});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
@@ -161,7 +154,6 @@ TEST_F(Driver, StartedThroughPath) {
   // The working directory holds no launcher: the normal run opens its own executable only
   // if the bare name was resolved along PATH.
   ProcessResult r = runProcess(kLauncher, {name}, env_, dir_);
-  SKIP_IF_NOT_AVAILABLE(r);
   EXPECT_EQ(r.out, "\n");
   EXPECT_EQ(r.status, 0);
 }
@@ -169,7 +161,6 @@ TEST_F(Driver, StartedThroughPath) {
 TEST_F(Driver, NormalRunOfALauncherWithoutArchive) {
   // The end of a normal run sets the progress to 100, which ends the (empty) row of dots.
   ProcessResult plain = run({});
-  SKIP_IF_NOT_AVAILABLE(plain);
   EXPECT_EQ(plain.out, "\n");
   EXPECT_EQ(plain.status, 0) << "an executable without archive has nothing to run";
   ProcessResult noLog = run({"-Dx=1", "-tw:log"});
@@ -193,7 +184,6 @@ TEST_F(Driver, DeepWorkingDirectory) {
   created_.push_back(link);
   std::string log = path("deep.log");
   ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
-  SKIP_IF_NOT_AVAILABLE(r);
   EXPECT_EQ(r.out, "\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read(log), "") << "nothing went wrong, so nothing was logged";
@@ -231,7 +221,6 @@ TEST_F(Driver, InputFileActions) {
     std::vector<std::string> args = {"-tw:in", input};
     args.insert(args.end(), c.after.begin(), c.after.end());
     ProcessResult r = run(args);
-    SKIP_IF_NOT_AVAILABLE(r);
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(read(log), c.logTail.empty() ? "" : "------------------\n" + c.logTail) << c.name;
@@ -243,7 +232,6 @@ TEST_F(Driver, InputFileNameInQuotesAndItsLogFile) {
   std::string input = file("plain.tag", "ACTION: DANCE\n");
   std::string quoted = "\"" + input + "\"";
   ProcessResult r = run({"-tw:log", earlier, "-tw:in", quoted});
-  SKIP_IF_NOT_AVAILABLE(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read(earlier), "------------------\nLoading input file " + quoted + "\n")
       << "the name is logged as given; the input file without LOGFILE ends the logging";
@@ -253,7 +241,6 @@ TEST_F(Driver, InputFileSyntaxErrorGetsContext) {
   std::string log = path("syntax.log");
   std::string input = file("broken.tag", "ACTION: SEARCH\nno colon here\n");
   ProcessResult r = run({"-tw:log", log, "-tw:in", input});
-  SKIP_IF_NOT_AVAILABLE(r);
   std::string error = "Syntax error in " + input +
                       " at line 2 ==> Missing colon at the end of the tag name.";
   EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + error + "\n" + error + "\n");
@@ -267,18 +254,47 @@ TEST_F(Driver, InstructionErrorsNameTheLine) {
   std::string script = file("script.tag", "INSTRUCTIONS:\n  SET N1 = 1\n  GOTO nowhere\n/:\n");
   std::string input = file("run.tag", "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + script + "\n");
   ProcessResult r = run({"-tw:in", input});
-  SKIP_IF_NOT_AVAILABLE(r);
   EXPECT_EQ(r.out, "Error in instructions. Label not found (nowhere) Line number (2)\n");
   EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Driver, ExtractWritesTheInputFile) {
   ProcessResult r = run({"-tw:extract"});
-  SKIP_IF_NOT_AVAILABLE(r);
   EXPECT_EQ(r.status, 0) << r.out;
   created_.push_back(dir_ + "/input.tag");
   std::string written = read(dir_ + "/input.tag");
   EXPECT_NE(written.find("ACTION:  RUN_INSTRUCTIONS\n"), std::string::npos) << written;
+}
+
+TEST_F(Driver, ArchiveIsLoadedOncePerProcess) {
+  // An installer whose embedded script fails at its first line.
+  std::string script = file("embedded.tag", "INSTRUCTIONS:\n  GOTO nowhere\n/:\n");
+  std::string installer = path("installer");
+  ProcessResult pack = runProcess(
+      kLauncherPack, {kLauncherPack, "create", "-o", installer, kLauncher, "instructions:1:" + script},
+      env_);
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const std::string failure = "Error in instructions. Label not found (nowhere) Line number (1)\n";
+
+  ProcessResult normal = runProcess(installer, {installer}, env_, dir_);
+  EXPECT_EQ(normal.out, failure) << "the normal run executes the embedded script";
+  EXPECT_EQ(normal.status, 1);
+
+  std::string extracted = dir_ + "/extracted";
+  ASSERT_EQ(mkdir(extracted.c_str(), 0755), 0);
+  created_.push_back(extracted);
+  created_.push_back(extracted + "/embedded.tag");
+  created_.push_back(extracted + "/input.tag");
+  std::string noScripts = file("no-scripts.tag", "ACTION: RUN_INSTRUCTIONS\n");
+  ProcessResult both = runProcess(installer, {installer, "-tw:extract", "-tw:in", noScripts},
+                                  env_, extracted);
+  EXPECT_EQ(both.status, 0) << both.out
+                            << "\nafter -tw:extract the archive counts as loaded without its "
+                               "tag files, so there is no script to run";
+
+  ProcessResult again = runProcess(installer, {installer, "-tw:in", "input.tag"}, env_, extracted);
+  EXPECT_EQ(again.out, failure) << "the extracted set runs the extracted script";
+  EXPECT_EQ(again.status, 1);
 }
 
 }  // namespace
