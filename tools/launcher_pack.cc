@@ -66,8 +66,9 @@ const char kCheckHelp[] =
     "\n"
     "Checks the trailer, the identification value and every index entry: a file type from\n"
     "0 to 7, bytes that lie inside the file before the trailer, and a plain file name without\n"
-    "a directory part. Prints the first fault found and exits with status 1, or prints a\n"
-    "summary and exits with status 0.\n"
+    "a directory part. Then reads the embedded instruction scripts, JVM description files\n"
+    "and launch scripts as the launcher does, so that a syntax error shows now. Prints the\n"
+    "first fault found and exits with status 1, or prints a summary and exits with status 0.\n"
     "\n"
     "Options:\n"
     "  -h, --help  show this help\n";

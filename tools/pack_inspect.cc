@@ -93,6 +93,7 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
   const long long dataEnd = size - ArchiveFormat::kTrailerSize;
   long entryIndex = 0;
   long long entryStart = 0;
+  FileIndexEntryPtrDeque entries;
   try {
     long indexOffset = 0;
     long identification = 0;
@@ -126,7 +127,8 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
                 " is not one of 0 to 7";
         return false;
       }
-      FileIndexEntry entry;
+      std::unique_ptr<FileIndexEntry> owned(new FileIndexEntry());
+      FileIndexEntry& entry = *owned;
       entry.load(in);
       long long entryEnd = std::ftell(in);
       std::string where =
@@ -156,7 +158,20 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
                 " run past the trailer at " + std::to_string(dataEnd);
         return false;
       }
+      entries.push_back(owned.release());
       ++fileCount;
+    }
+    // The structure is sound; now the embedded scripts and descriptions, parsed the way the
+    // launcher parses them when it starts.
+    for (long i = 0; i < entries.count; ++i) {
+      FileIndexEntry& entry = *entries.at(i);
+      try {
+        entry.loadTagFile(in);
+      } catch (const LauncherException& e) {
+        fault = "entry " + std::to_string(i + 1) + " (" + quoted(entry.m_fileName) +
+                "): " + text(e.message);
+        return false;
+      }
     }
   } catch (const LauncherException& e) {
     fault = entryIndex > 0 ? "entry " + std::to_string(entryIndex) + " (index byte " +

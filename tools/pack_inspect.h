@@ -11,7 +11,8 @@
 bool listArchive(const std::string& path, FILE* out, std::string& error);
 
 // Checks the trailer, the identification value and every entry (file type, offset and length
-// inside the file, a plain file name). False with a message naming the first fault.
+// inside the file, a plain file name), then parses the embedded tag files. False with a
+// message naming the first fault.
 bool checkArchive(const std::string& path, long& fileCount, std::string& fault);
 
 #endif  // TOOLS_PACK_INSPECT_H

@@ -389,6 +389,30 @@ TEST_F(PackTest, CheckNamesTheFirstFault) {
   EXPECT_NE(fault.find("No such file"), std::string::npos) << fault;
 }
 
+TEST_F(PackTest, CheckParsesTheEmbeddedTagFilesAsTheLauncherDoes) {
+  std::string launcher = input("launcher", "LAUNCHER");
+  std::string jar = input("lib.jar", "PK\x03\x04 binary, not a tag file");
+  std::string good = input("jdk.tag", "JVM_EXE: bin/java\n");
+  std::string broken = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n");
+  std::vector<std::string> warnings;
+  std::string error;
+  std::string output = dir.file("installer");
+  ASSERT_TRUE(createArchive(
+      launcher, {member("3:1:" + jar), member("jvm:2:" + good), member("instructions:3:" + broken)},
+      output, warnings, error))
+      << error;
+  long fileCount = 0;
+  std::string fault;
+  EXPECT_FALSE(checkArchive(output, fileCount, fault));
+  EXPECT_EQ(fault,
+            "entry 3 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
+            "completer.");
+
+  ASSERT_TRUE(createArchive(launcher, {member("3:1:" + jar), member("jvm:2:" + good)}, output,
+                            warnings, error));
+  EXPECT_TRUE(checkArchive(output, fileCount, fault)) << fault;
+}
+
 TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
   std::string launcher = input("launcher", "LAUNCHER");
   std::string jar = input("x.jar", "0123456789");

@@ -11,14 +11,14 @@
 
 namespace {
 
-using archive_test::Member;
-using archive_test::TempDir;
 using archive_test::buildArchive;
 using archive_test::exists;
 using archive_test::listDirectory;
+using archive_test::Member;
 using archive_test::patternBytes;
 using archive_test::permissions;
 using archive_test::readFile;
+using archive_test::TempDir;
 using archive_test::writeFile;
 
 class PackedLauncherTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 
 void loadTrailer(FILE* stream, long& indexOffset, long& identification) {
   // Fails also for a file shorter than the trailer.
@@ -30,15 +31,16 @@ void loadFileIndexEntries(FILE* stream, long indexOffset, FileIndexEntryPtrDeque
   }
 }
 
-// Numbers are formatted here rather than with the text helpers, which reach into the
-// platform layer: the index reader then needs nothing beyond core, and launcher-pack links
-// only what it uses.
 SString describeFileIndexEntry(const FileIndexEntry& entry) {
-  char numbers[160];
-  std::snprintf(numbers, sizeof numbers,
-                "file type: %d\n  file id: %ld\n  length: %ld\n  offset: %ld\n  file name: ",
-                entry.m_fileType, entry.m_fileId, entry.m_length, entry.m_offset);
-  SString text(numbers);
+  SString text("file type: ");
+  text += convertToString(entry.m_fileType);
+  text += "\n  file id: ";
+  text += convertToString(entry.m_fileId);
+  text += "\n  length: ";
+  text += convertToString(entry.m_length);
+  text += "\n  offset: ";
+  text += convertToString(entry.m_offset);
+  text += "\n  file name: ";
   text += entry.m_fileName;
   return text;
 }
