@@ -170,6 +170,11 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
                          id.first->second->path + " and " + member.path +
                          "; lookups by id find only the first");
     }
+    if (member.name == "input.tag") {
+      warnings.push_back(member.path +
+                         " is stored as input.tag, the name of the input file that "
+                         "extracting all files writes over it");
+    }
     auto name = byName.emplace(member.name, &member);
     if (!name.second) {
       warnings.push_back(name.first->second->path + " and " + member.path + " are both stored as " +

@@ -240,13 +240,15 @@ TEST_F(PackTest, WarnsAboutFilesThatTheLauncherCannotTellApart) {
   std::string sub = dir.file("sub");
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   writeFile(sub + "/a.tag", "A: 2\n");
-  std::vector<PackMember> members = {member("jvm:1:" + a), member("jvm:1:" + sub + "/a.tag")};
+  std::vector<PackMember> members = {member("jvm:1:" + a), member("jvm:1:" + sub + "/a.tag"),
+                                     member("0:2:" + input("input.tag", "A: 1\n"))};
   std::vector<std::string> warnings;
   std::string error;
   ASSERT_TRUE(createArchive(launcher, members, dir.file("out"), warnings, error)) << error;
-  ASSERT_EQ(warnings.size(), 2u);
+  ASSERT_EQ(warnings.size(), 3u);
   EXPECT_NE(warnings[0].find("file id 1"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[1].find("both stored as a.tag"), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[2].find("is stored as input.tag"), std::string::npos) << warnings[2];
 }
 
 TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
