@@ -187,6 +187,8 @@ TEST_F(VerifyTest, RejectionsLeaveTheLastHomeInTheDescription) {
 TEST_F(VerifyTest, MissingExecutableAdvancesTheProgressByTwo) {
   describe(g_properties);
   PlatformImpl::showUI();
+  ui_progress = 0;  // a fresh row of dots, whatever ran before in this process
+  ui_progressBlock = 0;
   testing::internal::CaptureStdout();
   EXPECT_EQ(verify(m_dir / "nowhere/"), nullptr);
   const std::string console = testing::internal::GetCapturedStdout();
