@@ -106,9 +106,9 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  const FileIndexEntryPtrDeque& index = Launcher::m_inputFiles.m_fileIndex;
-  for (long i = 0; i < index.count; ++i) {
-    const FileIndexEntry* entry = index.at(i);
+  const LauncherInputFiles& archive = Launcher::m_inputFiles;
+  for (long i = 0; i < archive.m_fileIndex.count; ++i) {
+    const FileIndexEntry* entry = archive.getFileAt(i);
     if (entry && entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
       addToClasspath(m_jvm, classPath, entry->extract(directory));
   }

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "archive/archive_test_fixture.h"
+#include "archive/launcher_input_files.h"
 #include "core/string_deque.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
@@ -17,6 +21,13 @@ namespace {
 
 const std::string g_jdk = TEST_JAVA_HOME;
 const std::string g_program = TEST_PRINT_ARGS_JAR;
+
+// A tag value written as a quoted string, as a value that begins with a double quote must be.
+std::string quotedTagValue(const std::string& value) {
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
 
 class LaunchJavaTest : public ::testing::Test {
  protected:
@@ -39,9 +50,8 @@ class LaunchJavaTest : public ::testing::Test {
         "%RUNTIME_SYSTEMPROP%() \"%SYSTEMPROP%(\"tmpl.prop\",\"@DESC@\")\" "
         "%RUNTIME_JAVAARGS%() %CP%(\"" +
         g_program + "\") PrintArgs";
-    std::string quoted;
-    for (char c : command) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    m_launch = m_dir.write("launch.tag", "COMMAND: \"" + quoted + "\"\nARCHIVE: /apps/app.jar\n");
+    m_launch = m_dir.write("launch.tag",
+                           "COMMAND: " + quotedTagValue(command) + "\nARCHIVE: /apps/app.jar\n");
   }
   void TearDown() override {
     unsetenv("CLASSPATH");
@@ -102,6 +112,30 @@ TEST_F(LaunchJavaTest, AHomeWithShellCharactersStartsItsOwnJava) {
   description.setTagValue("JVM_HOME", SString(home.c_str()));
   const std::string output = launch(description, {"from a linked home"});
   EXPECT_EQ(output.rfind("arg[from a linked home]\n", 0), 0u) << m_log.text();
+}
+
+TEST_F(LaunchJavaTest, TheProgramComesOutOfTheLauncherArchive) {
+  std::ifstream jar(g_program, std::ios::binary);
+  const std::string jarBytes((std::istreambuf_iterator<char>(jar)),
+                             std::istreambuf_iterator<char>());
+  m_dir.write("launcher", archive_test::buildArchive(
+                              "#!/bin/sh\n", {archive_test::Member{FILE_TYPE_CLASSPATH_JAR, 30,
+                                                                   "program.jar", jarBytes}}));
+  Launcher::m_inputFiles.load(false);
+  for (const char* ext : {".cp1", ".cp", ".cp2", ".sp", ".ja"})
+    std::remove((m_dir / (std::string("setup") + ext)).c_str());
+  m_launch = m_dir.write("launch.tag", "COMMAND: " +
+                                           quotedTagValue("\"@JVM_HOME@/@JVM_EXE@\" %SYSTEMPROP%("
+                                                          "\"print.properties\",\"java.class."
+                                                          "path\") %CP%() PrintArgs") +
+                                           "\n");
+  TagFile description(SString(m_description.c_str()));
+  const std::string output = launch(description, {"packed"});
+  const std::string directory = str(PlatformImpl::m_sdqCreatedDrs.back());
+  EXPECT_EQ(output, "arg[packed]\njava.class.path=/jvm/own.jar:" + directory + "/program.jar\n")
+      << m_log.text();
+  Launcher::m_inputFiles.m_fileIndex.clear();
+  Launcher::m_inputFiles.m_loaded = false;
 }
 
 }  // namespace

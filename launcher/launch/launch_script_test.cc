@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "archive/archive_test_fixture.h"
+#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/string_deque.h"
 #include "jvm/jvm_file.h"
@@ -378,6 +381,39 @@ TEST_F(LaunchScriptTest, NothingRunsAfterAnExpansionError) {
   LaunchScript script(SString(("touch '" + (m_dir / "ran") + "' %FOO%()").c_str()), true, false);
   EXPECT_THROW(script.execute(m_jvm, nullptr, false), LauncherException);
   EXPECT_NE(access((m_dir / "ran").c_str(), F_OK), 0);
+}
+
+TEST_F(LaunchScriptTest, ClassPathArchivesAreExtractedAnewForEachExpansion) {
+  using archive_test::Member;
+  m_dir.write("run/launcher",
+              archive_test::buildArchive(
+                  "#!/bin/sh\n", {Member{FILE_TYPE_CLASSPATH_JAR, 30, "one.jar", "first jar"},
+                                  Member{FILE_TYPE_VERIFY_JAR, 40, "verify.jar", "not on it"},
+                                  Member{FILE_TYPE_CLASSPATH_JAR, 31, "two.jar", "second jar"}}));
+  Launcher::m_inputFiles.load(false);
+  ASSERT_TRUE(Launcher::m_inputFiles.m_loaded);
+
+  LaunchScript script(scriptFile("COMMAND: %CP%()\n"), true);
+  std::vector<std::string> directories;
+  for (int run = 0; run < 2; ++run) {
+    const std::string classPath = str(script.resolve(m_jvm));
+    const std::string directory = str(PlatformImpl::m_sdqCreatedDrs.back());
+    directories.push_back(directory);
+    EXPECT_EQ(classPath, "-classpath " + directory + "/one.jar:" + directory + "/two.jar");
+    std::ifstream jar(directory + "/two.jar");
+    std::string content;
+    std::getline(jar, content);
+    EXPECT_EQ(content, "second jar");
+  }
+  EXPECT_NE(directories[0], directories[1]);
+
+  // A launch script made from a text (as the verification makes one) leaves them out.
+  const long created = PlatformImpl::m_sdqCreatedDrs.count;
+  EXPECT_EQ(expand("%CP%()"), "");
+  EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.count, created);
+
+  Launcher::m_inputFiles.m_fileIndex.clear();
+  Launcher::m_inputFiles.m_loaded = false;
 }
 
 }  // namespace
