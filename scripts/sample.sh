@@ -21,6 +21,7 @@ if [ ! -x "$sample" ]; then
 fi
 echo "== embedded files (launcher-pack list $sample)"
 build/bin/launcher-pack list "$sample"
+build/bin/launcher-pack check "$sample"
 
 # The launcher's temporary files go to TMPDIR when it is set, else to /var/tmp.
 tmp=${TMPDIR:-/var/tmp}
