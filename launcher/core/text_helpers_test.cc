@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,6 +75,21 @@ TEST(TextHelpers, ReadLineFromStream) {
   readLineFromStream(one, appended);
   EXPECT_EQ(str(appended), "kept more") << "the line is appended to";
   std::fclose(one);
+}
+
+TEST(TextHelpers, ReadLineFromStreamStopsAtAReadError) {
+  char pattern[] = "/tmp/text_helpers_test_XXXXXX";
+  int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  FILE* writeOnly = std::fopen(pattern, "w");  // reading from it fails
+  ASSERT_NE(writeOnly, nullptr);
+  SString line;
+  readLineFromStream(writeOnly, line);
+  EXPECT_EQ(str(line), "");
+  EXPECT_TRUE(std::ferror(writeOnly));
+  std::fclose(writeOnly);
+  unlink(pattern);
 }
 
 TEST(TextHelpers, ReadLineFromString) {

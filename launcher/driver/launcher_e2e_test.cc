@@ -297,4 +297,38 @@ TEST_F(Driver, ArchiveIsLoadedOncePerProcess) {
   EXPECT_EQ(again.status, 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LAUNCHER_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAUNCHER_TEST_SANITIZED 1
+#endif
+#endif
+
+TEST(LauncherBinary, NeedsOnlyTheLanguageRuntimes) {
+#ifdef LAUNCHER_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitized build links the sanitizer runtime";
+#endif
+  ProcessResult r = runProcess("/usr/bin/readelf", {"readelf", "-d", kLauncher}, {});
+  if (r.status == 127) GTEST_SKIP() << "readelf is not installed";
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The C++ library, the C library and the compiler's runtime that the C++ library itself
+  // needs; no threads library, nothing else.
+  const std::vector<std::string> allowed = {"libstdc++.so.6", "libc.so.6", "libgcc_s.so.1",
+                                            "libm.so.6"};
+  std::istringstream lines(r.out);
+  std::string line;
+  int needed = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    std::string library = line.substr(line.find('[') + 1);
+    library = library.substr(0, library.find(']'));
+    bool ok = false;
+    for (const std::string& a : allowed) ok = ok || a == library;
+    EXPECT_TRUE(ok) << library;
+    ++needed;
+  }
+  EXPECT_GT(needed, 0) << r.out;
+}
+
 }  // namespace
