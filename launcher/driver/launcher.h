@@ -14,6 +14,7 @@
 //                      jvm_operations.cc (find, verify, search), install_operations.cc,
 //                      launch_operations.cc (console start, launch, embedded launcher,
 //                      application archive); embedded_launcher.cc the hand-over
+//   main.cc            the entry point; launcher_path.cc finds the running executable
 // Single-threaded: nothing here is locked.
 #ifndef LAUNCHER_DRIVER_LAUNCHER_H
 #define LAUNCHER_DRIVER_LAUNCHER_H
