@@ -1,0 +1,548 @@
+// The launcher operations end to end: the built launcher as a real process, archives packed
+// by launcher-pack, and real JVMs (this machine's JDK and a second runtime made with jlink
+// once for this test binary).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/operations_test_support.h"
+#include "platform/platform_impl.h"
+
+namespace fs = std::filesystem;
+using namespace ops_test;
+
+namespace {
+
+const std::string kLauncher = LAUNCHER_BINARY;
+const std::string kPackTool = LAUNCHER_PACK_BINARY;
+const fs::path kJdk = TEST_JAVA_HOME;
+const fs::path kVerifyJar = TEST_VERIFY_JAR;
+const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
+
+std::string english(MessageIdentifier id) {
+  setenv("LANG", "C", 1);
+  return PlatformImpl::getMessageText(id).c_str();
+}
+
+// A JVM description file's text. Every description here accepts a runtime of the JDK's
+// version; one with an expected version of its own accepts what begins with it.
+std::string description(const std::string& desc, const std::string& exe,
+                        const std::vector<std::string>& pathHints = {},
+                        const std::string& version = "", const std::string& more = "") {
+  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
+                     "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
+                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
+  if (!pathHints.empty()) {
+    text += "PATH_HINT:\n";
+    for (const std::string& hint : pathHints) text += hint + "\n";
+    text += "/:\n";
+  }
+  return text + more;
+}
+
+// The value of a one-value tag in a written tag file's text; "(missing)" when it has none.
+std::string tag(const std::string& text, const std::string& name) {
+  for (const std::string& line : lines(text)) {
+    if (line.compare(0, name.size() + 1, name + ":") != 0) continue;
+    size_t start = line.find_first_not_of(" \t", name.size() + 1);
+    return start == std::string::npos ? "" : line.substr(start);
+  }
+  return "(missing)";
+}
+
+std::string instructions(const std::vector<std::string>& lines) {
+  std::string text = "INSTRUCTIONS:\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "/:\n";
+}
+
+// Prints the home and the temporary flag of the description it is launched with, then the
+// entries of that home.
+const char kEchoLaunchScript[] =
+    "DESC: Operations test\n"
+    "DISPLAY_CONSOLE: 1\n"
+    "COMMAND: echo \"home=@JVM_HOME@ temp=@JVM_TEMP@\"; ls \"@JVM_HOME@\" 2>/dev/null\n";
+
+class Operations : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/operations-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    suiteRoot_ = pattern;
+    secondRuntime_ = suiteRoot_ / "runtime";
+    RunResult r = runProgram((kJdk / "bin" / "jlink").string(),
+                       {"jlink", "--add-modules", "java.base", "--no-header-files",
+                        "--no-man-pages", "--output", secondRuntime_.string()},
+                       "", {});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(suiteRoot_, ignored);
+  }
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name());
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = suiteRoot_ / name;
+    fs::remove_all(dir_);
+    temp_ = dir_ / "tmp";
+    fs::create_directories(temp_);
+    log_ = dir_ / "launcher.log";
+  }
+  void TearDown() override {
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
+        << "the launcher left temporary files behind";
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs a launcher with its temporary directory and log in this test's directory.
+  RunResult launch(const fs::path& program, const std::vector<std::string>& args,
+             const std::string& input = "", const fs::path& directory = "") {
+    std::vector<std::string> argv = {program.string(), "-tw:tempdir", temp_.string(),
+                                     "-tw:log", log_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(program.string(), argv, directory.string(),
+                      {"LANG=C", "TMPDIR=" + temp_.string()}, input);
+  }
+
+  // A launcher that carries only the verification class: the tool actions' launcher.
+  fs::path toolLauncher() {
+    fs::path output = dir_ / "tool.bin";
+    pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
+    return output;
+  }
+
+  fs::path file(const std::string& name, const std::string& text, bool executable = false) {
+    fs::path path = dir_ / name;
+    writeFile(path, text, executable);
+    return path;
+  }
+
+  std::string log() { return readFile(log_); }
+
+  // A file whose name ends in bin/<exe> and that runs the runtime's java.
+  void layOutCandidate(const fs::path& home, const std::string& exe, const fs::path& runtime) {
+    fs::create_directories(home / "bin");
+    fs::create_symlink(runtime / "bin" / "java", home / "bin" / exe);
+  }
+
+  static fs::path suiteRoot_;
+  static fs::path secondRuntime_;
+  fs::path dir_;
+  fs::path temp_;
+  fs::path log_;
+};
+
+fs::path Operations::suiteRoot_;
+fs::path Operations::secondRuntime_;
+
+// ---- The input-file actions ----
+
+TEST_F(Operations, SearchPrintsTheFoundJvmAndKeepsItsDescription) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> hints;
+    bool userHome;  // -tw:javahome names the second runtime
+    std::string expectedHome;
+  };
+  const std::vector<Case> cases = {
+      {"nothing matches", {(dir_ / "nowhere").string()}, false, ""},
+      {"a path hint", {(dir_ / "nowhere").string(), kJdk.string()}, false, kJdk.string()},
+      {"the user's home", {}, true, secondRuntime_.string()},
+  };
+  fs::path tool = toolLauncher();
+  fs::path jvm = file("jdk.jvm", description("Test JDK", "bin/java", {}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(jvm, description("Test JDK", "bin/java", c.hints));
+    fs::path input = file("search.tag", "ACTION: SEARCH\nJVM: " + jvm.string() + "\n");
+    std::vector<std::string> args = {"-tw:in", input.string()};
+    if (c.userHome) args.insert(args.begin(), {"-tw:javahome", secondRuntime_.string()});
+    RunResult r = launch(tool, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> out = lines(r.out);
+    if (c.expectedHome.empty()) {
+      EXPECT_EQ(r.out, "0\n");
+      continue;
+    }
+    ASSERT_EQ(out.size(), 3u) << r.out;
+    EXPECT_EQ(out[0], "1");
+    EXPECT_EQ(out[1], c.expectedHome);
+    fs::path written = out[2];
+    ASSERT_TRUE(fs::exists(written)) << "the description outlives the run";
+    std::string text = readFile(written);
+    EXPECT_EQ(tag(text, "JVM_HOME"), c.expectedHome) << text;
+    EXPECT_EQ(tag(text, "JVM_FILE"), written.string()) << text;
+    EXPECT_EQ(tag(text, "DESC"), "Test JDK") << text;
+    fs::remove(written);
+  }
+}
+
+TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
+  // An executable name that nothing else on the machine has: only the walk can find these,
+  // and the copy inside the launcher's temporary directory must stay unseen.
+  const std::string exe = "ops-e2e-java-" + std::to_string(getpid());
+  fs::path first = dir_ / "search" / "first";
+  fs::path second = dir_ / "search" / "second";
+  layOutCandidate(first, exe, kJdk);
+  layOutCandidate(second, exe, secondRuntime_);
+  layOutCandidate(temp_ / "hidden", exe, kJdk);
+
+  fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "", "SEARCH_ALL: 1\n"));
+  fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
+                                       "\nLOGFILE: " + log_.string() + "\n");
+  RunResult r = launch(toolLauncher(), {"-tw:in", input.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 5u) << r.out;
+  EXPECT_EQ(out[0], "2");
+  std::set<std::string> homes;
+  for (size_t i = 1; i + 1 < out.size(); i += 2) {
+    homes.insert(out[i]);
+    fs::path written = out[i + 1];
+    ASSERT_TRUE(fs::exists(written)) << written;
+    EXPECT_EQ(tag(readFile(written), "JVM_HOME"), out[i]) << readFile(written);
+    fs::remove(written);
+  }
+  EXPECT_EQ(homes, (std::set<std::string>{first.string(), second.string()}));
+  EXPECT_TRUE(contains(log(), "Beginning exhaustive search"));
+  fs::remove_all(temp_ / "hidden");
+}
+
+TEST_F(Operations, VerifyJvmPrintsOneForAGoodHomeAndZeroOtherwise) {
+  struct Case {
+    const char* name;
+    fs::path home;
+    std::string version;     // expected java.specification.version; empty: the JDK's
+    bool classFromInputFile; // the input file names the class; the launcher carries none
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"this machine's JDK", kJdk, "", false, "1\n"},
+      {"the second runtime", secondRuntime_, "", false, "1\n"},
+      {"a class named by the input file", kJdk, "", true, "1\n"},
+      {"a directory without a JVM", dir_, "", false, "0\n"},
+      {"a JVM of another version", kJdk, "1.3...", false, "0\n"},
+  };
+  fs::path tool = toolLauncher();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path jvm = file("verify.jvm", description("Test JDK", "bin/java", {}, c.version));
+    std::string input = "ACTION: VERIFY_JVM\nVERIFY_JVM_FILE: " + jvm.string() +
+                        "\nVERIFY_JVM_HOME: " + c.home.string() + "\n";
+    if (c.classFromInputFile) {
+      input += "VERIFY_CLASSPATH: \"\"\"" + kVerifyJar.string() + "\"\"\"\nVERIFY_CLASS_NAME: Verify\n";
+    }
+    RunResult r = launch(c.classFromInputFile ? fs::path(kLauncher) : tool,
+                   {"-tw:in", file("verify.tag", input).string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+  }
+}
+
+TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
+  // The installer lays out a runtime in its working directory and describes it in "jvm".
+  fs::path installer =
+      file("install-runtime.sh",
+           "#!/bin/sh\nmkdir -p bin && ln -s '" + (secondRuntime_ / "bin" / "java").string() +
+               "' bin/java\ncat > jvm <<'END'\n" + description("Installed runtime", "bin/java") +
+               "END\n",
+           true);
+  fs::path destination = dir_ / "installed";
+  fs::create_directories(destination);
+  fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " + installer.string() +
+                                           "\nINSTALL_JVM_DEST: " + destination.string() + "\n");
+  RunResult r = launch(kLauncher, {"-tw:in", input.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
+  std::string text = readFile(destination / "jvm");
+  EXPECT_EQ(tag(text, "DESC"), "Installed runtime") << text;
+  EXPECT_EQ(tag(text, "JVM_HOME"), destination.string()) << text;
+  EXPECT_EQ(tag(text, "JVM_FILE"), (destination / "jvm").string()) << text;
+  EXPECT_EQ(tag(text, "JVM_TEMP"), "0") << text;
+
+  // What the installer laid out verifies as the runtime it is.
+  fs::path verify = file("verify.tag", "ACTION: VERIFY_JVM\nVERIFY_JVM_FILE: " +
+                                           (destination / "jvm").string() +
+                                           "\nVERIFY_JVM_HOME: " + destination.string() + "\n");
+  EXPECT_EQ(launch(toolLauncher(), {"-tw:in", verify.string()}).out, "1\n");
+}
+
+TEST_F(Operations, BadActionFailsTwiceWithTheSameText) {
+  for (const char* action : {"BOGUS", ""}) {
+    SCOPED_TRACE(action);
+    std::string text = "LOGFILE: " + log_.string() + "\n";
+    if (*action) text += std::string("ACTION: ") + action + "\n";
+    fs::path input = file("bad.tag", text);
+    RunResult r = launch(kLauncher, {"-tw:in", input.string()});
+    std::string message = english(MSG_INVALID_ACTION) + action;
+    EXPECT_EQ(r.out, message + "\n" + message + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(log(), "ERROR: " + message + "\n")) << log();
+  }
+}
+
+// ---- The script commands ----
+
+// An installer archive: the instruction script, a JVM description (id 5, its home set), a
+// class-path archive (id 7), the echo launch script and the verification class.
+class ScriptCommands : public Operations {
+ protected:
+  fs::path installerWith(const std::string& script, std::vector<Member> more = {},
+                         const std::string& launchScript = kEchoLaunchScript) {
+    std::vector<Member> members = {
+        {"instructions", 1, file("setup.ins", script)},
+        {"jvm", 5, file("jdk.jvm", description("Test JDK", "bin/java", {kJdk.string()}, "",
+                                                 "JVM_HOME: " + kJdk.string() + "\n"))},
+        {"classpath-jar", 7, file("lib.jar", "not really a jar")},
+        {"launch-script", 2, file("launch.lsc", launchScript)},
+        {"verify-jar", 90, kVerifyJar},
+    };
+    members.insert(members.end(), more.begin(), more.end());
+    fs::path output = dir_ / "setup.bin";
+    pack(kPackTool, kLauncher, members, output);
+    return output;
+  }
+};
+
+TEST_F(ScriptCommands, FindLaunchVerify) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    std::vector<std::string> args;
+    std::vector<std::string> outParts;
+    std::vector<std::string> logParts;
+    int status;
+  };
+  const std::string jdk = kJdk.string();
+  const std::string rt = secondRuntime_.string();
+  const std::vector<Case> cases = {
+      {"FIND_JVM, then LAUNCH with the written description",
+       {"FIND_JVM 0 0", "JMP0 @N1@ NONE", "LAUNCH \"@S2@\" 0", "GOTO END", ":NONE", ":END"},
+       {},
+       {"home=" + jdk + " temp=0\n"},
+       {"Matching JVM home is " + jdk + "\n", "Matching JVM file is " + temp_.string()},
+       0},
+      {"ILAUNCH with the embedded description", {"ILAUNCH 5 0"}, {}, {"home=" + jdk + " temp=\n"}, {}, 0},
+      {"ILAUNCH with a class-path archive",
+       {"ILAUNCH 7 0"},
+       {},
+       {},
+       {"ERROR: Unable to launch the internal launch script with the internal JVM file. Either "
+        "the launch script or the JVM file is missing from the launcher.\n"},
+       0},
+      {"VERIFY with the user's home",
+       {"VERIFY 0 1 5"},
+       {"-tw:javahome", rt},
+       {},
+       {"After VERIFY, the jvm home is " + rt + "\n"},
+       0},
+      {"VERIFY of an invalid home",
+       {"VERIFY 0 1 5"},
+       {"-tw:javahome", dir_.string()},
+       {english(MSG_JVM_NOT_VALID)},
+       {"In VERIFY, the jvm is invalid.\n"},
+       0},
+      {"VERIFY of an unknown file id",
+       {"VERIFY 0 0 9"},
+       {},
+       {"Cannot verify jvm file at index 9 because it does not exist.\n"},
+       {"ERROR: Cannot verify jvm file at index 9 because it does not exist.\n"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_);
+    RunResult r = launch(installerWith(instructions(c.script)), c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& part : c.outParts) EXPECT_TRUE(contains(r.out, part)) << r.out;
+    for (const std::string& part : c.logParts) EXPECT_TRUE(contains(log(), part)) << log();
+    if (c.outParts.empty()) {
+      EXPECT_FALSE(contains(r.out, "home=")) << r.out;
+    }
+  }
+}
+
+TEST_F(ScriptCommands, InstallJvmWithEachOption) {
+  struct Case {
+    const char* name;
+    const char* option;
+    bool silent;
+    bool writesDescription;
+    bool answered;  // the destination typed at the prompt
+  };
+  const std::vector<Case> cases = {
+      {"hidden, in a temporary directory", "0", false, true, false},
+      {"shown, in a temporary directory", "1", false, true, false},
+      {"in the directory typed at the prompt", "2", false, true, true},
+      {"prompt in silent mode", "2", true, true, false},
+      {"an installer that leaves no description", "0", false, false, false},
+  };
+  const std::string script = instructions({"INSTALL_JVM @S5@", "JMP0 @N1@ NONE",
+                                           "LAUNCH \"@S1@\" 0", "GOTO END", ":NONE",
+                                           "LAUNCH \"" + (dir_ / "none.jvm").string() + "\" 0",
+                                           ":END"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_);
+    file("none.jvm", "JVM_HOME: nothing-installed\n");
+    fs::path chosen = dir_ / "chosen";
+    fs::remove_all(chosen);
+    fs::create_directories(chosen);
+    std::string layOut = "#!/bin/sh\nmkdir -p bin && ln -s '" + (kJdk / "bin" / "java").string() +
+                         "' bin/java\n";
+    if (c.writesDescription) layOut += "printf 'DESC: Bundled\\nJVM_EXE: bin/java\\n' > jvm\n";
+    fs::path setup = installerWith(
+        std::string(script).replace(script.find("@S5@"), 4, c.option),
+        {{"jvm-installer", 40, file("install-jvm.sh", layOut, true)}});
+    std::vector<std::string> args;
+    if (c.silent) args.push_back("-tw:silent");
+    RunResult r = launch(setup, args, chosen.string() + "\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+    // The launched command's lines follow the console's (and the progress dots, on the
+    // same line as its first).
+    ASSERT_TRUE(contains(r.out, "home=")) << r.out;
+    std::vector<std::string> out = lines(r.out.substr(r.out.find("home=")));
+    auto home = out.begin();
+    const bool installed = c.writesDescription && !c.silent;
+    if (!installed) {
+      EXPECT_EQ(*home, "home=nothing-installed temp=");
+      if (!c.writesDescription) {
+        EXPECT_TRUE(contains(log(), "ERROR: Invalid bundled JVM. Missing 'jvm' file.\n")) << log();
+      }
+      EXPECT_TRUE(fs::is_empty(chosen)) << "nothing is installed at the prompt's directory";
+      continue;
+    }
+    const std::string where = c.answered ? chosen.string() : (temp_ / "twj").string();
+    EXPECT_EQ(home->rfind("home=" + where, 0), 0u) << *home;
+    EXPECT_TRUE(contains(*home, " temp=1")) << *home;
+    // The home holds what the installer laid out; the installer itself is gone.
+    std::vector<std::string> entries(home + 1, out.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"bin", "jvm"}));
+    if (c.answered) {
+      EXPECT_TRUE(fs::exists(chosen / "jvm")) << "a JVM installed at the prompt stays";
+      EXPECT_EQ(tag(readFile(chosen / "jvm"), "JVM_HOME"), chosen.string());
+    }
+  }
+}
+
+TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
+  struct Case {
+    const char* name;
+    std::string command;
+    bool embedded;  // the archive carries an application archive
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the embedded application archive", "cat \"%APPLICATION_ARCHIVE%()\"", true,
+       "embedded app\n"},
+      {"a file beside the launcher", "cat \"%APPLICATION_ARCHIVE%(\"side.zip\")\"", false,
+       "side app\n"},
+      {"the first provided decides", "cat \"%APPLICATION_ARCHIVE%()\" \"%APPLICATION_ARCHIVE%(\"side.zip\")\"",
+       true, "embedded app\nembedded app\n"},
+      {"a missing file beside the launcher", "echo \"[%APPLICATION_ARCHIVE%(\"missing.zip\")]\"",
+       false, "[]\n"},
+  };
+  file("side.zip", "side app\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Member> more;
+    if (c.embedded) more.push_back({"application-archive", 60, file("app.zip", "embedded app\n")});
+    fs::path setup = installerWith(instructions({"ILAUNCH 5 0"}), more,
+                                   "DISPLAY_CONSOLE: 1\nCOMMAND: " + c.command + "\n");
+    RunResult r = launch(setup, {});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The launch script's empty title comes first.
+    EXPECT_EQ(r.out, "\n" + c.expected);
+  }
+}
+
+TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
+  // The embedded launcher launches a script that prints the original launcher's directory
+  // (known only through "-tw:orig") and then every argument it passes on, one per line.
+  fs::path printArgs = file("print-args.sh",
+                            "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n", true);
+  fs::path inner = dir_ / "inner" / "embedded.bin";
+  fs::create_directories(inner.parent_path());
+  pack(kPackTool, kLauncher,
+       {{"instructions", 1, file("inner/inner.ins", instructions({"ILAUNCH 5 0"}))},
+        {"jvm", 5, file("inner/any.jvm", "JVM_HOME: /nowhere\n")},
+        {"launch-script", 2,
+         file("inner/inner.lsc", "DISPLAY_CONSOLE: 1\nCOMMAND: /bin/sh \"" + printArgs.string() +
+                                     "\" \"%LAUNCHER_DIR%()\"\n")}},
+       inner);
+  fs::path outer = dir_ / "outer" / "setup.bin";
+  fs::create_directories(outer.parent_path());
+  pack(kPackTool, kLauncher,
+       {{"instructions", 1, file("outer/outer.ins", instructions({"EXECUTE_LAUNCHER 1"}))},
+        {"embedded-launcher", 3, inner}},
+       outer);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> passed;
+  };
+  const std::vector<Case> cases = {
+      {"quoted for the splitter",
+       {"plain", "two words", "say \"hi\"", "$HOME", "`id`", "back\\slash", "-tw:javaconsole"}},
+      {"without a written form for the splitter", {"ends with\\", "\\\"both\\\"", "", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = launch(outer, c.passed);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> expected = {"[" + outer.parent_path().string() + "]"};
+    for (const std::string& a : c.passed) {
+      if (a.rfind("-tw:", 0) != 0) expected.push_back("[" + a + "]");
+    }
+    std::vector<std::string> printed;  // without the console's progress dots
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("[", 0) == 0) printed.push_back(line);
+    }
+    EXPECT_EQ(printed, expected) << r.out;
+    // The embedded launcher removed its own copy and directory when it ended (the fixture
+    // checks the temporary directory); the outer launcher is untouched.
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_TRUE(fs::exists(outer));
+  }
+
+  // A position that holds no embedded launcher is logged, and the script goes on.
+  fs::remove(log_);
+  pack(kPackTool, kLauncher,
+       {{"instructions", 1, file("outer/outer.ins", instructions({"EXECUTE_LAUNCHER 0"}))},
+        {"embedded-launcher", 3, inner}},
+       outer);
+  RunResult r = launch(outer, {});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(log(), "ERROR: Unable to execute the embedded launcher.\n")) << log();
+}
+
+TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
+  fs::path setup = installerWith(instructions({"LAUNCH \"jdk.jvm\" 0"}));
+  fs::path extracted = dir_ / "extracted";
+  fs::create_directories(extracted);
+  RunResult r = launch(setup, {"-tw:extract"}, "", extracted);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* name : {"setup.ins", "jdk.jvm", "lib.jar", "launch.lsc", "verify.jar", "input.tag"})
+    EXPECT_TRUE(fs::exists(extracted / name)) << name;
+  std::string inputTag = readFile(extracted / "input.tag");
+  EXPECT_TRUE(contains(inputTag, "RUN_INSTRUCTIONS")) << inputTag;
+
+  // The bare launcher carries nothing: what runs is the extracted set.
+  r = launch(kLauncher, {"-tw:in", "input.tag"}, "", extracted);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "home=" + kJdk.string() + " temp=\n")) << r.out;
+}
+
+}  // namespace
