@@ -26,7 +26,9 @@ build/bin/launcher-pack check "$sample"
 # The launcher's temporary files go to TMPDIR when it is set, else to /var/tmp.
 tmp=${TMPDIR:-/var/tmp}
 before=$(find "$tmp" -maxdepth 1 -name 'twj*' | sort)
-log=build/examples/sample-installer.log
+# Absolute: the launcher changes into its own directory to run the JVMs, and the log file is
+# opened again for every line.
+log=$PWD/build/examples/sample-installer.log
 rm -f "$log"
 
 echo "== running: $sample -tw:log $log hello \"two words\""
@@ -44,7 +46,10 @@ if ! grep -q '^Tarnwick sample installer: done$' "$output"; then
   exit 1
 fi
 echo "== the JVM that was found and verified (from $log):"
-grep -E '^(Found matching JVM at|Matching JVM home is|Matching JVM file is) ' "$log" || true
+if ! grep -E '^(Found matching JVM at|Matching JVM home is|Matching JVM file is) ' "$log"; then
+  echo "== the log does not show a verified JVM" >&2
+  exit 1
+fi
 
 left=$(comm -13 <(printf '%s\n' "$before") <(find "$tmp" -maxdepth 1 -name 'twj*' | sort))
 if [ -n "$left" ]; then
