@@ -1,6 +1,7 @@
 // What every export shares: the trace log and its switch, the strings that cross from Java,
 // the raised ServiceException, and the library loaded by name in a program of its own.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "export_test.h"
@@ -109,6 +110,48 @@ TEST_F(Frame, ProgramOfItsOwnSeesTheMachineOfItsEnvironment) {
   EXPECT_EQ("<getBootPartition\n<getBootPartition>\n<_getPartitionNames\n_getPartitionNames>\n",
             machine.trace('D'));
   EXPECT_FALSE(machine.exists("C:\\os2trace.log"));
+}
+
+// The library and the machine's library copied together into a directory of their own
+// load from there, with nothing telling the loader where the build put them.
+TEST_F(Frame, LibraryLoadsFromACopyBesideTheMachinesLibrary) {
+  struct Case {
+    const char* name;
+    bool withMachineLibrary;
+    int exitStatus;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"both copied", true, 0, "C:\n"},
+      {"machine library left behind", false, 1, ""},
+  };
+  machine.addDrive('C');
+  machine.apply();
+  std::vector<std::string> environment;
+  for (const std::string& variable : machineEnvironment()) {
+    if (variable.rfind("LD_LIBRARY_PATH=", 0) != 0) {
+      environment.push_back(variable);
+    }
+  }
+  for (const Case& c : cases) {
+    const std::string directory = machine.root() + "/copy-" + (c.withMachineLibrary ? "1" : "2");
+    ASSERT_TRUE(std::filesystem::create_directory(directory)) << c.name;
+    std::vector<std::string> libraries = {"libvelmor.so"};
+    if (c.withMachineLibrary) {
+      libraries.push_back("libos2host.so");
+    }
+    for (const std::string& library : libraries) {
+      std::filesystem::copy_file(std::string(VELMOR_TEST_LIBRARY_PATH) + "/" + library,
+                                 directory + "/" + library);
+    }
+    const ProgramResult result =
+        runProgram({VELMOR_TEST_JAVA, "-cp", VELMOR_TEST_CHECK_CLASS_PATH,
+                    "-Djava.library.path=" + directory, "com.tarnwick.velmortest.VelmorCheck",
+                    "boot"},
+                   environment);
+    EXPECT_EQ(c.exitStatus, result.exitStatus) << c.name;
+    EXPECT_EQ(c.output, result.output) << c.name;
+  }
 }
 
 TEST_F(Frame, TraceStaysOnEWhenTheBootDriveCannotBeRead) {
