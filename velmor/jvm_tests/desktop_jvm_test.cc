@@ -293,10 +293,13 @@ TEST_F(Desktop, ObjectPathOfAnUnknownHandle) {
 
 TEST_F(Desktop, LongNames) {
   machine.writeFile("C:\\LONGNAME.DAT", "x");
+  machine.writeFile("C:\\LONG260.DAT", "x");
   machine.writeFile("C:\\PLAIN.DAT", "x");
   const std::string forty = "A long name of exactly forty characters.";
   ASSERT_EQ(40u, forty.size());
+  const std::string longest(260, 'L');  // all that the query's value room holds
   ASSERT_EQ(NO_ERROR, setEA("C:\\LONGNAME.DAT", ".LONGNAME", asciiEA(forty)));
+  ASSERT_EQ(NO_ERROR, setEA("C:\\LONG260.DAT", ".LONGNAME", asciiEA(longest)));
   ASSERT_EQ(NO_ERROR, setEA("C:\\PLAIN.DAT", ".LONGNAME", std::string("\xFE\xFF\x02\x00" "ab", 6)));
   auto readLongName = [&](const char* path) {
     jstring name = static_cast<jstring>(callObject(packService(), "readLongNameEA",
@@ -305,8 +308,19 @@ TEST_F(Desktop, LongNames) {
     lastCode = code();
     return name;
   };
-  EXPECT_EQ(forty, nativeText(readLongName("c:\\longname.dat")));
-  EXPECT_EQ(std::nullopt, lastCode);
+  struct Found {
+    const char* name;
+    const char* path;
+    std::string text;
+  };
+  const Found found[] = {
+      {"40 characters", "c:\\longname.dat", forty},
+      {"260 characters", "C:\\LONG260.DAT", longest},
+  };
+  for (const Found& c : found) {
+    EXPECT_EQ(c.text, nativeText(readLongName(c.path))) << c.name;
+    EXPECT_EQ(std::nullopt, lastCode) << c.name;
+  }
   struct Case {
     const char* name;
     const char* path;

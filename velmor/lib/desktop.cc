@@ -59,8 +59,11 @@ bool getTitleofObject(const std::string& key, std::string* title) {
   return true;
 }
 
-// The text of an EAT_ASCII extended attribute `name` of `path`, at most 260 bytes with its
-// terminator.
+// An EA text of up to 260 characters and its terminator: the value room of the FEA2LIST
+// below less the EA's type and length words.
+constexpr std::size_t kEaText = 261;
+
+// The text of an EAT_ASCII extended attribute `name` of `path` into `text` (kEaText bytes).
 bool readAsciiEA(const char* path, const char* name, char* text) {
   text[0] = '\0';
   const std::size_t n = std::strlen(name);
@@ -94,8 +97,8 @@ bool readAsciiEA(const char* path, const char* name, char* text) {
           if (length > size - 4) {
             length = size - 4;
           }
-          if (length > kNativeBuffer - 1) {
-            length = kNativeBuffer - 1;
+          if (length > kEaText - 1) {
+            length = kEaText - 1;
           }
           std::memcpy(text, value + 4, length);
           text[length] = '\0';
@@ -237,7 +240,7 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_readLongNameEA(JNIEn
   }
   char path[kNativeBuffer];
   jstringToNative(env, jpath, path, sizeof path);
-  char text[kNativeBuffer];
+  char text[kEaText];
   if (!readAsciiEA(path, ".LONGNAME", text)) {
     traceFormat("Error retrieving LongName for %s\n", path);
     throwServiceException(env, kGeneralFailure);
