@@ -308,5 +308,22 @@ TEST_F(SystemServices, MissingModulesAreRetriedWithoutException) {
   EXPECT_NE(std::string::npos, trace.find("ZYN LAN DLL NETAPI32.DLL NOT found...\n"));
 }
 
+// A Java side without OS2RIPLClient: the clients cannot be listed; a null result and no
+// exception, as for the other missing pieces of the Java side.
+TEST_F(SystemServices, MissingClientClassReturnsNullWithoutException) {
+  setenv("NETAPI32_RIPL_CLIENTS", "ALPHA:C;BETA:D", 1);
+  const ProgramResult result =
+      runProgram({VELMOR_TEST_JAVA, "-cp", VELMOR_TEST_LACKING_CLIENT_CLASS_PATH,
+                  "-Djava.library.path=" VELMOR_TEST_LIBRARY_PATH,
+                  "com.tarnwick.velmortest.VelmorCheck", "clients", "boot"},
+                 machineEnvironment());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("null\nC:\n", result.output);
+  const std::string trace = machine.trace();
+  EXPECT_NE(std::string::npos, trace.find("Return code is 0\nFinding OS2RIPLClient class\n"))
+      << trace;
+  EXPECT_EQ(std::string::npos, trace.find("_findAllClients>")) << trace;
+}
+
 }  // namespace
 }  // namespace velmor_test

@@ -337,7 +337,8 @@ Java_com_zyn_wizard_platform_os2_OS2RIPLService_findAllClients(JNIEnv* env, jobj
       clientClass ? env->NewObjectArray(static_cast<jsize>(clients.size()), clientClass, nullptr)
                   : nullptr;
   if (result == nullptr) {
-    throwServiceException(env, kGeneralFailure);
+    // A missing Java class, or no memory for the array: a null result, nothing raised.
+    env->ExceptionClear();
     DosFreeMem(memory);
     return nullptr;
   }
