@@ -227,6 +227,27 @@ TEST_F(Driver, InputFileActions) {
   }
 }
 
+TEST_F(Driver, TitleInTheEncodingOfTheUsersLocale) {
+  // "\u00e9" in a title is one wide character; the console shows it in the encoding of the
+  // locale that the environment selects, and as its byte where the locale has no form for it.
+  std::string input = file("title.tag", "UI_TITLE: Caf\\u00e9 \\u20ac\nACTION: RUN_INSTRUCTIONS\n");
+  struct Case {
+    const char* name;
+    const char* lcAll;
+    std::string title;
+  } cases[] = {
+      {"UTF-8 locale", "C.UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC"},
+      {"C locale", "C", "Caf\xE9 ?"},
+      {"locale that is not installed", "xx_YY.UTF-8", "Caf\xE9 ?"},
+  };
+  for (const Case& c : cases) {
+    env_ = environmentWith({{"LANG", "C"}, {"LC_ALL", c.lcAll}, {"TMPDIR", dir_.c_str()}});
+    ProcessResult r = run({"-tw:in", input});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.title) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+  }
+}
+
 TEST_F(Driver, InputFileNameInQuotesAndItsLogFile) {
   std::string earlier = path("earlier.log");
   std::string input = file("plain.tag", "ACTION: DANCE\n");

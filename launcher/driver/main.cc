@@ -1,9 +1,15 @@
 // The launcher's entry point: collects the arguments and the executable's path, runs the
 // driver and returns its exit status (0 after a normal run, 1 after a failure).
+#include <clocale>
+
 #include "driver/launcher.h"
 #include "driver/launcher_path.h"
 
 int main(int argc, char** argv) {
+  // The console title is converted to the multibyte encoding of the user's locale, so the
+  // character class and encoding come from the environment. Only LC_CTYPE: numbers keep the
+  // C form (the launcher writes and reads them in files and scripts).
+  std::setlocale(LC_CTYPE, "");
   StringDeque args;
   for (int i = 1; i < argc; ++i) args.push_back(SString(argv[i]));
   SString launcherPath = launcherPathFromProgramName(argc > 0 ? argv[0] : nullptr);
