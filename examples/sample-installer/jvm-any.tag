@@ -7,7 +7,7 @@ PATH_HINT:
   /usr/local/java
 /:
 JVM_PROPERTIES:
-  java.specification.name=Java Platform API Specification
+  java.version=...
   java.vendor=...
 /:
 CLASSPATH: "-classpath "

@@ -10,7 +10,7 @@ PATH_HINT:
 /:
 JVM_PROPERTIES:
   os.name=SunOS
-  java.vm.specification.name=Java Virtual Machine Specification
+  java.vendor=...
 /:
 CLASSPATH: "-classpath "
 CLASSPATH_SEPARATOR: :
