@@ -299,10 +299,11 @@ TEST_F(Operations, BadActionFailsTwiceWithTheSameText) {
 class ScriptCommands : public Operations {
  protected:
   fs::path installerWith(const std::string& script, std::vector<Member> more = {},
-                         const std::string& launchScript = kEchoLaunchScript) {
+                         const std::string& launchScript = kEchoLaunchScript,
+                         const std::string& hint = kJdk.string()) {
     std::vector<Member> members = {
         {"instructions", 1, file("setup.ins", script)},
-        {"jvm", 5, file("jdk.jvm", description("Test JDK", "bin/java", {kJdk.string()}, "",
+        {"jvm", 5, file("jdk.jvm", description("Test JDK", "bin/java", {hint}, "",
                                                  "JVM_HOME: " + kJdk.string() + "\n"))},
         {"classpath-jar", 7, file("lib.jar", "not really a jar")},
         {"launch-script", 2, file("launch.lsc", launchScript)},
@@ -323,6 +324,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
     std::vector<std::string> outParts;
     std::vector<std::string> logParts;
     int status;
+    std::string hint = kJdk.string();  // the embedded description's path hint
   };
   const std::string jdk = kJdk.string();
   const std::string rt = secondRuntime_.string();
@@ -333,6 +335,19 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
        {"home=" + jdk + " temp=0\n"},
        {"Matching JVM home is " + jdk + "\n", "Matching JVM file is " + temp_.string()},
        0},
+      {"FIND_JVM without a JVM shows why",
+       {"FIND_JVM 0 1", "JMP0 @N1@ NONE", "LAUNCH \"@S2@\" 0", ":NONE"},
+       {},
+       {english(MSG_NO_MATCHING_JVM) + "\n"},
+       {english(MSG_NO_MATCHING_JVM) + "\n"},
+       0,
+       (dir_ / "nowhere").string()},
+      {"INSTALL_JVM without a JVM installer in the archive",
+       {"INSTALL_JVM 0"},
+       {},
+       {english(MSG_NO_JVM_INSTALLER) + "\n"},
+       {"ERROR: " + english(MSG_NO_JVM_INSTALLER) + "\n"},
+       1},
       {"ILAUNCH with the embedded description", {"ILAUNCH 5 0"}, {}, {"home=" + jdk + " temp=\n"}, {}, 0},
       {"ILAUNCH with a class-path archive",
        {"ILAUNCH 7 0"},
@@ -363,7 +378,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(log_);
-    RunResult r = launch(installerWith(instructions(c.script)), c.args);
+    RunResult r = launch(installerWith(instructions(c.script), {}, kEchoLaunchScript, c.hint), c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const std::string& part : c.outParts) EXPECT_TRUE(contains(r.out, part)) << r.out;
     for (const std::string& part : c.logParts) EXPECT_TRUE(contains(log(), part)) << log();
