@@ -1,6 +1,6 @@
 // The launcher operations end to end: the built launcher as a real process, archives packed
 // by launcher-pack, and real JVMs (this machine's JDK and a second runtime made with jlink
-// once for this test binary).
+// when the test is built).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -76,12 +76,8 @@ class Operations : public ::testing::Test {
     char pattern[] = "/tmp/operations-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     suiteRoot_ = pattern;
-    secondRuntime_ = suiteRoot_ / "runtime";
-    RunResult r = runProgram((kJdk / "bin" / "jlink").string(),
-                       {"jlink", "--add-modules", "java.base", "--no-header-files",
-                        "--no-man-pages", "--output", secondRuntime_.string()},
-                       "", {});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    secondRuntime_ = TEST_SECOND_RUNTIME;
+    ASSERT_TRUE(fs::exists(secondRuntime_ / "bin" / "java")) << secondRuntime_;
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
