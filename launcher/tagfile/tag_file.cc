@@ -23,6 +23,11 @@ bool mustQuote(const SString& value) {
          value.find('"') != SString::npos;
 }
 
+// A line ends a value and carriage returns are dropped on reading, so no form of the text
+// holds either. Such a value (a path with a line break, say) is left out: written as it
+// stands, what follows its line break would be read as tags of their own.
+bool representable(const SString& value) { return value.find_first_of("\r\n") == SString::npos; }
+
 void writeValueLine(FILE* out, const SString& value) {
   std::fputs("  ", out);
   if (!mustQuote(value)) {
@@ -198,14 +203,20 @@ void TagFile::write(const SString& path) const {
   for (long i = 0; i < m_entries.count; ++i) {
     const TagFileEntry* entry = m_entries.at(i);
     const StringDeque& values = *entry->values;
-    if (values.count == 0) continue;
+    long written = 0;
+    for (long v = 0; v < values.count; ++v) written += representable(values.at(v)) ? 1 : 0;
+    if (written == 0) continue;
     std::fputs(entry->name.c_str(), out);
     std::fputc(':', out);
-    if (values.count == 1) {
-      writeValueLine(out, values.at(0));
+    if (written == 1) {
+      for (long v = 0; v < values.count; ++v) {
+        if (representable(values.at(v))) writeValueLine(out, values.at(v));
+      }
     } else {
       std::fputc('\n', out);
-      for (long v = 0; v < values.count; ++v) writeValueLine(out, values.at(v));
+      for (long v = 0; v < values.count; ++v) {
+        if (representable(values.at(v))) writeValueLine(out, values.at(v));
+      }
       std::fputs("/:\n", out);
     }
   }

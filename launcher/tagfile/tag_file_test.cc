@@ -288,4 +288,31 @@ TEST_F(TagFiles, WriteLimitsOfTheFormat) {
   file.write(SString(path("no/such/dir/x.tag").c_str()));  // silently not written
 }
 
+TEST_F(TagFiles, ValuesWithLineBreaksAreLeftOut) {
+  // A directory name may hold a line break; written as it stands, the rest of the name would
+  // be read back as a tag of its own.
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;
+    std::string written;
+  } cases[] = {
+      {"the only value", {"/opt/x\nJVM_HOME: /tmp/evil"}, ""},
+      {"a carriage return", {"a\rb"}, ""},
+      {"one of two", {"/opt/a\nB: 1", "/opt/b"}, "A:  /opt/b\n"},
+      {"one of three", {"p", "q\r\nB:", "r"}, "A:\n  p\n  r\n/:\n"},
+  };
+  std::string out = path("breaks.tag");
+  created_.push_back(out);
+  for (const Case& c : cases) {
+    TagFile file;
+    for (const std::string& v : c.values) file.appendTagValue("A", SString(v.c_str()));
+    file.setTagValue("JVM_FILE", SString("/tmp/jvm"));
+    file.write(SString(out.c_str()));
+    EXPECT_EQ(readFile(out), c.written + "JVM_FILE:  /tmp/jvm\n") << c.name;
+    TagFile back{SString(out.c_str())};
+    EXPECT_EQ(back.getValue("JVM_HOME"), nullptr) << c.name;
+    EXPECT_EQ(back.getValue("B"), nullptr) << c.name;
+  }
+}
+
 }  // namespace
