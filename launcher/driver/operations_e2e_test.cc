@@ -256,9 +256,11 @@ TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
            true);
   fs::path destination = dir_ / "installed";
   fs::create_directories(destination);
+  // A destination relative to the launcher's working directory names the same place after
+  // the installer has run in it.
   fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " + installer.string() +
-                                           "\nINSTALL_JVM_DEST: " + destination.string() + "\n");
-  RunResult r = launch(kLauncher, {"-tw:in", input.string()});
+                                           "\nINSTALL_JVM_DEST: installed\n");
+  RunResult r = launch(kLauncher, {"-tw:in", input.string()}, "", dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
   std::string text = readFile(destination / "jvm");
@@ -391,11 +393,14 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
     bool silent;
     bool writesDescription;
     bool answered;  // the destination typed at the prompt
+    const char* answer = nullptr;  // null: the destination's absolute path
   };
   const std::vector<Case> cases = {
       {"hidden, in a temporary directory", "0", false, true, false},
       {"shown, in a temporary directory", "1", false, true, false},
       {"in the directory typed at the prompt", "2", false, true, true},
+      {"in a directory typed relative to the working directory", "2", false, true, true,
+       "chosen"},
       {"prompt in silent mode", "2", true, true, false},
       {"an installer that leaves no description", "0", false, false, false},
   };
@@ -418,7 +423,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
         {{"jvm-installer", 40, file("install-jvm.sh", layOut, true)}});
     std::vector<std::string> args;
     if (c.silent) args.push_back("-tw:silent");
-    RunResult r = launch(setup, args, chosen.string() + "\n");
+    RunResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", dir_);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     // The launched command's lines follow the console's (and the progress dots, on the
@@ -454,6 +459,7 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
     std::string command;
     bool embedded;  // the archive carries an application archive
     std::string expected;
+    int status = 0;
   };
   const std::vector<Case> cases = {
       {"the embedded application archive", "cat \"%APPLICATION_ARCHIVE%()\"", true,
@@ -464,7 +470,11 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
        true, "embedded app\nembedded app\n"},
       {"a missing file beside the launcher", "echo \"[%APPLICATION_ARCHIVE%(\"missing.zip\")]\"",
        false, "[]\n"},
+      // A directory opens but cannot be read: the copy fails instead of passing for complete.
+      {"a directory beside the launcher", "echo \"[%APPLICATION_ARCHIVE%(\"folder\")]\"", false,
+       english(MSG_ERROR_WRITING_FILE) + "21" + english(MSG_LOW_DISK_SPACE_HINT) + "\n", 1},
   };
+  fs::create_directories(dir_ / "folder");
   file("side.zip", "side app\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -473,7 +483,7 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
     fs::path setup = installerWith(instructions({"ILAUNCH 5 0"}), more,
                                    "DISPLAY_CONSOLE: 1\nCOMMAND: " + c.command + "\n");
     RunResult r = launch(setup, {});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
     // The launch script's empty title comes first.
     EXPECT_EQ(r.out, "\n" + c.expected);
   }
