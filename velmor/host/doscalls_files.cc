@@ -74,6 +74,14 @@ void setArchived(int fd) {
 
 }  // namespace
 
+bool isMachineDescriptor(int fd) {
+  std::lock_guard<std::mutex> lock(g_handlesLock);
+  for (const auto& entry : handles()) {
+    if (!entry.second.standard && entry.second.fd == fd) return true;
+  }
+  return false;
+}
+
 APIRET openFile(const MachineConfig& machine, PCSZ name, PHFILE handle, PULONG action, ULONG size,
                 ULONG attributes, ULONG openFlags, ULONG openMode, PEAOP2 eaop) {
   if (!handle || !action) return ERROR_INVALID_PARAMETER;

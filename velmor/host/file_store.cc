@@ -1,5 +1,6 @@
 #include "host/file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/errors.h"
 
@@ -93,6 +97,66 @@ bool takeSharedLock(int fd, int byte) {
   lock.l_start = kLockBase + byte;
   lock.l_len = 1;
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The access mode (O_RDONLY, O_WRONLY, O_RDWR) of descriptor `name` of the process whose
+// fdinfo directory is `fdinfo`; -1 when it cannot be read or the descriptor only names a path.
+int descriptorAccess(const std::string& fdinfo, const char* name) {
+  std::FILE* info = std::fopen((fdinfo + "/" + name).c_str(), "re");
+  if (!info) return -1;
+  char line[128];
+  int access = -1;
+  while (std::fgets(line, sizeof line, info)) {
+    if (std::strncmp(line, "flags:", 6) == 0) {
+      const unsigned long flags = std::strtoul(line + 6, nullptr, 8);
+      if (!(flags & O_PATH)) access = static_cast<int>(flags & O_ACCMODE);
+      break;
+    }
+  }
+  std::fclose(info);
+  return access;
+}
+
+// A host program that does not go through the machine takes no share-mode locks, yet has the
+// file open as OS/2 would count it: with the access it opened the file for, denying nothing.
+// Its descriptors are found among those of every process the host lets us see; the machine's
+// own handles in this process are left to their locks.
+bool openedByHostProgram(int fd, bool deniesRead, bool deniesWrite) {
+  struct stat self;
+  if (::fstat(fd, &self) != 0) return false;
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return false;
+  const std::string me = std::to_string(::getpid());
+  bool found = false;
+  while (!found) {
+    const dirent* process = ::readdir(processes);
+    if (!process) break;
+    if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+    const std::string base = std::string("/proc/") + process->d_name;
+    DIR* descriptors = ::opendir((base + "/fd").c_str());
+    if (!descriptors) continue;
+    const bool ours = me == process->d_name;
+    while (const dirent* descriptor = ::readdir(descriptors)) {
+      if (descriptor->d_name[0] < '0' || descriptor->d_name[0] > '9') continue;
+      const int number = std::atoi(descriptor->d_name);
+      if (ours && (number == fd || number == ::dirfd(descriptors) || isMachineDescriptor(number)))
+        continue;
+      struct stat other;
+      if (::fstatat(::dirfd(descriptors), descriptor->d_name, &other, 0) != 0 ||
+          other.st_dev != self.st_dev || other.st_ino != self.st_ino)
+        continue;
+      const int access = descriptorAccess(base + "/fdinfo", descriptor->d_name);
+      const bool reads = access == O_RDONLY || access == O_RDWR;
+      const bool writes = access == O_WRONLY || access == O_RDWR;
+      if ((deniesRead && reads) || (deniesWrite && writes)) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(descriptors);
+  }
+  ::closedir(processes);
+  return found;
 }
 
 void putLe16(std::string& out, size_t at, unsigned value) {
@@ -364,7 +428,8 @@ APIRET acquireShareMode(int fd, ULONG access, ULONG share) {
   }
   APIRET rc = NO_ERROR;
   if ((reads && lockHeldElsewhere(fd, kDeniesRead)) || (writes && lockHeldElsewhere(fd, kDeniesWrite)) ||
-      (deniesRead && lockHeldElsewhere(fd, kHasRead)) || (deniesWrite && lockHeldElsewhere(fd, kHasWrite))) {
+      (deniesRead && lockHeldElsewhere(fd, kHasRead)) || (deniesWrite && lockHeldElsewhere(fd, kHasWrite)) ||
+      ((deniesRead || deniesWrite) && openedByHostProgram(fd, deniesRead, deniesWrite))) {
     rc = ERROR_SHARING_VIOLATION;
   } else if ((reads && !takeSharedLock(fd, kHasRead)) || (writes && !takeSharedLock(fd, kHasWrite)) ||
              (deniesRead && !takeSharedLock(fd, kDeniesRead)) ||

@@ -62,6 +62,9 @@ bool validEaName(const std::string& name);
 APIRET acquireShareMode(int fd, ULONG access, ULONG share);
 // True when some descriptor other than `fd` holds share-mode locks on the file.
 bool fileIsOpenElsewhere(int fd);
+// True when `fd` of this process is the descriptor of a handle of the machine (defined with
+// the file calls).
+bool isMachineDescriptor(int fd);
 
 // Time stamps in OS/2's local-time words.
 void packTimestamp(time_t when, FDATE& date, FTIME& time);

@@ -194,6 +194,81 @@ TEST_F(FilesTest, AHostProgramHoldingAnFlockHasTheFileInUse) {
   DosClose(handle);
 }
 
+// A host program that opens the file without the machine takes no share locks; it has the
+// file open with the access it asked for and denies nothing, as an OS/2 handle would.
+TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
+  struct Case {
+    const char* name;
+    int hostAccess;  // O_RDONLY or O_WRONLY
+    bool inAnotherProcess;
+    ULONG mode;
+    APIRET expected;
+  };
+  const Case cases[] = {
+      {"reader, deny none", O_RDONLY, false, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, NO_ERROR},
+      {"reader, deny write", O_RDONLY, false, OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, NO_ERROR},
+      {"reader, deny read", O_RDONLY, false, OPEN_SHARE_DENYREAD | OPEN_ACCESS_READONLY,
+       ERROR_SHARING_VIOLATION},
+      {"reader, deny both", O_RDONLY, false, OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY,
+       ERROR_SHARING_VIOLATION},
+      {"writer, deny read", O_WRONLY, false, OPEN_SHARE_DENYREAD | OPEN_ACCESS_READONLY, NO_ERROR},
+      {"writer, deny write", O_WRONLY, false, OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY,
+       ERROR_SHARING_VIOLATION},
+      {"reader in another process, deny both", O_RDONLY, true,
+       OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, ERROR_SHARING_VIOLATION},
+      {"writer in another process, deny write", O_WRONLY, true,
+       OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, ERROR_SHARING_VIOLATION},
+  };
+  writeHostFile("plain.txt", "x");
+  const std::string hostPath = cDir_ + "/plain.txt";
+  for (const Case& c : cases) {
+    int fd = -1;
+    pid_t child = -1;
+    int release[2] = {-1, -1};
+    if (c.inAnotherProcess) {
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
+      ASSERT_EQ(pipe(release), 0);
+      child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        char byte = ::open(hostPath.c_str(), c.hostAccess) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1) _exit(2);
+        if (read(release[0], &byte, 1) < 0) _exit(2);  // returns when the parent closes its end
+        _exit(0);
+      }
+      close(ready[1]);
+      close(release[0]);
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.name;
+      ASSERT_EQ(byte, 'y') << c.name;
+      close(ready[0]);
+    } else {
+      fd = ::open(hostPath.c_str(), c.hostAccess);
+      ASSERT_GE(fd, 0) << c.name;
+    }
+    HFILE handle = 0;
+    const APIRET rc = open("C:\\PLAIN.TXT", OPEN_ACTION_OPEN_IF_EXISTS, c.mode, handle);
+    EXPECT_EQ(rc, c.expected) << c.name;
+    if (rc == NO_ERROR) DosClose(handle);
+    if (c.inAnotherProcess) {
+      close(release[1]);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    } else {
+      ::close(fd);
+    }
+    // Once the host program has closed the file, nothing holds it.
+    ASSERT_EQ(open("C:\\PLAIN.TXT", OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE, handle),
+              NO_ERROR)
+        << c.name;
+    DosClose(handle);
+  }
+}
+
 TEST_F(FilesTest, InformationThroughAHandle) {
   writeHostFile("h.txt", "12345");
   HFILE handle = 0;

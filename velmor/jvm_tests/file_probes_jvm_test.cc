@@ -59,6 +59,33 @@ TEST_F(FileProbes, LockedOnlyWhileAnotherProcessHoldsTheFile) {
       << trace;
 }
 
+// Programs that open the file without the machine take no locks, yet have it open: a host
+// shell in another process, and this JVM's own java.io stream.
+TEST_F(FileProbes, LockedWhileAProgramWithoutTheMachineHoldsTheFile) {
+  standardMachine();
+  machine.writeFile("C:\\plain.txt", "content");
+  const std::string hostPath = machine.hostPath("C:\\plain.txt");
+  {
+    HeldFile held(HeldFile::ByHostShell{}, hostPath);
+    ASSERT_EQ("open", held.state());
+    EXPECT_EQ(true, isFileLocked("C:\\PLAIN.TXT")) << "a host shell reading it";
+    EXPECT_EQ(std::nullopt, lastCode);
+  }
+  EXPECT_EQ(false, isFileLocked("C:\\PLAIN.TXT")) << "after the shell ended";
+  JNIEnv* env = jniEnv();
+  jclass streamClass = env->FindClass("java/io/FileInputStream");
+  ASSERT_NE(nullptr, streamClass);
+  jobject stream = env->NewObject(
+      streamClass, env->GetMethodID(streamClass, "<init>", "(Ljava/lang/String;)V"),
+      javaString(hostPath));
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ(true, isFileLocked("C:\\PLAIN.TXT")) << "this JVM's stream reading it";
+  env->CallVoidMethod(stream, env->GetMethodID(streamClass, "close", "()V"));
+  ASSERT_FALSE(env->ExceptionCheck());
+  EXPECT_EQ(false, isFileLocked("C:\\PLAIN.TXT")) << "after the stream closed";
+  EXPECT_EQ("content", machine.readFile("C:\\plain.txt"));
+}
+
 TEST_F(FileProbes, DirectoryCountsAsLocked) {
   standardMachine();
   machine.makeDirectory("C:\\DIR");

@@ -21,8 +21,15 @@ std::vector<std::string> machineEnvironment() {
   return os2host::childEnvironment(base);
 }
 
-HeldFile::HeldFile(const std::string& os2Path,
-                   const std::string& share) {
+HeldFile::HeldFile(const std::string& os2Path, const std::string& share) {
+  start({VELMOR_TEST_HOLD_OPEN, os2Path, share});
+}
+
+HeldFile::HeldFile(ByHostShell, const std::string& hostPath) {
+  start({"/bin/sh", "-c", "exec 3<\"$0\" && echo open && read line", hostPath});
+}
+
+void HeldFile::start(std::vector<std::string> arguments) {
   int toChild[2];
   int fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
@@ -41,11 +48,13 @@ HeldFile::HeldFile(const std::string& os2Path,
     envp.push_back(&entry[0]);
   }
   envp.push_back(nullptr);
-  std::string program = VELMOR_TEST_HOLD_OPEN;
-  std::string path = os2Path;
-  std::string mode = share;
-  char* argv[] = {&program[0], &path[0], &mode[0], nullptr};
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(&argument[0]);
+  }
+  argv.push_back(nullptr);
+  const std::string program = arguments[0];
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);

@@ -18,6 +18,10 @@ namespace velmor_test {
 class HeldFile {
  public:
   explicit HeldFile(const std::string& os2Path, const std::string& share = "deny-none");
+  // Held instead by a host program that knows nothing of the machine: a shell that opens the
+  // host file `hostPath` for reading.
+  struct ByHostShell {};
+  HeldFile(ByHostShell, const std::string& hostPath);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
@@ -26,6 +30,7 @@ class HeldFile {
   const std::string& state() const { return state_; }
 
  private:
+  void start(std::vector<std::string> argv);
   pid_t pid_ = -1;
   int input_ = -1;
   std::string state_;
