@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/cmd_line.h"
@@ -50,5 +51,8 @@ void handOverToEmbeddedLauncher(const StringDeque& arguments, const SString& wor
   std::vector<char*> argv;
   for (long i = 0; i < arguments.count; ++i) argv.push_back(const_cast<char*>(arguments.at(i).c_str()));
   argv.push_back(nullptr);
+  // What the console has buffered would be lost with this process image.
+  std::fflush(stdout);
+  std::fflush(stderr);
   execvp(argv[0], argv.data());
 }
