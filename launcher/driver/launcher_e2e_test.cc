@@ -136,6 +136,14 @@ TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
   EXPECT_EQ(read(log), "------------------\nERROR: " + cannotOpen + "\n");
 }
 
+TEST_F(Driver, InputFileThatCannotBeReadEndsTheRun) {
+  // A directory opens as a file, but every read of it fails.
+  ProcessResult r = run({"-tw:in", dir_});
+  std::string error = "Unable to read tag file.";
+  EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + error + "\n" + error + "\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Driver, EachProcessWritesOneSeparator) {
   std::string log = path("shared.log");
   for (int i = 0; i < 2; ++i) {

@@ -13,6 +13,7 @@ namespace {
 const char kMissingColon[] = "Missing colon at the end of the tag name.";
 const char kMissingCompleter[] = "Missing /: tag completer.";
 const char kBlockEnd[] = "/:";
+const char kUnableToRead[] = "Unable to read tag file.";
 
 bool pastRegion(FILE* stream, long end) { return end >= 0 && std::ftell(stream) >= end; }
 
@@ -65,6 +66,9 @@ TagFile::~TagFile() {}
 void TagFile::readLine(FILE* stream, SString& line) {
   readLineFromStream(stream, line);
   ++m_lineCounter;
+  // A read error sets no end-of-file mark (a directory opened as a file fails every read),
+  // so reading on would never end; and the line may be cut short.
+  if (std::ferror(stream)) throw LauncherException(SString(kUnableToRead));
 }
 
 void TagFile::logSyntaxError(const SString& message, const SString& fileName, long line) const {
@@ -82,7 +86,7 @@ void TagFile::load(FILE* stream, const SString& name, long offset, long length) 
   m_fileName = name;
   m_lineCounter = 0;
   if (!stream || offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
-    throw LauncherException(SString("Unable to read tag file."));
+    throw LauncherException(SString(kUnableToRead));
   }
   long end = length >= 0 ? offset + length : -1;
   while (!std::feof(stream) && !pastRegion(stream, end)) {

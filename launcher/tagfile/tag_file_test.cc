@@ -169,6 +169,27 @@ TEST_F(TagFiles, OpenAndSeekFailures) {
   std::fclose(stream);
 }
 
+TEST_F(TagFiles, ReadErrorsEndTheLoad) {
+  // Such streams never reach their end: every read fails.
+  try {
+    TagFile file{SString(dir_.c_str())};
+    ADD_FAILURE() << "a directory loaded as a tag file";
+  } catch (const LauncherException& e) {
+    EXPECT_STREQ(e.message.c_str(), "Unable to read tag file.");
+  }
+  std::string p = writeFile("write-only.tag", "A: 1\n");
+  FILE* stream = std::fopen(p.c_str(), "a");
+  TagFile file;
+  try {
+    file.load(stream, SString("write-only.tag"), 0, -1);
+    ADD_FAILURE() << "a stream that cannot be read loaded";
+  } catch (const LauncherException& e) {
+    EXPECT_STREQ(e.message.c_str(), "Unable to read tag file.");
+  }
+  std::fclose(stream);
+  EXPECT_FALSE(file.isLoaded());
+}
+
 TEST_F(TagFiles, LoadsARegionOfALargerFile) {
   // "A: 1\n" occupies bytes 0-4, "B: 2\n" 5-9, "C: 3\n" 10-14.
   std::string p = writeFile("archive.bin", "A: 1\nB: 2\nC: 3\nD:\n x\n/:\n");
