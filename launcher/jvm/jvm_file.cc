@@ -42,8 +42,8 @@ JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
-SString JVMFile::resolveForShell(const SString& text) const {
-  return ShellSafeMacros(*this).resolve(text, '@');
+SString JVMFile::resolveForShell(const SString& text, unsigned from) const {
+  return ShellSafeMacros(*this).resolve(text, '@', from);
 }
 
 void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {

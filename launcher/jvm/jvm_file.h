@@ -22,8 +22,8 @@ class JVMFile final : public MacroHandler {
   using MacroHandler::resolve;
   // As resolve, for text that becomes part of a shell command: the home ("JVM_HOME") is a
   // path found on disk, so its value is escaped for the shell (see escapeForShell), which
-  // keeps it literal inside double quotes and unquoted alike.
-  SString resolveForShell(const SString& text) const;
+  // keeps it literal inside double quotes and unquoted alike. text[0, from) stays as it is.
+  SString resolveForShell(const SString& text, unsigned from = 0) const;
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
 

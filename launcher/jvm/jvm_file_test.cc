@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/launcher_exception.h"
 #include "core/pointer_deques.h"
 #include "jvm/jvm_match.h"
 #include "jvm/string_pair.h"
@@ -249,6 +250,48 @@ TEST_F(VerifyTest, HostileHomeReachesTheProgramLiterally) {
   ASSERT_TRUE(match);
   EXPECT_EQ(str(match->getHome()), home);
   EXPECT_EQ(argsOf(home).substr(0, 13), "[-classpath]\n");
+}
+
+TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
+  // The class path argument is the one part of the verification command that the function
+  // language can reject; the command logged and the position counted include the home.
+  struct Case {
+    const char* name;
+    const char* home;
+    std::string classPath;      // "DIR" stands for the test directory
+    const char* escapedHome;    // as the command holds it
+    const char* message;
+    const char* positionAfter;  // the error lies just behind the first such text
+  };
+  const Case cases[] = {
+      {"unquoted class path", "jdk", "DIR/verify.jar", "jdk", "Expected string arg.", "%CP%("},
+      {"class path with an opening quote only", "jdk", "\"DIR/verify.jar", "jdk",
+       "Expected right parenthesis.", ") \""},
+      {"home with shell and macro characters", "a$b%%c@@d##e", "DIR/verify.jar",
+       "a\\$b%%c@@d##e", "Expected string arg.", "%CP%("},
+  };
+  describe(g_properties);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_log.clear();
+    const std::string home = fakeJava(c.home, g_marker + "\n");
+    std::string classPath = c.classPath;
+    classPath.replace(classPath.find("DIR"), 3, m_dir.path());
+    const std::string command = "\"" + m_dir.path() + "/" + c.escapedHome + "/@JVM_EXE@\" %CP%(" +
+                                classPath + ") \"Verify\" java.version os.arch";
+    const unsigned long position =
+        command.find(c.positionAfter) + std::string(c.positionAfter).size();
+    try {
+      m_jvm->verify(SString(home.c_str()), SString(classPath.c_str()), SString("\"Verify\""));
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(str(e.message), std::string("Launch script error: ") + c.message +
+                                    " (near character " + std::to_string(position) + ")");
+    }
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"Verifying JVM at " + home + "/bin/java",
+                                                       "   for JVM: Test JVM", "Launch command:",
+                                                       command}));
+  }
 }
 
 TEST_F(VerifyTest, PathHintsAreTriedInOrderUntilOneMatches) {

@@ -5,14 +5,15 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 
-SString MacroHandler::resolve(const SString& text, char delimiter) const {
+SString MacroHandler::resolve(const SString& text, char delimiter, unsigned from) const {
   SString copy(text);
   // Ends of the values inserted so far that still lie ahead of the scan; a macro found
   // before such an end came (at least partly) out of that value.
   std::vector<unsigned> insertedEnds;
   unsigned nestedExpansions = 0;
 
-  unsigned p = copy.find(delimiter, 0);
+  if (from > copy.length()) from = copy.length();
+  unsigned p = copy.find(delimiter, from);
   while (p != SString::npos && p + 2 < copy.length()) {
     unsigned end = copy.find(delimiter, p + 2);
     if (end == SString::npos) break;
@@ -43,7 +44,7 @@ SString MacroHandler::resolve(const SString& text, char delimiter) const {
   }
 
   SString doubled(2, delimiter);
-  unsigned q = copy.find(doubled, 0);
+  unsigned q = copy.find(doubled, from);
   while (q != SString::npos) {
     copy.erase(q, 1);
     q = copy.find(doubled, q + 1);

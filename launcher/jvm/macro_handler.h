@@ -14,7 +14,10 @@ class MacroHandler {
 
   // A copy of the text with every macro of that delimiter expanded and every doubled
   // delimiter turned into a single one.
-  SString resolve(const SString& text, char delimiter) const;
+  SString resolve(const SString& text, char delimiter) const { return resolve(text, delimiter, 0); }
+  // As above, but text[0, from) stays exactly as it is: neither its macros nor its doubled
+  // delimiters are touched, though positions (in messages) count from the text's start.
+  SString resolve(const SString& text, char delimiter, unsigned from) const;
 
   // A value that holds further macros is expanded in turn, but only this many levels deep
   // and for this many expansions of inserted text in all; the rest stays unexpanded. This

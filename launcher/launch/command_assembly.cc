@@ -44,17 +44,20 @@ void appendWithBlank(SString& list, const SString& item) {
 
 SString LaunchScript::resolve(const JVMFile& jvm) {
   m_jvm = &jvm;
-  SString command;
+  // The literal prefix is part of the command from the start, so that error positions and the
+  // logged command read as for any other text, but no pass looks inside it.
+  const unsigned literal = m_literalPrefix.length();
+  SString command = m_literalPrefix + m_command;
   try {
-    command = MacroHandler::resolve(m_command, '%');
-    command = jvm.resolveForShell(command);
-    command = MacroHandler::resolve(command, '#');
+    command = MacroHandler::resolve(command, '%', literal);
+    command = jvm.resolveForShell(command, literal);
+    command = MacroHandler::resolve(command, '#', literal);
   } catch (...) {
     m_jvm = nullptr;
     throw;
   }
   m_jvm = nullptr;
-  return m_literalPrefix + command;
+  return command;
 }
 
 SString LaunchScript::sideFileName(const char* extension) const {
