@@ -18,22 +18,23 @@ namespace {
 const char* const g_propertiesTag = jvm_tags::kJvmProperties;
 const char* const g_ellipsis = "...";
 
-// The "@" macros of a description with the home escaped for the shell.
-class ShellSafeMacros final : public MacroHandler {
+// The "@" macros of a description with the home replaced by a given text.
+class HomeAsMacros final : public MacroHandler {
  public:
-  explicit ShellSafeMacros(const JVMFile& jvm) : m_jvm(jvm) {}
+  HomeAsMacros(const JVMFile& jvm, const SString& homeText) : m_jvm(jvm), m_homeText(homeText) {}
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
-    const bool home = text.compare(start + 1, end - start - 1, jvm_tags::kJvmHome) == 0;
-    m_jvm.processMacro(text, delimiter, start, end);
-    if (!home) return;
-    const SString escaped = escapeForShell(text.substr(start, end - start));
-    text.replace(start, end - start, escaped);
-    end = start + escaped.length();
+    if (text.compare(start + 1, end - start - 1, jvm_tags::kJvmHome) != 0) {
+      m_jvm.processMacro(text, delimiter, start, end);
+      return;
+    }
+    text.replace(start, end - start + 1, m_homeText);
+    end = start + m_homeText.length();
   }
 
  private:
   const JVMFile& m_jvm;
+  const SString& m_homeText;
 };
 
 }  // namespace
@@ -43,14 +44,23 @@ JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
 SString JVMFile::resolveForShell(const SString& text, unsigned from) const {
-  return ShellSafeMacros(*this).resolve(text, '@', from);
+  return resolveWithHomeAs(text, escapeForShell(getMacroValue(jvm_tags::kJvmHome)), from);
 }
 
-void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
-  const SString name = text.substr(start + 1, end - start - 1);
+SString JVMFile::resolveWithHomeAs(const SString& text, const SString& homeText,
+                                   unsigned from) const {
+  return HomeAsMacros(*this, homeText).resolve(text, '@', from);
+}
+
+SString JVMFile::getMacroValue(const SString& name) const {
   SString value = m_tagFile.getTagValue(name.c_str(), 0);
   if (name.compare(jvm_tags::kJvmHome) == 0 && !value.empty() && value[value.length() - 1] == '\\')
     value.erase(value.length() - 1, 1);
+  return value;
+}
+
+void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
+  const SString value = getMacroValue(text.substr(start + 1, end - start - 1));
   text.replace(start, end - start + 1, value);
   end = start + value.length();
 }

@@ -24,6 +24,11 @@ class JVMFile final : public MacroHandler {
   // path found on disk, so its value is escaped for the shell (see escapeForShell), which
   // keeps it literal inside double quotes and unquoted alike. text[0, from) stays as it is.
   SString resolveForShell(const SString& text, unsigned from = 0) const;
+  // As resolve, with every "@JVM_HOME@" replaced by homeText, which is not looked into again.
+  SString resolveWithHomeAs(const SString& text, const SString& homeText, unsigned from) const;
+  // The value that "@name@" stands for: the tag's first value, for the home less one
+  // trailing backslash.
+  SString getMacroValue(const SString& name) const;
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
 

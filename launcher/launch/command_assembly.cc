@@ -43,20 +43,34 @@ void appendWithBlank(SString& list, const SString& item) {
 }  // namespace
 
 SString LaunchScript::resolve(const JVMFile& jvm) {
-  m_jvm = &jvm;
   // The literal prefix is part of the command from the start, so that error positions and the
   // logged command read as for any other text, but no pass looks inside it.
   const unsigned literal = m_literalPrefix.length();
+  // The home that the template names is a path found on disk: a stand-in takes its place
+  // through the "@" and "#" passes, so that no delimiter in the path is taken for a macro,
+  // and the home goes in last, escaped for the shell.
+  const SString home = escapeForShell(jvm.getMacroValue(jvm_tags::kJvmHome));
+  const SString standIn("\x01JVM_HOME\x01");
   SString command = m_literalPrefix + m_command;
+  bool useStandIn = false;
+  m_jvm = &jvm;
   try {
     command = MacroHandler::resolve(command, '%', literal);
-    command = jvm.resolveForShell(command, literal);
+    useStandIn = command.find('\x01', 0) == SString::npos;
+    command = jvm.resolveWithHomeAs(command, useStandIn ? standIn : home, literal);
     command = MacroHandler::resolve(command, '#', literal);
   } catch (...) {
     m_jvm = nullptr;
     throw;
   }
   m_jvm = nullptr;
+  if (useStandIn) {
+    unsigned p = command.find(standIn, literal);
+    while (p != SString::npos) {
+      command.replace(p, standIn.length(), home);
+      p = command.find(standIn, p + home.length());
+    }
+  }
   return command;
 }
 

@@ -106,7 +106,7 @@ TEST_F(LaunchJavaTest, EnvironmentModeHandsTheClassPathOver) {
 
 TEST_F(LaunchJavaTest, AHomeWithShellCharactersStartsItsOwnJava) {
   // The JDK linked into a directory whose name the shell would otherwise act on.
-  const std::string home = m_dir / "j d k \"q\" $HOME `false` \\x";
+  const std::string home = m_dir / "j d k \"q\" $HOME `false` \\x #PATH# @DESC@ %%";
   ASSERT_EQ(symlink(g_jdk.c_str(), home.c_str()), 0);
   TagFile description(SString(m_description.c_str()));
   description.setTagValue("JVM_HOME", SString(home.c_str()));

@@ -128,6 +128,31 @@ TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
   EXPECT_EQ(str(script.getStdOut()), "[" + home + "]\n[" + home + "]\n");
 }
 
+TEST_F(LaunchScriptTest, HomeNamedByTheTemplateIsNotLookedInto) {
+  // Delimiters in a path found on disk are not macros of the later passes.
+  struct Case {
+    const char* name;
+    const char* home;
+  };
+  const Case cases[] = {
+      {"environment macro", "/opt/x#HOME#y"},
+      {"tag macro", "/opt/x@DESC@y"},
+      {"doubled delimiters", "/opt/x##y@@z%%w"},
+      {"a stand-in byte and shell characters", "/opt/\x01JVM_HOME\x01\"$HOME\"`x`"},
+  };
+  m_tags.setTagValue("DESC", SString("desc"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_tags.setTagValue("JVM_HOME", SString(c.home));
+    LaunchScript script(
+        SString("printf '[%%s]\\n' \"@JVM_HOME@/bin\" #TWJ_NOT_SET_ANYWHERE#@JVM_HOME@"), true,
+        false);
+    script.execute(m_jvm, nullptr, false);
+    EXPECT_EQ(str(script.getStdOut()),
+              "[" + std::string(c.home) + "/bin]\n[" + std::string(c.home) + "]\n");
+  }
+}
+
 struct ErrorCase {
   const char* name;
   const char* command;
