@@ -85,6 +85,22 @@ TEST(MacroLoopTest, SelfReferenceEndsWithTheRestUnexpanded) {
   }
 }
 
+TEST(MacroStartTest, TextBeforeTheStartStaysAsItIs) {
+  TagFile tags;
+  tags.setTagValue("A", SString("x"));
+  JVMFile jvm(tags);
+  const char* const prefixes[] = {"", "@A@ ", "a@@b ", "@", "@A"};
+  const char* const rests[] = {"@A@ @@", "@A@|@A@", "@ A@", "", "@@"};
+  for (const char* prefix : prefixes)
+    for (const char* rest : rests) {
+      SCOPED_TRACE(std::string(prefix) + "|" + rest);
+      const SString text = SString(prefix) + rest;
+      EXPECT_EQ(str(jvm.MacroHandler::resolve(text, '@', SString(prefix).length())),
+                prefix + str(jvm.resolve(SString(rest))));
+    }
+  EXPECT_EQ(str(jvm.MacroHandler::resolve(SString("@A@"), '@', 100)), "@A@");
+}
+
 TEST(MacroLoopTest, DeepButFiniteChainsExpandCompletely) {
   // Each tag refers to the next one: a chain well inside the bound expands whole.
   TagFile tags;

@@ -46,8 +46,9 @@ class LaunchScript final : public MacroHandler {
   SString buildJARClasspath() const;
   void addToClasspath(const JVMFile* jvm, SString& classPath, const SString& entry) const;
 
-  // Text put before the expanded command as it stands, never expanded itself: for parts
-  // of the command that come from outside, such as a JVM home found on disk.
+  // Text put before the command as it stands, never expanded itself: for parts of the
+  // command that come from outside, such as a JVM home found on disk. Error positions and
+  // the logged command count it as part of the command.
   void setLiteralPrefix(const SString& prefix) { m_literalPrefix = prefix; }
 
   const SString& getCommand() const { return m_command; }
