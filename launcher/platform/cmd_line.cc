@@ -37,6 +37,7 @@ bool CmdLine::getNextArg(const SString& text, unsigned start, bool noEscape, SSt
   bool quoted = false;
   bool escaped = false;
   bool done = false;
+  token = SString();
   const unsigned length = text.length();
   unsigned position = start;
   while (position < length && isWhitespace(text[position])) ++position;

@@ -18,7 +18,7 @@ class CmdLine {
 
   // Splits the text; empty arguments (such as "") are dropped. Called once per object.
   bool parse(const SString& commandLine);
-  // Reads one argument from start into token and sets end behind it (SString::npos when the
+  // Reads one argument from start into token (replacing what it held) and sets end behind it (SString::npos when the
   // text ended inside a quoted piece).
   bool getNextArg(const SString& text, unsigned start, bool noEscape, SString& token,
                   unsigned& end);

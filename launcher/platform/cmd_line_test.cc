@@ -65,13 +65,11 @@ TEST(CmdLine, NextArgReportsWhereItStopped) {
   EXPECT_EQ(end, 5u);  // on the white space behind it
 
   SString quoted("\"a b\" c");
-  token = "";
   line.getNextArg(quoted, 0, false, token, end);
   EXPECT_STREQ(token.c_str(), "a b");
-  EXPECT_EQ(end, 5u);  // behind the closing quote
+  EXPECT_EQ(end, 5u);  // behind the closing quote (the earlier token is replaced)
 
   SString open("x\"a b");
-  token = "";
   line.getNextArg(open, 0, false, token, end);
   EXPECT_STREQ(token.c_str(), "xa b");
   EXPECT_EQ(end, SString::npos);

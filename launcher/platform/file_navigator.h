@@ -44,13 +44,16 @@ class FindFiles : public FileNavigator {
   // A path matches a name when it ends with it at a path-component boundary; the listener's
   // answer for the first matching name is the result.
   bool processFile(const SString& path) override;
-  // Skips the launcher's temporary directory and /var/tmp.
+  // Skips the launcher's temporary directory, /var/tmp, and the directory that temporary
+  // entries actually go into (TMPDIR when it is set), so that the search never reports the
+  // launcher's own files.
   bool skipDirectory(const SString& dir) override;
 
  private:
   const StringDeque& m_names;
   FileFindListener& m_listener;
-  SString m_tempDir;  // as the walk forms directory paths: no trailing separator
+  SString m_tempDir;   // as the walk forms directory paths: no trailing separator
+  SString m_entryDir;  // the same for the directory of the temporary entries, links resolved
 };
 
 class DeleteFullDir : public FileNavigator {

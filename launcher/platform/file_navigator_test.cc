@@ -202,6 +202,49 @@ TEST_F(WalkTest, SearchSkipsTheTemporaryDirectories) {
   EXPECT_FALSE(walker.skipDirectory("/var/tmpx"));
 }
 
+TEST_F(WalkTest, SearchSkipsTheDirectoryThatTemporaryEntriesGoInto) {
+  // TMPDIR takes the launcher's temporary entries, wherever the temporary directory points.
+  m_tree.file("opt/jdk/bin/java");
+  m_tree.file("envtemp/twjB/bin/java");
+  m_tree.file("real/twjC/bin/java");
+  m_tree.file("own/twjD/bin/java");
+  m_tree.symlink("opt/link", m_tree.path("real"));
+  PlatformImpl::setSystemTempDir(m_tree.path("own").c_str());
+  struct SkipCase {
+    const char* name;
+    std::string tmpdir;  // empty: unset
+    std::vector<std::string> found;
+  };
+  const std::string java = "/bin/java";
+  const SkipCase cases[] = {
+      {"TMPDIR unset: the temporary directory", "",
+       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
+        m_tree.path("real/twjC") + java}},
+      {"TMPDIR with a trailing separator", m_tree.path("envtemp") + "/",
+       {m_tree.path("opt/jdk") + java, m_tree.path("real/twjC") + java}},
+      {"TMPDIR through a link: the directory it names", m_tree.path("opt/link"),
+       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java}},
+      {"TMPDIR unusable: the temporary directory", m_tree.path("missing"),
+       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
+        m_tree.path("real/twjC") + java}},
+  };
+  StringDeque roots;
+  roots.push_back(m_tree.root().c_str());
+  StringDeque names;
+  names.push_back("bin/java");
+  for (const SkipCase& c : cases) {
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir.empty() ? nullptr : c.tmpdir.c_str());
+    Listener listener;
+    findFilesUnder(roots, names, listener);
+    EXPECT_EQ(sorted(listener.found), c.found) << c.name;
+  }
+  // A temporary directory at the root does not hide the whole file system.
+  ScopedEnv tmpdir("TMPDIR", "/");
+  Listener listener;
+  FindFiles walker(names, listener);
+  EXPECT_FALSE(walker.skipDirectory("/"));
+}
+
 TEST_F(WalkTest, ListenerAnsweringTrueEndsTheSearchAtOnce) {
   for (int i = 0; i < 5; ++i) m_tree.file("a/d" + std::to_string(i) + "/bin/java");
   m_tree.file("b/bin/java");

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/text_helpers.h"
@@ -42,6 +43,16 @@ bool entryIsDirectory(const struct dirent* entry, const SString& path) {
   (void)entry;
 #endif
   return FileNavigator::isDirectory(path.c_str());
+}
+
+// The directory as the walk reaches it: the walk starts at a root and follows no link, so
+// it knows a directory only by its path without links.
+SString asWalkedPath(const SString& dir) {
+  char* resolved = realpath(dir.c_str(), nullptr);
+  if (resolved == nullptr) return withoutTrailingSeparators(dir);
+  SString path(resolved);
+  std::free(resolved);
+  return withoutTrailingSeparators(path);
 }
 
 }  // namespace
@@ -96,7 +107,8 @@ FindFiles::FindFiles(const StringDeque& names, FileFindListener& listener)
     : FileNavigator(true),
       m_names(names),
       m_listener(listener),
-      m_tempDir(withoutTrailingSeparators(PlatformImpl::getSystemTempDirectory())) {}
+      m_tempDir(withoutTrailingSeparators(PlatformImpl::getSystemTempDirectory())),
+      m_entryDir(asWalkedPath(temporaryEntryDirectory())) {}
 
 bool FindFiles::processFile(const SString& path) {
   for (long i = 0; i < m_names.count; ++i) {
@@ -111,8 +123,9 @@ bool FindFiles::processFile(const SString& path) {
 }
 
 bool FindFiles::skipDirectory(const SString& dir) {
-  return (!m_tempDir.empty() && dir.length() == m_tempDir.length() &&
-          std::memcmp(dir.c_str(), m_tempDir.c_str(), dir.length()) == 0) ||
+  // An empty text stands for the root, which is never skipped.
+  return (!m_tempDir.empty() && equalTexts(dir, m_tempDir.c_str())) ||
+         (!m_entryDir.empty() && equalTexts(dir, m_entryDir.c_str())) ||
          equalTexts(dir, "/var/tmp");
 }
 

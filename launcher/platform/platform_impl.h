@@ -165,6 +165,10 @@ char* get_msg(int id, const char* argument);
 
 // ---- Free file functions ----
 
+// The directory that new temporary files and directories go into: TMPDIR when usable, else
+// the launcher's temporary directory, else /var/tmp/, else /tmp; always an absolute path.
+SString temporaryEntryDirectory();
+
 // Removes one file or one empty directory; on failure logs a warning and returns false.
 bool deleteOneFile(const SString& path);
 void logDeleteFileFailure(const SString& path, int error);

@@ -122,6 +122,42 @@ TEST_F(TempFilesTest, TmpdirComesFirstWhenItIsUsable) {
   }
 }
 
+TEST_F(TempFilesTest, RelativeDirectoriesGiveAbsolutePathsThatOutliveAChangeOfDirectory) {
+  // A launch may change the launcher's working directory before the clean-up runs.
+  struct RelativeCase {
+    const char* name;
+    const char* tmpdir;   // null: unset
+    const char* tempDir;  // the temporary-directory option
+    const char* expectedParent;
+  };
+  const RelativeCase cases[] = {
+      {"relative TMPDIR", "fromenv", "/var/tmp/", "fromenv"},
+      {"relative temporary directory", nullptr, "own", "own"},
+      {"relative with a trailing separator", "fromenv/", "/var/tmp/", "fromenv"},
+  };
+  m_tree.dir("fromenv");
+  m_tree.dir("own");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  std::string start = m_tree.root();
+  for (const RelativeCase& c : cases) {
+    ASSERT_EQ(chdir(start.c_str()), 0);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    PlatformImpl::setSystemTempDir(c.tempDir);
+    std::string file = PlatformImpl::createTempFile().c_str();
+    std::string dir = PlatformImpl::createTempSubDirectory().c_str();
+    EXPECT_EQ(parentOf(file), m_tree.path(c.expectedParent)) << c.name;
+    EXPECT_EQ(parentOf(dir), m_tree.path(c.expectedParent)) << c.name;
+    ASSERT_EQ(chdir("/"), 0);
+    PlatformImpl::cleanup();
+    EXPECT_NE(access(file.c_str(), F_OK), 0) << c.name;
+    EXPECT_NE(access(dir.c_str(), F_OK), 0) << c.name;
+    EXPECT_EQ(logged(), "") << c.name;
+    reset();
+  }
+  EXPECT_EQ(chdir(saved), 0);
+}
+
 TEST_F(TempFilesTest, UnusableTempDirectoryFallsBackToVarTmp) {
   std::string own = m_tree.dir("own");
   PlatformImpl::setSystemTempDir(own.c_str());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/file_navigator.h"
 #include "platform/platform_impl.h"
@@ -43,7 +44,7 @@ SString tempParent() {
 // parent/twjXXXXXX as a writable buffer for mkstemp and mkdtemp, which fill in the unique part
 // and create the entry in one step, so no other process can claim the name in between.
 std::vector<char> nameTemplate() {
-  SString name = tempParent();
+  SString name = temporaryEntryDirectory();
   while (name.length() > 1 && name[name.length() - 1] == '/') name.erase(name.length() - 1, 1);
   if (name.length() != 1 || name[0] != '/') name += '/';
   name += kTempPrefix;
@@ -66,6 +67,24 @@ void removeFirst(StringDeque& list, const SString& path) {
 }
 
 }  // namespace
+
+SString temporaryEntryDirectory() {
+  SString parent = tempParent();
+  // A relative choice is made absolute now: the launcher may change its working directory
+  // later (a launch can), and the listed paths must still name the same entries then.
+  if (parent[0] != '/') {
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return parent;
+      buffer.resize(buffer.size() * 2);
+    }
+    SString absolute(buffer.data());
+    appendPathSeparator(absolute);
+    absolute += parent;
+    parent = absolute;
+  }
+  return parent;
+}
 
 SString PlatformImpl::createTempSubDirectory() {
   std::vector<char> name = nameTemplate();
