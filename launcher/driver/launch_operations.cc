@@ -75,10 +75,11 @@ void Launcher::executeEmbeddedLauncher(long position) {
     logMessage("Unable to execute the embedded launcher.", LOG_ERROR);
     return;
   }
-  // The embedded launcher removes its directory itself when it ends.
   const SString directory = PlatformImpl::createTempSubDirectory();
-  PlatformImpl::removeDirFromCleanupList(directory);
+  // The directory stays listed until the extraction has worked: a failing extraction leaves
+  // it to this run's clean-up. From then on the embedded launcher removes it when it ends.
   const SString program = entry->extract(directory);
+  PlatformImpl::removeDirFromCleanupList(directory);
 
   StringDeque arguments;
   arguments.push_back(program);

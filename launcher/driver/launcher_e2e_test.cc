@@ -1,6 +1,7 @@
 // Runs the built launcher as a real process and checks what it prints, logs and returns.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_format.h"
 #include "driver/test_process.h"
 #include "platform/platform_impl.h"
 
@@ -358,6 +360,63 @@ TEST(LauncherBinary, NeedsOnlyTheLanguageRuntimes) {
     ++needed;
   }
   EXPECT_GT(needed, 0) << r.out;
+}
+
+std::string fileBytes(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The names in the directory that begin with "twj".
+std::vector<std::string> twjEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return names;
+  while (struct dirent* entry = readdir(listing)) {
+    if (std::string(entry->d_name).compare(0, 3, "twj") == 0) names.push_back(entry->d_name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// The launcher followed by an archive of an instructions file that starts the embedded
+// launcher, and that embedded launcher under the given name (written here byte by byte, so
+// that names launcher-pack refuses can be stored).
+std::string installerWithEmbeddedLauncher(const std::string& embedded, const std::string& name) {
+  namespace format = ArchiveFormat;
+  std::string bytes = fileBytes(kLauncher);
+  const std::string script = "INSTRUCTIONS:\n  EXECUTE_LAUNCHER 1\n/:\n";
+  const auto scriptOffset = static_cast<std::int32_t>(bytes.size());
+  bytes += script;
+  const auto embeddedOffset = static_cast<std::int32_t>(bytes.size());
+  bytes += embedded;
+  const auto indexOffset = static_cast<std::int32_t>(bytes.size());
+  format::appendFileCount(bytes, 2);
+  format::appendIndexEntry(bytes, FILE_TYPE_INSTRUCTIONS, 0,
+                           static_cast<std::int32_t>(script.size()), scriptOffset,
+                           "instructions.tag");
+  format::appendIndexEntry(bytes, FILE_TYPE_EMBEDDED_LAUNCHER, 1,
+                           static_cast<std::int32_t>(embedded.size()), embeddedOffset, name);
+  format::appendTrailer(bytes, indexOffset);
+  return bytes;
+}
+
+TEST_F(Driver, FailedExtractionOfAnEmbeddedLauncherLeavesNoTemporaryEntry) {
+  // The extraction refuses the name after the directory for the embedded launcher exists;
+  // the failing run still removes that directory.
+  std::string installer = path("installer");
+  {
+    std::ofstream out(installer, std::ios::binary);
+    out << installerWithEmbeddedLauncher(fileBytes(kLauncher), "../escape");
+  }
+  ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
+  ProcessResult r = runProcess(installer, {installer}, env_, dir_);
+  EXPECT_EQ(r.out, "Invalid file name in file index: \"../escape\".\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(twjEntries(dir_), std::vector<std::string>());
+  EXPECT_NE(access((dir_ + "/../escape").c_str(), F_OK), 0) << "nothing written outside";
 }
 
 }  // namespace
