@@ -32,7 +32,8 @@ class TagFile {
 
   // Parses tag lines from offset on; a length >= 0 ends the region at offset + length (a
   // line that begins before the end is read whole), a negative length reads to the end of
-  // the file. The name is used in error messages. Does not close the stream.
+  // the file. The name is used in error messages. Does not close the stream. A stream that
+  // cannot be positioned or read fails with "Unable to read tag file.".
   void load(FILE* stream, const SString& name, long offset, long length);
   bool isLoaded() const { return m_loaded; }
   // The name given to the last load (used in messages about the file).
@@ -54,10 +55,12 @@ class TagFile {
   // Sets "JVM_HOME", "JVM_FILE" and "JVM_TEMP", in this order.
   void setDynamicJVMTags(const SString& home, const SString& file, bool temporary);
   // Writes every tag that has a value. A file that cannot be opened is silently not
-  // written.
+  // written. A value holding a line feed or carriage return has no written form and is left
+  // out.
   void write(const SString& path) const;
 
-  // Reads one cleaned line into line (which should be empty) and counts it.
+  // Reads one cleaned line into line (which should be empty) and counts it; a read error
+  // throws.
   void readLine(FILE* stream, SString& line);
   // Logs "Syntax error in <file> at line <line> ==> <message>" and throws it.
   [[noreturn]] void logSyntaxError(const SString& message, const SString& fileName,
