@@ -1,5 +1,6 @@
 #include "tagfile/tag_file.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,7 +89,10 @@ void TagFile::load(FILE* stream, const SString& name, long offset, long length) 
   if (!stream || offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
     throw LauncherException(SString(kUnableToRead));
   }
-  long end = length >= 0 ? offset + length : -1;
+  // Offset and length come from an archive's index; a region that would end beyond the
+  // largest position ends with the stream.
+  long end = -1;
+  if (length >= 0) end = length > LONG_MAX - offset ? LONG_MAX : offset + length;
   while (!std::feof(stream) && !pastRegion(stream, end)) {
     SString line;
     readLine(stream, line);

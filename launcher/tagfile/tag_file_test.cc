@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -204,6 +205,7 @@ TEST_F(TagFiles, LoadsARegionOfALargerFile) {
       {"length zero reads nothing", 5, 0, {}},
       {"negative length reads to the end", 10, -1, {{"C", {"3"}}, {"D", {"x"}}}},
       {"region that ends at a block's end", 15, 10, {{"D", {"x"}}}},
+      {"region longer than any file", 10, LONG_MAX, {{"C", {"3"}}, {"D", {"x"}}}},
   };
   for (const Case& c : cases) {
     FILE* stream = std::fopen(p.c_str(), "r");
