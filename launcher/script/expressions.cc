@@ -8,11 +8,14 @@
 
 namespace {
 
-// A variable whose value refers to itself, directly or through others, would be expanded
-// without end. No real script comes near these bounds: a line holds a handful of references
-// and the values are paths and short texts.
-const unsigned kMaxReplacements = 1000;
+// A variable whose value refers to itself, directly or through others, is expanded without
+// end. Without such a circle the expansion ends after a few passes (one per level of variables
+// inside variables), so these bounds stop only a circle: a pass count far beyond that depth, a
+// length far beyond any path or text a script handles, and a budget on the bytes built over
+// all passes, so that a long text that is re-expanded pass after pass also ends quickly.
+const unsigned kMaxPasses = 10000;
 const unsigned kMaxExpandedLength = 1024 * 1024;
+const unsigned long kMaxBytesBuilt = 64UL * 1024 * 1024;
 
 SString withContext(const SString& context, const SString& message) {
   SString text(context);
@@ -21,45 +24,72 @@ SString withContext(const SString& context, const SString& message) {
   return text;
 }
 
+// Appends with a capacity that doubles, as the string itself grows only in small steps.
+void appendGrowing(SString& to, const SString& from, unsigned position, unsigned count) {
+  const unsigned needed = to.length() + count;
+  if (needed > to.capacity()) {
+    const unsigned doubled = to.capacity() * 2;
+    to.reserve(doubled > needed ? doubled : needed);
+  }
+  to.append(from, position, count);
+}
+
 }  // namespace
 
 void Instructions::evalExpr(SString& text, const SString& context) const {
   if (text.empty()) {
     throwException(withContext(context, "Empty expression."));
   }
-  // Worked on a copy, so that a failure leaves the caller's text as it was.
+  // Each pass builds a new text from the previous one, so that the caller's text stays as it
+  // was when a pass fails, and a pass costs the length of its result however many
+  // references it replaces.
   SString expanded(text);
-  unsigned replacements = 0;
+  const unsigned long lengthLimit = kMaxExpandedLength + static_cast<unsigned long>(text.length());
+  unsigned passes = 0;
+  unsigned long bytesBuilt = 0;
   bool replaced = true;
   while (replaced) {
     replaced = false;
-    unsigned at = expanded.find('@', 0);
-    while (at != SString::npos) {
+    SString result;
+    const unsigned length = expanded.length();
+    unsigned position = 0;
+    while (position < length) {
+      const unsigned at = expanded.find('@', position);
+      if (at == SString::npos) {
+        appendGrowing(result, expanded, position, length - position);
+        break;
+      }
+      appendGrowing(result, expanded, position, at - position);
       const unsigned closing = expanded.find('@', at + 1);
       if (closing == SString::npos) {
         throwException(withContext(context, "Invalid variable specification."));
       }
-      unsigned resume = at + 1;
       if (closing == at + 1) {
-        expanded.erase(at, 1);  // a doubled at-sign stands for one literal at-sign
+        // A doubled at-sign stands for one literal at-sign; this pass reads on behind it.
+        appendGrowing(result, expanded, at, 1);
       } else {
         VariableRef variable;
         variable.init(expanded.substr(at + 1, closing - at - 1), context);
-        const SString value = variable.getStringValue();
-        expanded.replace(at, closing - at + 1, value);
         // The inserted value is expanded by the next pass, not this one.
-        resume = at + value.length();
+        const SString value = variable.getStringValue();
+        appendGrowing(result, value, 0, value.length());
         replaced = true;
-        ++replacements;
-        if (replacements > kMaxReplacements || expanded.length() > kMaxExpandedLength) {
-          SString message("Too many variable substitutions in the expression (");
-          message += text;
-          message += "). A variable refers to itself, directly or through other variables.";
-          throwException(withContext(context, message));
-        }
       }
-      at = resume < expanded.length() ? expanded.find('@', resume) : SString::npos;
+      position = closing + 1;
+      if (replaced && result.length() > lengthLimit) {
+        break;  // reported below
+      }
     }
+    bytesBuilt += result.length();
+    ++passes;
+    if (replaced && (passes >= kMaxPasses || result.length() > lengthLimit ||
+                     bytesBuilt > kMaxBytesBuilt)) {
+      SString message("Too many variable substitutions in the expression (");
+      message += text;
+      message += "). A variable refers to itself, directly or through other variables.";
+      throwException(withContext(context, message));
+    }
+    expanded = result;
   }
   text = expanded;
 }

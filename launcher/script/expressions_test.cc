@@ -124,6 +124,12 @@ TEST_F(ExpressionTest, EvalExprStopsAVariableThatRefersToItself) {
               "InstructionsException: Ctx Too many variable substitutions in the expression "
               "(<@S1@>). A variable refers to itself, directly or through other variables.");
   }
+  // A long text beside a circle that does not grow is also stopped soon.
+  Launcher::setStringVariable(1, "@S1@");
+  Launcher::setStringVariable(2, std::string(500 * 1024, 'y').c_str());
+  EXPECT_EQ(evalExpr("@S2@@S1@"),
+            "InstructionsException: Ctx Too many variable substitutions in the expression "
+            "(@S2@@S1@). A variable refers to itself, directly or through other variables.");
 }
 
 TEST_F(ExpressionTest, FailedEvaluationLeavesTheTextAsItWas) {
@@ -145,11 +151,23 @@ TEST_F(ExpressionTest, EvalExprExpandsLongChainsAndManyReferences) {
 
   std::string many;
   std::string expected = "=";
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     many += "@N1@,";
     expected += "7,";
   }
   EXPECT_EQ(evalExpr(many), expected);
+
+  // Each variable names the next one twice: 1023 replacements, 512 copies of the last value.
+  for (long n = 1; n < 10; ++n) {
+    const std::string next = "@s" + std::to_string(n + 1) + "@";
+    Launcher::setStringVariable(n, (next + next).c_str());
+  }
+  Launcher::setStringVariable(10, "ab");
+  std::string copies = "=";
+  for (int i = 0; i < 512; ++i) {
+    copies += "ab";
+  }
+  EXPECT_EQ(evalExpr("@S1@"), copies);
 }
 
 TEST_F(ExpressionTest, EvalStringExprRemovesQuotingThenReplaces) {
