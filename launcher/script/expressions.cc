@@ -13,9 +13,9 @@ namespace {
 // inside variables), so these bounds stop only a circle: a pass count far beyond that depth, a
 // length far beyond any path or text a script handles, and a budget on the bytes built over
 // all passes, so that a long text that is re-expanded pass after pass also ends quickly.
-const unsigned kMaxPasses = 10000;
+const unsigned kMaxPasses = 1000;
 const unsigned kMaxExpandedLength = 1024 * 1024;
-const unsigned long kMaxBytesBuilt = 64UL * 1024 * 1024;
+const unsigned long kMaxBytesBuilt = 32UL * 1024 * 1024;
 
 SString withContext(const SString& context, const SString& message) {
   SString text(context);
