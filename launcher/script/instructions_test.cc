@@ -86,6 +86,8 @@ TEST_F(ScriptTest, GotoAndJumpSteerTheScript) {
       {"label built from text and a variable",
        {"SET N4 = 2", "GOTO L@N4@", "INITIALIZE_UI", ":L2", "FIND_JVM 0 0"},
        {"findJVM(0, 0)"}},
+      {"a doubled at-sign in a label stands for one at-sign",
+       {"GOTO a@@b", "INITIALIZE_UI", ":a@b", "FIND_JVM 0 0"}, {"findJVM(0, 0)"}},
       {"GOTO to a label on the last line ends the script",
        {"GOTO END", "INITIALIZE_UI", ":END"}, {}},
       {"the first of two equal labels wins",
@@ -180,6 +182,10 @@ TEST_F(ScriptTest, SetAssignsVariables) {
       {"the first equals sign splits", "SET S1 = a=b", 0, 0, 1, "a=b"},
       {"number into a string variable", "SET S10 = @N5@", 0, 0, 10, "-9"},
       {"literal at-sign", "SET S1 = user@@host", 0, 0, 1, "user@host"},
+      {"text is cut before references are replaced", "SET S2 = @S3@", 0, 0, 2, "a b"},
+      {"text behind the closing quote is dropped", "SET S1 = \"x\"y", 0, 0, 1, "x"},
+      {"quoted number with a leading blank", "SET N1 = \" 5\"", 1, 5, 0, ""},
+      {"number written with a plus sign", "SET N4 = +8", 4, 8, 0, ""},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +193,7 @@ TEST_F(ScriptTest, SetAssignsVariables) {
     Launcher::setStringVariable(1, "old");
     Launcher::setStringVariable(4, "42");
     Launcher::setLongVariable(5, -9);
+    Launcher::setStringVariable(3, "a b");
     const Outcome outcome = run({c.line});
     EXPECT_EQ(outcome.kind, Outcome::kNormal) << outcome;
     if (c.numeric != 0) {
@@ -234,6 +241,8 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
        "Label not found (NOWHERE)", 2},
       {"GOTO to a label that resolves to nothing", {"GOTO @S5@"}, kScript,
        "Label @S5@ resolved to a blank string. Labels cannot be blank.", 1},
+      {"GOTO names the label as written", {"SET N2 = 4", "GOTO L@N2@"}, kScript,
+       "Label not found (L@N2@)", 2},
       {"GOTO to a label with a bad reference", {"GOTO @N1"}, kScript,
        "Invalid label specified. Invalid variable specification.", 1},
       {"a label line with a comment is no target", {":L1 // comment", "GOTO L1"}, kScript,
@@ -262,6 +271,10 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
        "JMP0 requires a jump label as its second argument.", 1},
       {"JMP0 on zero to a missing label", {"INITIALIZE_UI", "JMP0 0 NOWHERE"}, kScript,
        "Label not found (NOWHERE)", 2},
+      {"JMP0 on an empty variable", {"JMP0 @S1@ L"}, kScript,
+       "The second argument to JMP0 must be numeric.Invalid numeric expression ()", 1},
+      {"JMP0 reads its value before it looks for the label", {"JMP0 x"}, kScript,
+       "The second argument to JMP0 must be numeric.Invalid numeric expression (x)", 1},
 
       {"LAUNCH without seconds", {"LAUNCH \"my jvm\""}, kScript,
        "The second argument to LAUNCH should be the number of seconds to display the UI during "
@@ -300,6 +313,11 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
       {"SET with nothing left of the equals sign", {"SET = 1"}, kScript,
        "Invalid variable specified on left hand side of SET statement. Variable references "
        "must be at least 2 characters (e.g. N1 and S10).", 1},
+      {"SET checks its left side before it evaluates the right", {"SET N6 = @N9@"}, kScript,
+       "Invalid variable specified on left hand side of SET statement. Variable number is "
+       "invalid (6)", 1},
+      {"SET blanks on both sides of the statement only", {"\"SET   \""}, kScript,
+       "Malformed SET statement.", 1},
       {"SET with a bad reference on the right", {"SET S1 = @N9@"}, kScript,
        "Invalid expression specified for SET command Variable number is invalid (9)", 1},
       {"SET with an empty quoted string", {"SET S1 = \"\""}, kScript,
