@@ -17,10 +17,14 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool validComponent(const std::string& component) {
+// The trail byte of a double-byte character is part of its character, whatever its value.
+bool validComponent(const MachineConfig& machine, const std::string& component) {
   if (component.size() > CCHMAXPATHCOMP - 1) return false;
-  for (unsigned char c : component) {
-    if (c < 0x20 || std::strchr("\"*:<>?|", c)) return false;
+  for (std::size_t at = 0; at < component.size();) {
+    const std::size_t size = characterSize(machine.codePage, component, at);
+    const unsigned char c = static_cast<unsigned char>(component[at]);
+    if (size == 1 && (c < 0x20 || std::strchr("\"*:<>?|", c))) return false;
+    at += size;
   }
   return true;
 }
@@ -115,7 +119,7 @@ ResolvedPath resolve(const MachineConfig& machine, const char* path, bool keepLa
   size_t start = position;
   while (start <= text.size()) {
     size_t end = start;
-    while (end < text.size() && !isSeparator(text[end])) ++end;
+    while (end < text.size() && !isSeparator(text[end])) end += characterSize(machine.codePage, text, end);
     std::string component = text.substr(start, end - start);
     if (component.empty() || component == ".") {
       // skipped
@@ -128,7 +132,7 @@ ResolvedPath resolve(const MachineConfig& machine, const char* path, bool keepLa
   }
   for (size_t i = 0; i < components.size(); ++i) {
     bool last = i + 1 == components.size();
-    if (!(keepLast && last) && !validComponent(components[i])) {
+    if (!(keepLast && last) && !validComponent(machine, components[i])) {
       result.rc = ERROR_INVALID_NAME;
       return result;
     }

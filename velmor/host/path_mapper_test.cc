@@ -102,6 +102,36 @@ TEST_F(PathMapperTest, NamesCompareInTheCodePage) {
   EXPECT_EQ(path.hostPath, cDir_ + "/gr\x81n");
 }
 
+// In a double-byte code page the second byte of a character may be 0x5C (the backslash) or
+// 0x7C ("|"); it belongs to its character and neither separates nor spoils a name.
+TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
+  config_.codePage = "IBM-943";
+  reconfigure();
+  auto machine = currentMachine();
+  ASSERT_EQ(mkdir((cDir_ + "/\x95\x5C").c_str(), 0777), 0);  // U+8868
+  struct Case {
+    const char* name;
+    const char* path;
+    APIRET rc;
+    std::string hostPath;
+  };
+  const Case cases[] = {
+      {"0x5C second byte in a directory", "C:\\\x95\x5C\\file.txt", NO_ERROR,
+       cDir_ + "/\x95\x5C/file.txt"},
+      {"0x5C second byte ending the path", "C:\\\x95\x5C", NO_ERROR, cDir_ + "/\x95\x5C"},
+      {"0x7C second byte in a name", "C:\\\x83\x7C.txt", NO_ERROR, cDir_ + "/\x83\x7C.txt"},
+      {"a single-byte | still refused", "C:\\a|b.txt", ERROR_INVALID_NAME, ""},
+      {"a lead byte at the end", "C:\\name\x95", NO_ERROR, cDir_ + "/name\x95"},
+  };
+  for (const Case& c : cases) {
+    ResolvedPath path = resolvePath(*machine, c.path);
+    EXPECT_EQ(path.rc, c.rc) << c.name;
+    if (c.rc == NO_ERROR) {
+      EXPECT_EQ(path.hostPath, c.hostPath) << c.name;
+    }
+  }
+}
+
 TEST_F(PathMapperTest, FindsProgramsAndModulesByTheirHostNames) {
   std::string bin = root_ + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0777), 0);

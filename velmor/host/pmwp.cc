@@ -22,6 +22,7 @@
 #include "host/machine.h"
 #include "host/path_mapper.h"
 #include "host/profiles.h"
+#include "host/uconv_internal.h"
 #include "host/workplace_records.h"
 #include "os2/os2.h"
 
@@ -315,16 +316,22 @@ ObjectKind kindOfClass(const std::string& className) {
 
 // A directory name for a title: characters a file name cannot hold become "!", the "^" that
 // breaks title lines a blank.
-std::string directoryNameFor(const std::string& title) {
+// The trail byte of a double-byte character stays as it is.
+std::string directoryNameFor(const MachineConfig& machine, const std::string& title) {
   std::string name;
-  for (unsigned char c : title) {
-    if (c == '^') {
+  for (std::size_t at = 0; at < title.size();) {
+    const std::size_t size = characterSize(machine.codePage, title, at);
+    const unsigned char c = static_cast<unsigned char>(title[at]);
+    if (size == 2) {
+      name.append(title, at, 2);
+    } else if (c == '^') {
       name += ' ';
     } else if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) {
       name += '!';
     } else {
       name += static_cast<char>(c);
     }
+    at += size;
   }
   while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
   return name;
@@ -346,7 +353,7 @@ bool setLongName(const MachineConfig& machine, const std::string& hostPath, cons
 
 ULONG createFolder(Shell& shell, const std::string& title, ULONG folder, const std::string& folderPath,
                    ULONG mode, const std::string& id) {
-  std::string name = directoryNameFor(title);
+  std::string name = directoryNameFor(*shell.machine, title);
   if (name.empty()) return 0;
   std::string os2Path = folderPath + (folderPath.back() == '\\' ? "" : "\\") + name;
   ResolvedPath path = resolvePath(*shell.machine, os2Path.c_str());

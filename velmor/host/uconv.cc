@@ -5,8 +5,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -79,6 +81,41 @@ bool decodeCodePage(const std::string& codePage, const std::string& text, std::u
 bool encodeCodePage(const std::string& codePage, const std::u16string& ucs, std::string& text) {
   return convertWhole(codePage, false, reinterpret_cast<const char*>(ucs.data()), ucs.size() * 2,
                       text);
+}
+
+namespace {
+
+// Whether `byte` begins a double-byte character of `codePage`: it is no character alone, and
+// with a trail byte it makes one. Found once per code page through the conversion itself.
+bool isLeadByte(const std::string& codePage, unsigned char byte) {
+  if (byte < 0x80) return false;
+  static std::mutex lock;
+  static std::map<std::string, std::bitset<128>> tables;
+  std::lock_guard<std::mutex> guard(lock);
+  auto table = tables.find(codePage);
+  if (table == tables.end()) {
+    std::bitset<128> leads;
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+      std::u16string ucs;
+      if (decodeCodePage(codePage, std::string(1, static_cast<char>(lead)), ucs)) continue;
+      for (int trail : {0x40, 0x5C, 0x7C, 0xA1}) {
+        const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+        if (decodeCodePage(codePage, pair, ucs) && ucs.size() == 1) {
+          leads.set(static_cast<std::size_t>(lead - 0x80));
+          break;
+        }
+      }
+    }
+    table = tables.emplace(codePage, leads).first;
+  }
+  return table->second.test(byte - 0x80u);
+}
+
+}  // namespace
+
+std::size_t characterSize(const std::string& codePage, const std::string& text, std::size_t at) {
+  return at + 1 < text.size() && isLeadByte(codePage, static_cast<unsigned char>(text[at])) ? 2
+                                                                                           : 1;
 }
 
 char16_t upperCaseUcs(char16_t c) {

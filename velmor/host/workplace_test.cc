@@ -171,6 +171,24 @@ TEST_F(WorkplaceTest, FoldersAreDirectories) {
   EXPECT_FALSE(WinDestroyObject(folder));
 }
 
+// A double-byte title whose second bytes are 0x5C and 0x7C names its directory as it is.
+TEST_F(WorkplaceTest, DoubleByteTitlesNameTheirDirectoryWhole) {
+  config_.codePage = "IBM-943";
+  reconfigure();
+  const std::string title = "\x95\x5C\x83\x7C";  // U+8868 U+30DD
+  HOBJECT folder = WinCreateObject("WPFolder", title.c_str(), nullptr, "<WP_DESKTOP>", 0);
+  ASSERT_NE(folder, 0u);
+  const std::string dir = cDir_ + "/DESKTOP/" + title;
+  EXPECT_TRUE(hostExists(dir));
+  ExtendedAttribute longName;
+  bool found = true;
+  ASSERT_EQ(readExtendedAttribute(HostFile{-1, dir}, ".LONGNAME", found, longName), NO_ERROR);
+  EXPECT_FALSE(found) << "the name holds the title";
+  char path[260];
+  ASSERT_TRUE(WinQueryObjectPath(folder, path, sizeof path));
+  EXPECT_EQ(std::string(path), "C:\\DESKTOP\\" + title);
+}
+
 TEST_F(WorkplaceTest, ShellsInSeveralProcessesKeepEachOthersObjects) {
   ASSERT_NE(desktop(), 0u);
   const int kChildren = 4;

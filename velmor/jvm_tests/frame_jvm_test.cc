@@ -112,6 +112,20 @@ TEST_F(Frame, ProgramOfItsOwnSeesTheMachineOfItsEnvironment) {
   EXPECT_FALSE(machine.exists("C:\\os2trace.log"));
 }
 
+// In a double-byte process code page a path crosses as its characters: the second byte 0x5C
+// of U+8868 is no backslash, neither for the library nor for the machine.
+TEST_F(Frame, DoubleBytePathsKeepTheirSecondByte) {
+  machine.addDrive('C');
+  machine.setCodePage("IBM-943");
+  machine.apply();
+  const std::string directory = machine.hostPath("C:\\") + "/\x95\x5C";
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  const ProgramResult result = runCheck({"locked:C:\\\\u8868\\x.txt"});
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("false\n", result.output);
+  EXPECT_TRUE(std::filesystem::exists(directory + "/x.txt")) << "the probe made the file";
+}
+
 // The library and the machine's library copied together into a directory of their own
 // load from there, with nothing telling the loader where the build put them.
 TEST_F(Frame, LibraryLoadsFromACopyBesideTheMachinesLibrary) {

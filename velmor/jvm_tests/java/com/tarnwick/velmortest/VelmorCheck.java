@@ -11,7 +11,8 @@ import com.zyn.wizard.platform.os2.OS2RIPLService;
  * simulated machine its environment describes. Prints one line per result: the value, or
  * "ServiceException CODE". Actions: "boot", "drives", "feature:ID:FOLDER" (an empty folder
  * passes null), "resolve:VARIABLE", "clients", "profile:TEXT" (writes TEXT into C:\\CHECK.INI,
- * "\\uXXXX" standing for a character, and reads it back: "same" or the escaped text read).
+ * "\\uXXXX" standing for a character, and reads it back: "same" or the escaped text read),
+ * "locked:PATH" (isFileLocked of PATH, escaped the same way).
  */
 public class VelmorCheck {
     public static void main(String[] args) {
@@ -44,6 +45,10 @@ public class VelmorCheck {
                         System.out.println(clients == null ? "null" : clients.length + " clients");
                         break;
                     }
+                    case "locked":
+                        System.out.println(files.isFileLocked(
+                                unescape(argument.substring(argument.indexOf(':') + 1))));
+                        break;
                     case "boot":
                         System.out.println(pack.getBootPartition());
                         break;
