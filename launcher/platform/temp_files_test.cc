@@ -1,7 +1,10 @@
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -166,6 +169,34 @@ TEST_F(TempFilesTest, UnusableTempDirectoryFallsBackToVarTmp) {
   EXPECT_EQ(parentOf(path), "/var/tmp");
   PlatformImpl::cleanup();
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(TempFilesTest, TmpIsTheLastChoice) {
+  // /var/tmp is made read-only for one process only: a mount namespace of its own, where a
+  // read-only file system covers it. Only a privileged process may do that.
+  int status = -1;
+  std::string result = runInChildProcess(
+      [] {
+        if (unshare(CLONE_NEWNS) != 0) {
+          std::printf("no mount namespace: %s", std::strerror(errno));
+          _exit(2);
+        }
+        // Nothing mounted here may reach the other processes of the machine.
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/var/tmp", "tmpfs", MS_RDONLY, nullptr) != 0) {
+          std::printf("no private read-only mount: %s", std::strerror(errno));
+          _exit(2);
+        }
+        PlatformImpl::m_tempDir = "/nonexistent/temp";
+        std::string made = PlatformImpl::createTempFile().c_str();
+        unlink(made.c_str());
+        std::printf("%s", parentOf(made).c_str());
+        std::fflush(stdout);
+        _exit(0);
+      },
+      &status);
+  if (status == 2) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "/tmp");
 }
 
 TEST_F(TempFilesTest, UnwritableDirectoriesArePassedOver) {
