@@ -544,6 +544,23 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
     EXPECT_TRUE(fs::exists(outer));
   }
 
+  // What the outer launcher made before the hand-over is gone too: FIND_JVM leaves the
+  // verification class and the description it wrote in the temporary directory.
+  pack(kPackTool, kLauncher,
+       {{"instructions", 1,
+         file("outer/outer.ins", instructions({"FIND_JVM 0 0", "EXECUTE_LAUNCHER 3"}))},
+        {"jvm", 5, file("outer/jdk.jvm", description("Test JDK", "bin/java", {kJdk.string()}))},
+        {"verify-jar", 90, kVerifyJar},
+        {"embedded-launcher", 3, inner}},
+       outer);
+  {
+    RunResult r = launch(outer, {"after FIND_JVM"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "[after FIND_JVM]\n")) << r.out;
+    EXPECT_TRUE(contains(log(), "Matching JVM home is " + kJdk.string())) << log();
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+  }
+
   // A position that holds no embedded launcher is logged, and the script goes on.
   fs::remove(log_);
   pack(kPackTool, kLauncher,
