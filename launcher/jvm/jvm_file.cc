@@ -43,10 +43,6 @@ JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
-SString JVMFile::resolveForShell(const SString& text, unsigned from) const {
-  return resolveWithHomeAs(text, escapeForShell(getMacroValue(jvm_tags::kJvmHome)), from);
-}
-
 SString JVMFile::resolveWithHomeAs(const SString& text, const SString& homeText,
                                    unsigned from) const {
   return HomeAsMacros(*this, homeText).resolve(text, '@', from);

@@ -20,11 +20,9 @@ class JVMFile final : public MacroHandler {
   // The text with its "@" macros replaced by this description's tag values.
   SString resolve(const SString& text) const;
   using MacroHandler::resolve;
-  // As resolve, for text that becomes part of a shell command: the home ("JVM_HOME") is a
-  // path found on disk, so its value is escaped for the shell (see escapeForShell), which
-  // keeps it literal inside double quotes and unquoted alike. text[0, from) stays as it is.
-  SString resolveForShell(const SString& text, unsigned from = 0) const;
-  // As resolve, with every "@JVM_HOME@" replaced by homeText, which is not looked into again.
+  // As resolve, with every "@JVM_HOME@" replaced by homeText, which is not looked into again
+  // (the launch script gives the home escaped for the shell, or a stand-in for it);
+  // text[0, from) stays as it is.
   SString resolveWithHomeAs(const SString& text, const SString& homeText, unsigned from) const;
   // The value that "@name@" stands for: the tag's first value, for the home less one
   // trailing backslash.

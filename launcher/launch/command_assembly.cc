@@ -46,31 +46,25 @@ SString LaunchScript::resolve(const JVMFile& jvm) {
   // The literal prefix is part of the command from the start, so that error positions and the
   // logged command read as for any other text, but no pass looks inside it.
   const unsigned literal = m_literalPrefix.length();
-  // The home that the template names is a path found on disk: a stand-in takes its place
-  // through the "@" and "#" passes, so that no delimiter in the path is taken for a macro,
-  // and the home goes in last, escaped for the shell.
-  const SString home = escapeForShell(jvm.getMacroValue(jvm_tags::kJvmHome));
-  const SString standIn("\x01JVM_HOME\x01");
   SString command = m_literalPrefix + m_command;
-  bool useStandIn = false;
+  // The home is a path found on disk: until the last pass is done a stand-in takes its place,
+  // so that no delimiter in the path is taken for a macro; then it goes in, escaped for the
+  // shell. (A template that itself holds the stand-in's first byte gets the home at once.)
   m_jvm = &jvm;
+  m_deferHome = command.find(g_homeStandIn[0], 0) == SString::npos;
+  m_shellHome = escapeForShell(jvm.getMacroValue(jvm_tags::kJvmHome));
   try {
     command = MacroHandler::resolve(command, '%', literal);
-    useStandIn = command.find('\x01', 0) == SString::npos;
-    command = jvm.resolveWithHomeAs(command, useStandIn ? standIn : home, literal);
+    command = jvm.resolveWithHomeAs(command, homeText(&jvm), literal);
     command = MacroHandler::resolve(command, '#', literal);
   } catch (...) {
     m_jvm = nullptr;
+    m_deferHome = false;
     throw;
   }
   m_jvm = nullptr;
-  if (useStandIn) {
-    unsigned p = command.find(standIn, literal);
-    while (p != SString::npos) {
-      command.replace(p, standIn.length(), home);
-      p = command.find(standIn, p + home.length());
-    }
-  }
+  if (m_deferHome) command = withHome(command, m_shellHome, literal);
+  m_deferHome = false;
   return command;
 }
 
@@ -114,7 +108,7 @@ SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
 SString LaunchScript::buildRuntimeJavaArgs(const JVMFile* jvm) const {
   SString javaArgs;
   forEachLine(sideFileName(".ja"), [&](const SString& line) {
-    appendWithBlank(javaArgs, jvm ? jvm->resolveForShell(line) : line);
+    appendWithBlank(javaArgs, resolveTags(jvm, line));
   });
   return javaArgs;
 }
@@ -160,6 +154,8 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp2"));
 
   if (environmentMode) {
+    // No shell reads the variable: a home in it is the path as it is.
+    if (m_deferHome) classPath = withHome(classPath, m_jvm->getMacroValue(jvm_tags::kJvmHome), 0);
     const SString variable = tagValue(m_jvm, jvm_tags::kCpEnvVar);
     if (!variable.empty()) {
       PlatformImpl::setEnvironmentVariable(variable, classPath);

@@ -7,6 +7,7 @@
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_tags.h"
+#include "launch/shell_escape.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -54,10 +55,6 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
 
-SString resolveTags(const JVMFile* jvm, const SString& text) {
-  return jvm ? jvm->resolveForShell(text) : text;
-}
-
 // Every occurrence of search replaced, scanning on behind each inserted replacement. An
 // empty search text would match at the same place without end: the subject stays as it is.
 SString replaceAll(const SString& search, const SString& replacement, const SString& subject) {
@@ -69,12 +66,6 @@ SString replaceAll(const SString& search, const SString& replacement, const SStr
     p = result.find(search, p + replacement.length());
   }
   return result;
-}
-
-SString nearCharacter(const char* message, unsigned position, const SString& text) {
-  if (position > text.length()) position = text.length();
-  return SString(message) + " (near character " + convertToString(static_cast<long>(position)) +
-         ")";
 }
 
 }  // namespace
@@ -211,6 +202,41 @@ void LaunchScript::getArguments(const SString& text, unsigned& position, StringD
   }
 }
 
+SString LaunchScript::homeText(const JVMFile* jvm) const {
+  if (m_deferHome && jvm == m_jvm) return SString(g_homeStandIn);
+  return escapeForShell(jvm->getMacroValue(jvm_tags::kJvmHome));
+}
+
+SString LaunchScript::resolveTags(const JVMFile* jvm, const SString& text) const {
+  return jvm ? jvm->resolveWithHomeAs(text, homeText(jvm), 0) : text;
+}
+
+SString LaunchScript::withHome(const SString& text, const SString& home, unsigned position) {
+  SString result(text);
+  const SString standIn(g_homeStandIn);
+  unsigned p = result.find(standIn, position);
+  while (p != SString::npos) {
+    result.replace(p, standIn.length(), home);
+    p = result.find(standIn, p + home.length());
+  }
+  return result;
+}
+
+SString LaunchScript::nearCharacter(const char* message, unsigned position,
+                                    const SString& text) const {
+  if (position > text.length()) position = text.length();
+  long near = static_cast<long>(position);
+  if (m_deferHome) {
+    const SString standIn(g_homeStandIn);
+    const long growth =
+        static_cast<long>(m_shellHome.length()) - static_cast<long>(standIn.length());
+    for (unsigned p = text.find(standIn, 0); p != SString::npos && p + standIn.length() <= position;
+         p = text.find(standIn, p + standIn.length()))
+      near += growth;
+  }
+  return SString(message) + " (near character " + convertToString(near) + ")";
+}
+
 SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
                                      const SString& value) const {
   return tagValue(jvm, jvm_tags::kSystem) + name + tagValue(jvm, jvm_tags::kSystemSeparator) +
@@ -219,6 +245,6 @@ SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
 
 void LaunchScript::throwException(const SString& text, const char* message) const {
   Launcher::logMessage("Launch command:", LOG_INFO);
-  Launcher::logMessage(text, LOG_INFO);
+  Launcher::logMessage(m_deferHome ? withHome(text, m_shellHome, 0) : text, LOG_INFO);
   throw LauncherException(SString("Launch script error: ") + message);
 }

@@ -64,6 +64,16 @@ class LaunchScript final : public MacroHandler {
  private:
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
+  // The text with the description's "@" macros expanded, the home in its shell form.
+  SString resolveTags(const JVMFile* jvm, const SString& text) const;
+  // What "@JVM_HOME@" of the description becomes for now: the stand-in while this script's
+  // command is being expanded, the home escaped for the shell otherwise.
+  SString homeText(const JVMFile* jvm) const;
+  // The text with every stand-in from position on replaced by the home text given.
+  static SString withHome(const SString& text, const SString& home, unsigned position);
+  // The message completed with " (near character N)", N counted as if the home stood in the
+  // text in place of each stand-in.
+  SString nearCharacter(const char* message, unsigned position, const SString& text) const;
 
   SString m_command;
   bool m_logOutput;
@@ -79,6 +89,13 @@ class LaunchScript final : public MacroHandler {
   // Set while "ARCHIVE" is being expanded: a class-path function inside it leaves the archive
   // entry out instead of expanding it again without end.
   mutable bool m_expandingArchive = false;
+  // Set while the command is being expanded: a home that the expansion puts in is held as a
+  // stand-in until the last pass is done, so no pass takes a delimiter in its path for a
+  // macro; m_shellHome is what the stand-in finally becomes.
+  bool m_deferHome = false;
+  SString m_shellHome;
+  // The stand-in: no delimiter, nothing a template holds.
+  static constexpr const char* g_homeStandIn = "\x01JVM_HOME\x01";
 };
 
 #endif

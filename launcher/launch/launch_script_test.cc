@@ -128,8 +128,9 @@ TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
   EXPECT_EQ(str(script.getStdOut()), "[" + home + "]\n[" + home + "]\n");
 }
 
-TEST_F(LaunchScriptTest, HomeNamedByTheTemplateIsNotLookedInto) {
-  // Delimiters in a path found on disk are not macros of the later passes.
+TEST_F(LaunchScriptTest, HomeInTheCommandIsNotLookedInto) {
+  // Delimiters in a path found on disk are not macros of the later passes, wherever the
+  // command takes the home in.
   struct Case {
     const char* name;
     const char* home;
@@ -141,15 +142,21 @@ TEST_F(LaunchScriptTest, HomeNamedByTheTemplateIsNotLookedInto) {
       {"a stand-in byte and shell characters", "/opt/\x01JVM_HOME\x01\"$HOME\"`x`"},
   };
   m_tags.setTagValue("DESC", SString("desc"));
+  m_dir.write("install/setup.ja", "-Dja=@JVM_HOME@\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_tags.setTagValue("JVM_HOME", SString(c.home));
     LaunchScript script(
-        SString("printf '[%%s]\\n' \"@JVM_HOME@/bin\" #TWJ_NOT_SET_ANYWHERE#@JVM_HOME@"), true,
-        false);
+        SString("for a in \"@JVM_HOME@/bin\" #TWJ_NOT_SET_ANYWHERE#@JVM_HOME@ "
+                "\"%SYSTEMPROP%(\"h\",\"@JVM_HOME@\")\" \"%IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")\" "
+                "\"%RUNTIME_JAVAARGS%()\" \"%REPLACE%(\"x\",\"@JVM_HOME@\",\"<x>\")\"; "
+                "do echo \"[$a]\"; done"),
+        true, false);
     script.execute(m_jvm, nullptr, false);
-    EXPECT_EQ(str(script.getStdOut()),
-              "[" + std::string(c.home) + "/bin]\n[" + std::string(c.home) + "]\n");
+    const std::string home = c.home;
+    EXPECT_EQ(str(script.getStdOut()), "[" + home + "/bin]\n[" + home + "]\n[-Dh=" + home +
+                                           "]\n[" + home + "]\n[-Dja=" + home + "]\n[<" + home +
+                                           ">]\n");
   }
 }
 
@@ -192,6 +199,9 @@ TEST_F(LaunchScriptTest, FunctionErrorsAreLoggedAndRaised) {
       {"names are case-sensitive", "%cp%()", "Invalid function name (cp).", nullptr},
       {"a later function fails", "%SYSTEMPROP%(\"a\",\"b\") %FOO%()",
        "Invalid function name (FOO).", "-Da=b %FOO%()"},
+      {"positions count the home put in before",
+       "%SYSTEMPROP%(\"h\",\"@JVM_HOME@:@JVM_HOME@\") %CP%(bare)",
+       "Expected string arg. (near character 27)", "-Dh=/opt/jdk:/opt/jdk %CP%(bare)"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +331,22 @@ TEST_F(LaunchScriptTest, EnvironmentModePutsTheClassPathIntoAVariable) {
   EXPECT_EQ(m_log.lines(),
             (std::vector<std::string>{
                 "Set env var TWJ_TEST_CLASSPATH to first:/x y/a.jar:/apps/app.jar", ""}));
+}
+
+TEST_F(LaunchScriptTest, EnvironmentModeTakesAHomeAsItIs) {
+  // No shell reads the variable, so a home that a function puts in is not escaped there.
+  m_tags.setTagValue("JVM_HOME", SString("/opt/a$b\"c@d"));
+  m_tags.setTagValue("USE_CP_ENV_VAR", SString("1"));
+  m_tags.setTagValue("CP_ENV_VAR", SString("TWJ_TEST_HOME_CLASSPATH"));
+  LaunchScript script(
+      scriptFile("COMMAND: java %CP%() Main\n"
+                 "ARCHIVE: %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@/app.jar\")\n"),
+      true);
+  EXPECT_EQ(str(script.resolve(m_jvm)), "java  Main");
+  EXPECT_EQ(env("TWJ_TEST_HOME_CLASSPATH"), "/opt/a$b\"c@d/app.jar");
+  EXPECT_EQ(m_log.lines(), (std::vector<std::string>{
+                               "Set env var TWJ_TEST_HOME_CLASSPATH to /opt/a$b\"c@d/app.jar", ""}));
+  unsetenv("TWJ_TEST_HOME_CLASSPATH");
 }
 
 TEST_F(LaunchScriptTest, EnvironmentModeWithoutAVariableDropsTheClassPath) {
