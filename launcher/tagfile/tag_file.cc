@@ -89,6 +89,7 @@ void TagFile::load(FILE* stream, const SString& name, long offset, long length) 
   if (!stream || offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
     throw LauncherException(SString(kUnableToRead));
   }
+  std::clearerr(stream);  // only a failure of this load's own reads counts
   // Offset and length come from an archive's index; a region that would end beyond the
   // largest position ends with the stream.
   long end = -1;

@@ -189,6 +189,17 @@ TEST_F(TagFiles, ReadErrorsEndTheLoad) {
   }
   std::fclose(stream);
   EXPECT_FALSE(file.isLoaded());
+
+  // An earlier failure on the same stream (here a write to a stream opened for reading) is
+  // not this load's.
+  stream = std::fopen(p.c_str(), "r");
+  ASSERT_EQ(std::fputc('x', stream), EOF);
+  ASSERT_TRUE(std::ferror(stream));
+  TagFile later;
+  later.load(stream, SString("write-only.tag"), 0, -1);
+  std::fclose(stream);
+  EXPECT_TRUE(later.isLoaded());
+  EXPECT_STREQ(later.getTagValue("A").c_str(), "1");
 }
 
 TEST_F(TagFiles, LoadsARegionOfALargerFile) {
