@@ -120,10 +120,15 @@ TEST_F(Frame, DoubleBytePathsKeepTheirSecondByte) {
   machine.apply();
   const std::string directory = machine.hostPath("C:\\") + "/\x95\x5C";
   ASSERT_TRUE(std::filesystem::create_directory(directory));
-  const ProgramResult result = runCheck({"locked:C:\\\\u8868\\x.txt"});
+  // A directory whose name ends in U+8868 is probed as it is, with or without a backslash.
+  const ProgramResult result = runCheck({"locked:C:\\\\u8868\\x.txt",
+                                         "writable:C:\\\\u8868", "writable:C:\\\\u8868\\"});
   EXPECT_EQ(0, result.exitStatus);
-  EXPECT_EQ("false\n", result.output);
+  EXPECT_EQ("false\ntrue\ntrue\n", result.output);
   EXPECT_TRUE(std::filesystem::exists(directory + "/x.txt")) << "the probe made the file";
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(directory),
+                             std::filesystem::directory_iterator()))
+      << "no probe file left behind";
 }
 
 // The library and the machine's library copied together into a directory of their own

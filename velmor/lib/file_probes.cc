@@ -5,6 +5,7 @@
 #include <cstring>
 #include <jni.h>
 #include <string>
+#include <vector>
 
 #include "com_zyn_wizard_platform_os2_OS2FileServiceImpl.h"
 #include "drives.h"
@@ -42,12 +43,22 @@ bool findFreeProbeName(char* directory) {
 }
 
 int probeDirectory(const char* directory) {
-  const ProbeDirectory shaped = shapeProbeDirectory(directory);
+  if (directory == nullptr || directory[0] == '\0') {
+    return kInvalidPath;
+  }
+  // Shaped in UCS-2: in a double-byte code page the second byte of the last character may
+  // be 0x5C, which is no final backslash to drop.
+  UniChar ucs[2 * kNativeBuffer];
+  toUnicode(directory, ucs, 2 * kNativeBuffer);
+  std::u16string wide(ucs, ucs + UniStrlen(ucs));
+  const BasicProbeDirectory<char16_t> shaped = shapeProbeDirectory(wide.c_str());
   if (!shaped.valid) {
     return kInvalidPath;
   }
+  std::vector<UniChar> shapedUcs(shaped.path.begin(), shaped.path.end());
+  shapedUcs.push_back(0);
   char path[kNativeBuffer];
-  std::memcpy(path, shaped.path.c_str(), shaped.path.size() + 1);
+  fromUnicode(shapedUcs.data(), path, sizeof path);
   if (!shaped.isRoot) {
     FILESTATUS3 status = {};
     if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR ||

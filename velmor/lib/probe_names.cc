@@ -11,13 +11,20 @@ std::string probeName(const std::string& directory, unsigned counter) {
   return directory + name;
 }
 
-ProbeDirectory shapeProbeDirectory(const char* directory) {
-  ProbeDirectory result;
-  if (directory == nullptr || directory[0] == '\0') {
+namespace {
+
+template <typename Char>
+BasicProbeDirectory<Char> shape(const Char* directory) {
+  BasicProbeDirectory<Char> result;
+  if (directory == nullptr || directory[0] == 0) {
     return result;
   }
   // The work copy holds 260 bytes, as every native path does.
-  result.path.assign(directory, strnlen(directory, 259));
+  std::size_t length = 0;
+  while (length < 259 && directory[length] != 0) {
+    ++length;
+  }
+  result.path.assign(directory, length);
   if (result.path.size() < 2 || result.path[1] != ':') {
     return result;
   }
@@ -31,6 +38,14 @@ ProbeDirectory shapeProbeDirectory(const char* directory) {
   }
   result.isRoot = result.path.size() == root + 1;
   return result;
+}
+
+}  // namespace
+
+ProbeDirectory shapeProbeDirectory(const char* directory) { return shape(directory); }
+
+BasicProbeDirectory<char16_t> shapeProbeDirectory(const char16_t* directory) {
+  return shape(directory);
 }
 
 std::string tempDirectoryCandidate(char bootLetter, int counter) {

@@ -17,12 +17,17 @@ std::string probeName(const std::string& directory, unsigned counter);
 // after the root is dropped. `valid` is false when the text is empty or has no colon as its
 // second character; `isRoot` is true when nothing follows the drive's root, which is then
 // not queried.
-struct ProbeDirectory {
+// The UCS-2 form serves double-byte code pages, where the second byte of a final character
+// may be 0x5C and must not be taken for a final backslash.
+template <typename Char>
+struct BasicProbeDirectory {
   bool valid = false;
   bool isRoot = false;
-  std::string path;
+  std::basic_string<Char> path;
 };
+using ProbeDirectory = BasicProbeDirectory<char>;
 ProbeDirectory shapeProbeDirectory(const char* directory);
+BasicProbeDirectory<char16_t> shapeProbeDirectory(const char16_t* directory);
 
 // Candidates for the temporary directory on drive `bootLetter`: counter 0 gives "X:\TMP",
 // 1 to 998 give "X:\TMP1" to "X:\TMP998".

@@ -38,7 +38,29 @@ TEST(ShapeProbeDirectory, RootsAndTrailingBackslashes) {
       EXPECT_EQ(c.path, shaped.path) << c.name;
     }
   }
-  EXPECT_FALSE(shapeProbeDirectory(nullptr).valid);
+  EXPECT_FALSE(shapeProbeDirectory(static_cast<const char*>(nullptr)).valid);
+}
+
+// In UCS-2 a character whose second code-page byte is 0x5C is one character, not a final
+// backslash.
+TEST(ShapeProbeDirectory, WideFormKeepsTheLastCharacter) {
+  struct Case {
+    const char* name;
+    std::u16string input;
+    bool isRoot;
+    std::u16string path;
+  };
+  const Case cases[] = {
+      {"ends in U+8868", u"C:\\\u8868", false, u"C:\\\u8868"},
+      {"U+8868 and a final backslash", u"C:\\\u8868\\", false, u"C:\\\u8868"},
+      {"root", u"C:", true, u"C:\\"},
+  };
+  for (const Case& c : cases) {
+    const BasicProbeDirectory<char16_t> shaped = shapeProbeDirectory(c.input.c_str());
+    EXPECT_TRUE(shaped.valid) << c.name;
+    EXPECT_EQ(c.isRoot, shaped.isRoot) << c.name;
+    EXPECT_TRUE(c.path == shaped.path) << c.name;
+  }
 }
 
 TEST(ShapeProbeDirectory, LongInputIsCutToTheBuffer) {

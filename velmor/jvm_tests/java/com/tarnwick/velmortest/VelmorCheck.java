@@ -12,7 +12,8 @@ import com.zyn.wizard.platform.os2.OS2RIPLService;
  * "ServiceException CODE". Actions: "boot", "drives", "feature:ID:FOLDER" (an empty folder
  * passes null), "resolve:VARIABLE", "clients", "profile:TEXT" (writes TEXT into C:\\CHECK.INI,
  * "\\uXXXX" standing for a character, and reads it back: "same" or the escaped text read),
- * "locked:PATH" (isFileLocked of PATH, escaped the same way).
+ * "locked:PATH" and "writable:PATH" (isFileLocked and isDirectoryWritable of PATH, escaped
+ * the same way).
  */
 public class VelmorCheck {
     public static void main(String[] args) {
@@ -47,6 +48,10 @@ public class VelmorCheck {
                     }
                     case "locked":
                         System.out.println(files.isFileLocked(
+                                unescape(argument.substring(argument.indexOf(':') + 1))));
+                        break;
+                    case "writable":
+                        System.out.println(files.isDirectoryWritable(
                                 unescape(argument.substring(argument.indexOf(':') + 1))));
                         break;
                     case "boot":
