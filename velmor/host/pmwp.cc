@@ -337,6 +337,18 @@ std::string directoryNameFor(const MachineConfig& machine, const std::string& ti
   return name;
 }
 
+// Whether `path` ends in a backslash of its own, not in the second byte of a double-byte
+// character.
+bool endsInBackslash(const MachineConfig& machine, const std::string& path) {
+  std::size_t at = 0;
+  std::size_t last = 0;
+  while (at < path.size()) {
+    last = at;
+    at += characterSize(machine.codePage, path, at);
+  }
+  return !path.empty() && at - last == 1 && path[last] == '\\';
+}
+
 bool setLongName(const MachineConfig& machine, const std::string& hostPath, const std::string& title) {
   ExtendedAttribute ea;
   ea.name = ".LONGNAME";
@@ -355,7 +367,7 @@ ULONG createFolder(Shell& shell, const std::string& title, ULONG folder, const s
                    ULONG mode, const std::string& id) {
   std::string name = directoryNameFor(*shell.machine, title);
   if (name.empty()) return 0;
-  std::string os2Path = folderPath + (folderPath.back() == '\\' ? "" : "\\") + name;
+  std::string os2Path = folderPath + (endsInBackslash(*shell.machine, folderPath) ? "" : "\\") + name;
   ResolvedPath path = resolvePath(*shell.machine, os2Path.c_str());
   if (path.rc != NO_ERROR) return 0;
   if (path.exists) {

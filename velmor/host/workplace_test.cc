@@ -187,6 +187,15 @@ TEST_F(WorkplaceTest, DoubleByteTitlesNameTheirDirectoryWhole) {
   char path[260];
   ASSERT_TRUE(WinQueryObjectPath(folder, path, sizeof path));
   EXPECT_EQ(std::string(path), "C:\\DESKTOP\\" + title);
+  // A folder inside it is below it, not beside it.
+  const std::string inner = "\x95\x5C";  // U+8868
+  HOBJECT outer = WinCreateObject("WPFolder", inner.c_str(), "OBJECTID=<OUTER>", "<WP_DESKTOP>", 0);
+  ASSERT_NE(outer, 0u);
+  HOBJECT nested = WinCreateObject("WPFolder", "Nested", nullptr, "<OUTER>", 0);
+  ASSERT_NE(nested, 0u);
+  ASSERT_TRUE(WinQueryObjectPath(nested, path, sizeof path));
+  EXPECT_EQ(std::string(path), "C:\\DESKTOP\\" + inner + "\\Nested");
+  EXPECT_TRUE(hostExists(cDir_ + "/DESKTOP/" + inner + "/Nested"));
 }
 
 TEST_F(WorkplaceTest, ShellsInSeveralProcessesKeepEachOthersObjects) {
