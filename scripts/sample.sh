@@ -26,8 +26,6 @@ build/bin/launcher-pack check "$sample"
 # The launcher's temporary files go to TMPDIR when it is set, else to /var/tmp.
 tmp=${TMPDIR:-/var/tmp}
 before=$(find "$tmp" -maxdepth 1 -name 'twj*' | sort)
-# Absolute: the launcher changes into its own directory to run the JVMs, and the log file is
-# opened again for every line.
 log=$PWD/build/examples/sample-installer.log
 rm -f "$log"
 

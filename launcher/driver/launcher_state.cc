@@ -1,5 +1,8 @@
 #include "driver/launcher.h"
 
+#include "core/text_helpers.h"
+#include "driver/launcher_path.h"
+
 // Defined in one place so that they are constructed in this order before main and destroyed
 // in the reverse order after it.
 SString Launcher::m_logFileName;
@@ -14,7 +17,16 @@ SString Launcher::m_applicationArchive;
 bool Launcher::m_logFileInitialized = false;
 bool Launcher::m_showJavaConsole = false;
 
-void Launcher::setLogFileName(const SString& name) { m_logFileName = name; }
+void Launcher::setLogFileName(const SString& name) {
+  m_logFileName = name;
+  // The log is opened anew for every line and running a program changes the launcher's
+  // working directory, so a relative name is tied to the directory it was given in.
+  if (name.empty() || name[0] == '/') return;
+  SString directory = currentWorkingDirectory();
+  if (directory.empty()) return;
+  appendPathSeparator(directory);
+  m_logFileName = directory + name;
+}
 
 SString Launcher::getLauncherFileName() { return m_launcherFileName; }
 

@@ -69,4 +69,15 @@ TEST_F(LogFile, EmptyNameOrUnopenableFileLosesTheLine) {
   EXPECT_EQ(contents(), "------------------\nfound\n");
 }
 
+TEST_F(LogFile, RelativeNameStaysInTheDirectoryItWasGivenIn) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  Launcher::setLogFileName("run.log");
+  ASSERT_EQ(chdir("/"), 0);  // as running a program in another directory does
+  Launcher::logMessage("after the change", LOG_INFO);
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(contents(), "------------------\nafter the change\n");
+}
+
 }  // namespace
