@@ -168,6 +168,8 @@ char* get_msg(int id, const char* argument);
 // The directory that new temporary files and directories go into: TMPDIR when usable, else
 // the launcher's temporary directory, else /var/tmp/, else /tmp; always an absolute path.
 SString temporaryEntryDirectory();
+// Deletes the entries of both clean-up lists, files first (the first two steps of cleanup).
+void deleteListedTemporaryEntries();
 
 // Removes one file or one empty directory; on failure logs a warning and returns false.
 bool deleteOneFile(const SString& path);

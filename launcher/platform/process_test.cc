@@ -278,6 +278,67 @@ TEST_F(ProcessTest, ReplaceModeReturnsWhenTheProgramCannotStart) {
   }
 }
 
+// Puts the read end of a new pipe on descriptor 3 and its write end on descriptor 4, where
+// every process started from here (and the helper of a hand-over) inherits them.
+void pipeOnThreeAndFour() {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  int readEnd = fcntl(ends[0], F_DUPFD, 10);
+  int writeEnd = fcntl(ends[1], F_DUPFD, 10);
+  close(ends[0]);
+  close(ends[1]);
+  dup2(readEnd, 3);
+  dup2(writeEnd, 4);
+  close(readEnd);
+  close(writeEnd);
+}
+
+TEST_F(ProcessTest, ReplaceModeLeavesTheTemporaryEntriesOnlyOnceTheProgramRuns) {
+  // The program waits until every other holder of the pipe on descriptor 4 has gone (the
+  // hand-over's helper is the last one, and it goes once it is done), then reports.
+  std::string waiter = m_tree.file(
+      "waiter.sh",
+      "#!/bin/sh\nexec 4>&-\ncat <&3 >/dev/null\n"
+      "for p in \"$@\"; do if [ -e \"$p\" ]; then echo kept; else echo gone; fi; done\n");
+  chmod(waiter.c_str(), 0755);
+  std::string temp = m_tree.dir("temp");
+  struct HandOverCase {
+    const char* name;
+    std::string program;
+    const char* printed;
+  };
+  const HandOverCase cases[] = {
+      {"the program runs: the entries go", waiter, "gone\ngone\n"},
+      {"the program cannot start: the launcher keeps them", m_tree.path("missing"),
+       "returned\nkept\nkept\n"},
+  };
+  for (const HandOverCase& c : cases) {
+    std::string printed = runInChildProcess([&] {
+      ScopedEnv tmpdir("TMPDIR", nullptr);
+      PlatformImpl::m_sdqCreatedFiles.clear();
+      PlatformImpl::m_sdqCreatedDrs.clear();
+      PlatformImpl::setSystemTempDir(temp.c_str());
+      std::string file = PlatformImpl::createTempFile().c_str();
+      std::string dir = PlatformImpl::createTempSubDirectory().c_str();
+      std::fclose(std::fopen((dir + "/member.jar").c_str(), "w"));
+      pipeOnThreeAndFour();
+      PlatformImpl::executeProcess(("\"" + c.program + "\" " + file + " " + dir).c_str(), "", true,
+                                   false, false, nullptr, nullptr);
+      // Still the launcher: wait for the helper's end as the program would have.
+      std::printf("returned\n");
+      close(4);
+      char buffer[16];
+      while (read(3, buffer, sizeof buffer) > 0) {
+      }
+      for (const std::string& p : {file, dir}) {
+        std::printf("%s\n", access(p.c_str(), F_OK) == 0 ? "kept" : "gone");
+      }
+      deleteListedTemporaryEntries();
+    });
+    EXPECT_EQ(printed, c.printed) << c.name;
+  }
+}
+
 TEST_F(ProcessTest, ReadFromFileDrainsAStream) {
   const size_t size = 3 * 4096 + 100;
   std::string path = m_tree.file("data", pattern('r', size));

@@ -118,9 +118,17 @@ void PlatformImpl::removeDirFromCleanupList(const SString& path) {
   removeFirst(m_sdqCreatedDrs, path);
 }
 
+void deleteListedTemporaryEntries() {
+  for (long i = 0; i < PlatformImpl::m_sdqCreatedFiles.count; ++i) {
+    PlatformImpl::deleteFile(PlatformImpl::m_sdqCreatedFiles.at(i));
+  }
+  for (long i = 0; i < PlatformImpl::m_sdqCreatedDrs.count; ++i) {
+    PlatformImpl::deleteFile(PlatformImpl::m_sdqCreatedDrs.at(i));
+  }
+}
+
 void PlatformImpl::cleanup() {
-  for (long i = 0; i < m_sdqCreatedFiles.count; ++i) deleteFile(m_sdqCreatedFiles.at(i));
-  for (long i = 0; i < m_sdqCreatedDrs.count; ++i) deleteFile(m_sdqCreatedDrs.at(i));
+  deleteListedTemporaryEntries();
   if (m_deleteLauncher) deleteLauncher();
 }
 
