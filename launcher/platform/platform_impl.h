@@ -124,7 +124,9 @@ class PlatformImpl {
   // Runs a command. With spawn true, through the shell in a child process that the launcher
   // waits for, optionally capturing its standard output and standard error (appended to the
   // given texts, which may be null). With spawn false, replaces the launcher by the program;
-  // returns only when that fails. displayConsole is accepted and ignored on this platform.
+  // returns only when that fails, and once the program runs, a helper process deletes the
+  // entries of the clean-up lists (the launcher's own clean-up no longer runs). displayConsole
+  // is accepted and ignored on this platform.
   static void executeProcess(const SString& command, const SString& workingDirectory,
                              bool displayConsole, bool capture, bool spawn,
                              SString* standardOutput, SString* standardError);
