@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "archive/file_index.h"
 #include "atomic_output_file.h"
+#include "core/launcher_exception.h"
 
 namespace {
 
@@ -86,16 +88,18 @@ long long copyFile(const std::string& path, FILE* out, long long room, std::stri
 }
 
 // True when the file ends in an archive trailer: a packed installer rather than a bare launcher.
-bool endsInArchive(const std::string& path, long long size) {
-  if (size < ArchiveFormat::kTrailerSize) return false;
+// Read as the launcher reads its own trailer.
+bool endsInArchive(const std::string& path) {
   Stream in(std::fopen(path.c_str(), "rb"));
-  unsigned char trailer[ArchiveFormat::kTrailerSize];
-  if (!in || std::fseek(in.get(), -static_cast<long>(sizeof trailer), SEEK_END) != 0 ||
-      std::fread(trailer, 1, sizeof trailer, in.get()) != sizeof trailer) {
+  if (!in) return false;
+  try {
+    long indexOffset = 0;
+    long identification = 0;
+    loadTrailer(in.get(), indexOffset, identification);
+    return isArchiveIdentification(identification);
+  } catch (const LauncherException&) {
     return false;
   }
-  return static_cast<std::uint32_t>(ArchiveFormat::decodeInt32(
-             trailer + ArchiveFormat::kIndexOffsetSize)) == ArchiveFormat::kIdentificationValue;
 }
 
 unsigned executableMode() {
@@ -154,7 +158,7 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   long long size = 0;
   if (!regularFileSize(launcher, size, error)) return false;
   total += size;
-  if (endsInArchive(launcher, size)) {
+  if (endsInArchive(launcher)) {
     warnings.push_back(launcher +
                        " already carries a launcher archive; its files are not part "
                        "of the new one");

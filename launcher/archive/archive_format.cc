@@ -17,18 +17,6 @@ static_assert(sizeof(kFileTypeNames) / sizeof(kFileTypeNames[0]) == kHighestFile
 
 }  // namespace
 
-std::int32_t decodeInt32(const unsigned char* bytes) {
-  std::uint32_t value = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
-                        (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
-  // Two's complement reinterpretation without relying on implementation-defined conversion.
-  return value <= 0x7FFFFFFFu ? std::int32_t(value) : -std::int32_t(~value) - 1;
-}
-
-std::int16_t decodeInt16(const unsigned char* bytes) {
-  unsigned value = (unsigned(bytes[0]) << 8) | unsigned(bytes[1]);
-  return value <= 0x7FFFu ? std::int16_t(value) : std::int16_t(-int(~value & 0xFFFFu) - 1);
-}
-
 void encodeInt32(std::int32_t value, unsigned char* bytes) {
   std::uint32_t bits = std::uint32_t(value);
   bytes[0] = static_cast<unsigned char>(bits >> 24);

@@ -14,6 +14,8 @@
 // the file. The embedded files and the index may lie anywhere before the trailer.
 //
 // Plain functions and constants only: no launcher type, so that the tool can use them too.
+// Reading a stored number back is the platform layer's (PlatformImpl::convertToLong and
+// convertToShort), which the launcher's index reader calls; this file holds the writing side.
 #ifndef LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 #define LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 
@@ -57,9 +59,7 @@ constexpr long kMaxNameLength = 32767;
 constexpr int kLowestFileType = FILE_TYPE_INSTRUCTIONS;
 constexpr int kHighestFileType = FILE_TYPE_EMBEDDED_LAUNCHER;
 
-// Byte order of every integer of the archive.
-std::int32_t decodeInt32(const unsigned char* bytes);
-std::int16_t decodeInt16(const unsigned char* bytes);
+// Stores a number in the archive's byte order, most significant byte first.
 void encodeInt32(std::int32_t value, unsigned char* bytes);
 void encodeInt16(std::int16_t value, unsigned char* bytes);
 

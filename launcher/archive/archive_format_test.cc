@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/platform_impl.h"
+
 namespace {
 
 std::string bytes(std::initializer_list<unsigned> values) {
@@ -12,11 +14,9 @@ std::string bytes(std::initializer_list<unsigned> values) {
   return out;
 }
 
-const unsigned char* raw(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-TEST(ArchiveFormatTest, DecodesBigEndianNumbers) {
+// The writer's byte order against the reader's: what encodeInt32 stores, the platform layer
+// that the index reader decodes through gives back.
+TEST(ArchiveFormatTest, StoresBigEndianNumbersThatTheReaderDecodes) {
   struct Case {
     const char* name;
     std::string stored;
@@ -30,14 +30,15 @@ TEST(ArchiveFormatTest, DecodesBigEndianNumbers) {
       {"smallest", bytes({0x80, 0x00, 0x00, 0x00}), -2147483647L - 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ArchiveFormat::decodeInt32(raw(c.stored)), c.expected) << c.name;
+    std::string stored = c.stored;
+    EXPECT_EQ(PlatformImpl::convertToLong(&stored[0]), c.expected) << c.name;
     unsigned char encoded[4];
     ArchiveFormat::encodeInt32(static_cast<std::int32_t>(c.expected), encoded);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(encoded), 4), c.stored) << c.name;
   }
 }
 
-TEST(ArchiveFormatTest, DecodesSixteenBitNumbersFromBothBytes) {
+TEST(ArchiveFormatTest, StoresSixteenBitNumbersInBothBytes) {
   struct Case {
     const char* name;
     std::string stored;
@@ -49,7 +50,8 @@ TEST(ArchiveFormatTest, DecodesSixteenBitNumbersFromBothBytes) {
       {"longest name", bytes({0x7F, 0xFF}), 32767},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ArchiveFormat::decodeInt16(raw(c.stored)), c.expected) << c.name;
+    std::string stored = c.stored;
+    EXPECT_EQ(PlatformImpl::convertToShort(&stored[0]), c.expected) << c.name;
     unsigned char encoded[2];
     ArchiveFormat::encodeInt16(static_cast<std::int16_t>(c.expected), encoded);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(encoded), 2), c.stored) << c.name;

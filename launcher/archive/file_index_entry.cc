@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/launcher_exception.h"
+#include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
 FileIndexEntry::FileIndexEntry()
@@ -43,17 +44,13 @@ unsigned getBytes(FILE* stream, char* buffer, unsigned n) {
 }
 
 long loadLongValue(FILE* stream, const char* errorText) {
-  unsigned char bytes[4];
-  if (getBytes(stream, reinterpret_cast<char*>(bytes), sizeof bytes) != sizeof bytes) {
-    throw LauncherException(errorText);
-  }
-  return ArchiveFormat::decodeInt32(bytes);
+  char bytes[4];
+  if (getBytes(stream, bytes, sizeof bytes) != sizeof bytes) throw LauncherException(errorText);
+  return PlatformImpl::convertToLong(bytes);
 }
 
 short loadShortValue(FILE* stream, const char* errorText) {
-  unsigned char bytes[2];
-  if (getBytes(stream, reinterpret_cast<char*>(bytes), sizeof bytes) != sizeof bytes) {
-    throw LauncherException(errorText);
-  }
-  return ArchiveFormat::decodeInt16(bytes);
+  char bytes[2];
+  if (getBytes(stream, bytes, sizeof bytes) != sizeof bytes) throw LauncherException(errorText);
+  return PlatformImpl::convertToShort(bytes);
 }
