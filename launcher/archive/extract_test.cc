@@ -208,12 +208,34 @@ TEST_F(ExtractTest, ShortWriteReportsItsErrorNumberAndLeavesNoPartialFile) {
 }
 
 TEST_F(ExtractTest, TruncatedExecutableGivesWhatIsThere) {
-  load({{3, 1, "cut.jar", "ABCDEFGH"}});
-  FileIndexEntry& cut = entry(0);
-  cut.m_length = 1000000;  // far beyond the end of the executable
-  std::string expected = archive.substr(static_cast<std::size_t>(cut.m_offset));
-  EXPECT_EQ(extractFailure(cut, target), "(none)");
-  EXPECT_EQ(readFile(target + "/cut.jar"), expected);
+  load({{3, 1, "cut.jar", patternBytes(130000, 8)}});
+  const long size = static_cast<long>(archive.size());
+  // Each round reads one chunk and counts one progress step, also the round that finds the
+  // executable at its end.
+  struct Case {
+    const char* name;
+    long offset;
+    long length;
+    long steps;
+  } cases[] = {
+      {"ends inside the first chunk", size - 1000, 1000000, 1},
+      {"ends inside the third chunk", size - 122879, 1000000, 3},
+      {"ends after exactly one chunk", size - 61439, 1000000, 2},
+      {"ends after a chunk and a byte", size - 61440, 1000000, 2},
+      {"starts behind the end", size + 100, 10, 1},
+      {"starts at the end", size, 61439, 1},
+  };
+  for (const Case& c : cases) {
+    FileIndexEntry& cut = entry(0);
+    cut.m_offset = c.offset;
+    cut.m_length = c.length;
+    std::string expected =
+        c.offset >= size ? std::string() : archive.substr(static_cast<std::size_t>(cut.m_offset));
+    long before = ui_progress;
+    EXPECT_EQ(extractFailure(cut, target), "(none)") << c.name;
+    EXPECT_EQ(ui_progress - before, c.steps) << c.name;
+    EXPECT_EQ(readFile(target + "/cut.jar"), expected) << c.name;
+  }
 }
 
 TEST_F(ExtractTest, CancelRequestStopsTheCopyAndRemovesTheFile) {

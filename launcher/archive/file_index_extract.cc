@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -37,7 +38,11 @@ void FileIndexEntry::loadTagFile(FILE* stream) {
   if (!ArchiveFormat::isTagFileType(m_fileType)) return;
   delete m_tagFile;
   m_tagFile = new TagFile();
-  m_tagFile->load(stream, m_fileName, m_offset, m_length);
+  // The reader computes offset + length, which must stay within a long (32 bits in the 32-bit
+  // launcher); a region reaching further ends at the end of the file all the same.
+  long length = m_length;
+  if (m_offset >= 0 && length > LONG_MAX - m_offset) length = LONG_MAX - m_offset;
+  m_tagFile->load(stream, m_fileName, m_offset, length);
 }
 
 SString FileIndexEntry::extract(const SString& directory) const {
@@ -88,14 +93,15 @@ SString FileIndexEntry::extract(const SString& directory) const {
       std::size_t wanted =
           remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) : kCopyBufferSize;
       std::size_t got = std::fread(buffer.get(), 1, wanted, source.get());
-      if (got == 0) {
-        // End of a truncated executable ends the copy; a read error is a failure, not a
-        // silently short file.
-        if (std::ferror(source.get())) fail(errno ? errno : EIO);
+      // A read error is a failure, not a silently short file.
+      if (got == 0 && (std::ferror(source.get()) || !std::feof(source.get()))) {
+        fail(errno ? errno : EIO);
         break;
       }
+      // The end of a truncated executable ends the copy after this round, which still counts
+      // as a chunk read, like every other round.
       position += static_cast<long long>(got);
-      if (std::fwrite(buffer.get(), 1, got, target) < got) fail(errno ? errno : EIO);
+      if (got > 0 && std::fwrite(buffer.get(), 1, got, target) < got) fail(errno ? errno : EIO);
       if (std::fflush(target) != 0) fail(errno ? errno : EIO);
       PlatformImpl::advanceUIProgress(1);
     }

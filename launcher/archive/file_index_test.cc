@@ -12,6 +12,7 @@
 
 #include "archive/archive_test_fixture.h"
 #include "core/launcher_exception.h"
+#include "tagfile/tag_file.h"
 
 namespace {
 
@@ -239,6 +240,41 @@ TEST_F(FileIndexTest, TrailerCutOffFailsWithItsFieldMessage) {
     } catch (const LauncherException& e) {
       EXPECT_STREQ(e.message.c_str(), c.message) << c.name;
     }
+  }
+}
+
+TEST_F(FileIndexTest, TagFileOfAnEntryIsReadFromItsRegionOnly) {
+  const std::string first = "A: 1\n";
+  const std::string bytes = "LAUNCHER" + first + "B: 2\n";
+  struct Case {
+    const char* name;
+    int type;
+    long offset;
+    long length;
+    bool parsed;
+    const char* a;
+    const char* b;
+  } cases[] = {
+      {"its own bytes", 1, 8, static_cast<long>(first.size()), true, "1", ""},
+      {"launch script", 2, 8 + static_cast<long>(first.size()), 5, true, "", "2"},
+      {"empty region", 0, 8, 0, true, "", ""},
+      // offset + length beyond the largest long: up to the end of the file.
+      {"region past the largest offset", 0, 8, 0x7FFFFFFF, true, "1", "2"},
+      {"not a tag file type", 3, 8, 5, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Stream stream = open(bytes);
+    FileIndexEntry entry;
+    entry.m_fileType = c.type;
+    entry.m_offset = c.offset;
+    entry.m_length = c.length;
+    entry.m_fileName = "part.tag";
+    entry.loadTagFile(stream.get());
+    ASSERT_EQ(entry.m_tagFile != nullptr, c.parsed) << c.name;
+    if (!entry.m_tagFile) continue;
+    EXPECT_TRUE(entry.m_tagFile->isLoaded()) << c.name;
+    EXPECT_STREQ(entry.m_tagFile->getTagValue("A").c_str(), c.a) << c.name;
+    EXPECT_STREQ(entry.m_tagFile->getTagValue("B").c_str(), c.b) << c.name;
   }
 }
 
