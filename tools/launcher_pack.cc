@@ -127,8 +127,9 @@ int runCreate(const std::vector<std::string>& arguments) {
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "launcher-pack: warning: %s\n", warning.c_str());
   }
+  // The message names the file it is about, an input as often as the output.
   if (!ok) {
-    std::fprintf(stderr, "launcher-pack: %s: %s\n", output.c_str(), error.c_str());
+    std::fprintf(stderr, "launcher-pack: %s\n", error.c_str());
     return kFailed;
   }
   return kOk;

@@ -158,7 +158,8 @@ TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
 
   ToolRun missing = run({"create", "-o", dir.file("out"), dir.file("launcher-missing")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err,
+            "launcher-pack: " + dir.file("launcher-missing") + ": No such file or directory\n");
   EXPECT_FALSE(exists(dir.file("out")));
 }
 
