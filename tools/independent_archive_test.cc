@@ -1,0 +1,434 @@
+// The launcher and launcher-pack against a second, separate implementation of the archive
+// layout that lives only in this file: a writer whose archives the real launcher must read and
+// extract byte for byte, and a reader that must accept what the real launcher-pack writes.
+//
+// The layout, from the end of the file backwards: an 8-byte trailer (index offset, then the
+// bytes CA 82 CA 82); at the index offset a file count and that many entries of type (1 byte),
+// file id, length and offset (4 bytes each), name length (2 bytes) and the name. Numbers are
+// big-endian and signed; offsets count from the first byte of the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/archive_test_fixture.h"
+#include "driver/test_process.h"
+
+namespace {
+
+using archive_test::exists;
+using archive_test::listDirectory;
+using archive_test::readFile;
+using archive_test::TempDir;
+using archive_test::writeFile;
+
+// ---- The second writer ----
+
+// The low `width` bytes of the number, most significant first.
+std::string bigEndian(std::uint64_t number, int width) {
+  std::string out;
+  for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
+    out += static_cast<char>((number >> shift) & 0xFF);
+  }
+  return out;
+}
+
+std::string signed32(std::int64_t number) {
+  return bigEndian(static_cast<std::uint64_t>(number) & 0xFFFFFFFFu, 4);
+}
+
+struct StoredEntry {
+  unsigned type;
+  std::int64_t id;
+  std::int64_t length;
+  std::int64_t offset;
+  std::string name;
+};
+
+std::string storedEntry(const StoredEntry& e) {
+  return bigEndian(e.type, 1) + signed32(e.id) + signed32(e.length) + signed32(e.offset) +
+         bigEndian(e.name.size(), 2) + e.name;
+}
+
+std::string storedIndex(const std::vector<StoredEntry>& entries) {
+  std::string out = signed32(static_cast<std::int64_t>(entries.size()));
+  for (const StoredEntry& e : entries) out += storedEntry(e);
+  return out;
+}
+
+std::string storedTrailer(std::int64_t indexOffset, std::uint32_t identification = 0xCA82CA82u) {
+  return signed32(indexOffset) + bigEndian(identification, 4);
+}
+
+// Bytes whose every position differs from its neighbours, so that a shifted copy shows.
+std::string distinctBytes(std::size_t n, unsigned salt) {
+  std::string out(n, '\0');
+  std::uint64_t x = 0x9E3779B97F4A7C15ull ^ salt;
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+// What the launcher logs for one entry: five lines, numbers in decimal.
+std::string loggedEntry(const StoredEntry& e) {
+  return "file type: " + std::to_string(e.type) + "\n  file id: " + std::to_string(e.id) +
+         "\n  length: " + std::to_string(e.length) + "\n  offset: " + std::to_string(e.offset) +
+         "\n  file name: " + e.name + "\n";
+}
+
+const char kSeparator[] = "------------------\n";
+const char kIndexLoadFailed[] = "Unable to load the launcher file index. ";
+const char kExtractFailed[] = "Unable to extract embedded files from the launcher. ";
+
+class IndependentArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcherBytes = readFile(LAUNCHER_BINARY);
+    ASSERT_GT(launcherBytes.size(), 0u);
+    // The cut cases below read the trailer's index offset as index fields; they rely on its
+    // first byte being 0, that is on a launcher under 16 MB.
+    ASSERT_LT(launcherBytes.size(), 0x1000000u);
+    work = dir.file("work");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    log = dir.file("launcher.log");
+  }
+
+  // Writes the installer, runs it in the work directory with a log file and the arguments.
+  ProcessResult runInstaller(const std::string& bytes, std::vector<std::string> args) {
+    std::string installer = dir.file("installer");
+    writeFile(installer, bytes);
+    chmod(installer.c_str(), 0755);
+    std::remove(log.c_str());
+    args.insert(args.begin(), {installer, "-tw:log", log});
+    return runProcess(installer, args, environmentWith({{"LANG", "C"}}), work);
+  }
+
+  TempDir dir;
+  std::string launcherBytes;
+  std::string work;
+  std::string log;
+};
+
+TEST_F(IndependentArchiveTest, LauncherExtractsEveryFileByteForByte) {
+  struct Member {
+    unsigned type;
+    std::int64_t id;
+    std::string name;
+    std::string content;
+    long chunks;  // progress steps of its extraction
+  };
+  const std::string shared = distinctBytes(150000, 4);
+  const std::vector<Member> members = {
+      {0, 1, "install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n", 1},
+      {1, 2, "jvm-a.tag", "JVM_EXE: bin/java\n", 1},
+      {2, 3, "launch.tag", "DESC: Independent\n", 1},
+      {3, 4, "lib.jar", shared, 3},
+      {4, -1, "jre-setup.bin", distinctBytes(61439, 5), 1},
+      {5, 2147483647, "verify.jar", "", 0},
+      {6, 6, std::string(196, 'a') + ".zip", shared, 3},  // a 200-byte name, bytes shared
+      {7, -2147483647 - 1, "second-launcher", distinctBytes(61440, 7), 2},
+      {1, 2, "jvm-b.tag", "JVM_EXE: jre/bin/java\n", 1},  // an id used twice
+      {0, 9, "second.tag", "INSTRUCTIONS:\n/:\n", 1},
+  };
+  // Unlike launcher-pack: some padding, then the index, then the files in reverse order (the
+  // shared bytes stored once), then more padding before the trailer.
+  std::vector<StoredEntry> entries(members.size());
+  const std::size_t indexOffset = launcherBytes.size() + 13;
+  std::size_t indexSize = 4;
+  for (const Member& m : members) indexSize += 15 + m.name.size();
+  std::string payload;
+  std::size_t sharedOffset = 0;
+  for (std::size_t i = members.size(); i-- > 0;) {
+    const Member& m = members[i];
+    std::size_t offset = indexOffset + indexSize + payload.size();
+    if (m.content == shared && sharedOffset != 0) {
+      offset = sharedOffset;
+    } else {
+      if (m.content == shared) sharedOffset = offset;
+      payload += m.content;
+    }
+    entries[i] = {m.type, m.id, static_cast<std::int64_t>(m.content.size()),
+                  static_cast<std::int64_t>(offset), m.name};
+  }
+  std::string archive = launcherBytes + std::string(13, '\x7F') + storedIndex(entries) + payload +
+                        std::string(5, '\n') + storedTrailer(indexOffset);
+  ASSERT_EQ(archive.substr(indexOffset + indexSize, payload.size()), payload);
+
+  ProcessResult run = runInstaller(archive, {"-tw:extract"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+  std::string expectedLog = kSeparator;
+  long chunks = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    expectedLog += loggedEntry(entries[i]);
+    chunks += members[i].chunks;
+  }
+  EXPECT_EQ(readFile(log), expectedLog);
+  EXPECT_EQ(static_cast<long>(std::count(run.out.begin(), run.out.end(), '.')), chunks)
+      << "one progress dot per chunk: " << run.out;
+
+  for (const Member& m : members) {
+    std::string path = work + "/" + m.name;
+    EXPECT_EQ(readFile(path), m.content) << m.name;
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0) << m.name;
+    bool program = m.type == 4 || m.type == 7;
+    EXPECT_EQ((status.st_mode & 0100) != 0, program) << m.name;
+  }
+  // The last instruction script and launch script, every description in index order.
+  EXPECT_EQ(readFile(work + "/input.tag"),
+            "ACTION:  RUN_INSTRUCTIONS\n"
+            "INSTRUCTIONS:  second.tag\n"
+            "JVM:\n  jvm-a.tag\n  jvm-b.tag\n/:\n"
+            "LAUNCHSCRIPT:  launch.tag\n");
+  EXPECT_EQ(listDirectory(work).size(), members.size() + 1);
+}
+
+TEST_F(IndependentArchiveTest, LoadFailuresAreReportedWithTheFieldThatFailed) {
+  const std::int64_t launcherSize = static_cast<std::int64_t>(launcherBytes.size());
+  const std::string count1 = signed32(1);
+  // An index right in front of the trailer with only its first bytes written: the trailer's
+  // own bytes are then read as the following fields, and the file ends inside the field named.
+  auto cutBefore = [&](const std::string& indexStart) {
+    return launcherBytes + indexStart + storedTrailer(launcherSize);
+  };
+  // The index offset given outright, with a well-formed index behind the launcher.
+  auto pointedAt = [&](std::int64_t indexOffset, const std::string& index) {
+    return launcherBytes + index + storedTrailer(indexOffset);
+  };
+  const std::string good = storedEntry({3, 1, 4, 0, "first.jar"});
+  struct Case {
+    const char* name;
+    std::string archive;
+    const char* message;
+  } cases[] = {
+      {"index offset negative", pointedAt(-5, signed32(0)), "Invalid file index offset."},
+      {"index offset behind the end", pointedAt(launcherSize + 1000, signed32(0)),
+       "Unable to read the file count."},
+      // Three bytes before the end: inside the identification value.
+      {"file count cut", pointedAt(launcherSize + 4 + 5, signed32(0)),
+       "Unable to read the file count."},
+      {"length cut", cutBefore(count1), "Unable to load file length."},
+      {"offset cut", cutBefore(count1 + bigEndian(3, 1)), "Unable to load offset to file bytes."},
+      {"offset cut later", cutBefore(count1 + bigEndian(3, 1) + "\1\2\3"),
+       "Unable to load offset to file bytes."},
+      {"name length cut", cutBefore(count1 + bigEndian(3, 1) + signed32(7)),
+       "Unable to load the string value."},
+      {"name length cut by one byte",
+       cutBefore(count1 + bigEndian(3, 1) + signed32(7) + std::string(1, '\0')),
+       "Unable to load the string value."},
+      {"type 8 after a good entry",
+       pointedAt(launcherSize, signed32(2) + good + storedEntry({8, 2, 0, 0, "x"})),
+       "Invalid file type in file index."},
+      {"type 255", pointedAt(launcherSize, signed32(1) + storedEntry({255, 2, 0, 0, "x"})),
+       "Invalid file type in file index."},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = runInstaller(c.archive, {});
+    std::string message = std::string(kIndexLoadFailed) + c.message;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, message + "\n") << c.name;
+    // The entries read before the fault are not logged.
+    EXPECT_EQ(readFile(log), kSeparator + std::string("ERROR: ") + message + "\n") << c.name;
+  }
+}
+
+TEST_F(IndependentArchiveTest, CutNameAndOtherIdentificationAreNoErrors) {
+  const std::int64_t launcherSize = static_cast<std::int64_t>(launcherBytes.size());
+  // A name of 20 bytes of which 5 come before the trailer: the name is read as text, and
+  // the trailer's first byte (the top byte of an index offset under 16 MB) is a zero that
+  // ends it.
+  std::string cut = launcherBytes + signed32(1) + bigEndian(3, 1) + signed32(5) + signed32(0) +
+                    signed32(launcherSize) + bigEndian(20, 2) + "short" +
+                    storedTrailer(launcherSize);
+  ProcessResult run = runInstaller(cut, {"-tw:extract"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(readFile(log), kSeparator + loggedEntry({3, 5, 0, launcherSize, "short"}));
+  EXPECT_TRUE(exists(work + "/short"));
+
+  // Another identification value: no archive, nothing loaded, nothing run, nothing logged.
+  ProcessResult other =
+      runInstaller(launcherBytes + signed32(1) + storedEntry({0, 1, 5, 0, "x.tag"}) +
+                       storedTrailer(launcherSize, 0xCA82CA83u),
+                   {});
+  EXPECT_EQ(other.status, 0) << other.out;
+  EXPECT_FALSE(exists(log));
+}
+
+TEST_F(IndependentArchiveTest, ExtractionRefusesNamesOutsideTheDirectory) {
+  const std::int64_t launcherSize = static_cast<std::int64_t>(launcherBytes.size());
+  std::string index = signed32(2) + storedEntry({3, 1, 2, launcherSize, "ok.jar"}) +
+                      storedEntry({4, 2, 2, launcherSize, "../up.bin"});
+  ProcessResult run =
+      runInstaller(launcherBytes + "PK" + index + storedTrailer(launcherSize + 2), {"-tw:extract"});
+  std::string message =
+      std::string(kExtractFailed) + "Invalid file name in file index: \"../up.bin\".";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.substr(run.out.size() - message.size() - 1), message + "\n");
+  EXPECT_FALSE(exists(dir.file("up.bin")));
+  EXPECT_EQ(listDirectory(work), std::vector<std::string>{"ok.jar"}) << "no input.tag";
+}
+
+// ---- The second reader, for what launcher-pack writes ----
+
+struct ReadEntry {
+  unsigned type = 0;
+  std::int64_t id = 0, length = 0, offset = 0;
+  std::string name;
+};
+
+std::int64_t readSigned32(const std::string& bytes, std::size_t at) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  return value >= 0x80000000u ? static_cast<std::int64_t>(value) - 0x100000000ll
+                              : static_cast<std::int64_t>(value);
+}
+
+// Reads the whole index; fails the test (and returns what it has) on any inconsistency.
+std::vector<ReadEntry> readArchive(const std::string& bytes) {
+  std::vector<ReadEntry> entries;
+  if (bytes.size() < 8) {
+    ADD_FAILURE() << "no trailer";
+    return entries;
+  }
+  const std::size_t trailer = bytes.size() - 8;
+  EXPECT_EQ(bytes.substr(trailer + 4), "\xCA\x82\xCA\x82");
+  std::int64_t at = readSigned32(bytes, trailer);
+  if (at < 0 || static_cast<std::size_t>(at) + 4 > trailer) {
+    ADD_FAILURE() << "index offset " << at;
+    return entries;
+  }
+  std::int64_t count = readSigned32(bytes, static_cast<std::size_t>(at));
+  std::size_t p = static_cast<std::size_t>(at) + 4;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (p + 15 > trailer) {
+      ADD_FAILURE() << "entry " << i << " runs into the trailer";
+      return entries;
+    }
+    ReadEntry e;
+    e.type = static_cast<unsigned char>(bytes[p]);
+    e.id = readSigned32(bytes, p + 1);
+    e.length = readSigned32(bytes, p + 5);
+    e.offset = readSigned32(bytes, p + 9);
+    std::size_t nameLength =
+        (static_cast<std::size_t>(static_cast<unsigned char>(bytes[p + 13])) << 8) |
+        static_cast<unsigned char>(bytes[p + 14]);
+    EXPECT_LE(nameLength, 32767u);
+    if (p + 15 + nameLength > trailer) {
+      ADD_FAILURE() << "name of entry " << i << " runs into the trailer";
+      return entries;
+    }
+    e.name = bytes.substr(p + 15, nameLength);
+    p += 15 + nameLength;
+    EXPECT_LE(e.type, 7u) << i;
+    EXPECT_GE(e.offset, 0) << i;
+    EXPECT_GE(e.length, 0) << i;
+    EXPECT_LE(static_cast<std::size_t>(e.offset + e.length), trailer) << i;
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
+  struct Input {
+    const char* type;
+    unsigned number;
+    std::int64_t id;
+    const char* name;
+    std::string content;
+  } inputs[] = {
+      {"instructions", 0, 1, "install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n"},
+      {"jvm", 1, 10, "jdk.tag", "JVM_EXE: bin/java\n"},
+      {"1", 1, 11, "jre.tag", "JVM_EXE: bin/java\n"},
+      {"launch-script", 2, 20, "launch.tag", "DESC: Packed\n"},
+      {"classpath-jar", 3, 30, "app.jar", distinctBytes(70001, 1)},
+      {"jvm-installer", 4, -40, "setup.bin", distinctBytes(150000, 2)},
+      {"verify-jar", 5, 50, "verify.jar", distinctBytes(999, 3)},
+      {"application-archive", 6, 2147483647, "app:data.zip", ""},
+      {"embedded-launcher", 7, -2147483647 - 1, "inner", distinctBytes(61439, 4)},
+  };
+  std::string output = dir.file("packed");
+  std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", output, LAUNCHER_BINARY};
+  std::string sub = dir.file("in");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  for (const Input& in : inputs) {
+    writeFile(sub + "/" + in.name, in.content);
+    args.push_back(std::string(in.type) + ":" + std::to_string(in.id) + ":" + sub + "/" + in.name);
+  }
+  ProcessResult created = runProcess(LAUNCHER_PACK, args, environmentWith({}));
+  ASSERT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(created.out + created.err, "");
+
+  const std::string bytes = readFile(output);
+  EXPECT_EQ(bytes.substr(0, launcherBytes.size()), launcherBytes)
+      << "the launcher's program comes first, unchanged";
+  std::vector<ReadEntry> entries = readArchive(bytes);
+  ASSERT_EQ(entries.size(), std::size(inputs));
+  std::string listing;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ReadEntry& e = entries[i];
+    EXPECT_EQ(e.type, inputs[i].number) << i;
+    EXPECT_EQ(e.id, inputs[i].id) << i;
+    EXPECT_EQ(e.name, inputs[i].name) << i;
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.length)),
+              inputs[i].content)
+        << i;
+    listing += loggedEntry({e.type, e.id, e.length, e.offset, e.name});
+  }
+
+  ProcessResult listed =
+      runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "list", output}, environmentWith({}));
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, listing);
+
+  // The launcher logs the same lines when it reads the packed installer.
+  ProcessResult extracted = runInstaller(bytes, {"-tw:silent", "-tw:extract"});
+  EXPECT_EQ(extracted.status, 0) << extracted.out;
+  EXPECT_EQ(readFile(log), kSeparator + listing);
+}
+
+// ---- launcher-pack check on damaged archives ----
+
+TEST_F(IndependentArchiveTest, CheckRejectsEveryCutAndSurvivesEveryFlippedByte) {
+  const std::string stub = "#!/bin/sh\nexit 0\n";
+  std::string index =
+      signed32(2) + storedEntry({1, 1, 5, 17, "a.tag"}) + storedEntry({3, 2, 3, 22, "b.jar"});
+  const std::string valid = stub + "A: b\n" + "jar" + index + storedTrailer(25);
+  std::string path = dir.file("damaged");
+  writeFile(path, valid);
+  ProcessResult sound = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
+  ASSERT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.out, path + ": ok, 2 embedded files\n");
+
+  const std::string prefix = "launcher-pack: " + path + ": ";
+  for (std::size_t keep = 0; keep < valid.size(); ++keep) {
+    writeFile(path, valid.substr(0, keep));
+    ProcessResult run = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
+    EXPECT_EQ(run.status, 1) << "cut to " << keep << " bytes: " << run.err;
+    EXPECT_EQ(run.out, "") << keep;
+    EXPECT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << keep << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << keep << ": " << run.err;
+  }
+  // Every byte of the index and the trailer damaged: a verdict, never a crash.
+  for (std::size_t at = stub.size() + 8; at < valid.size(); ++at) {
+    std::string damaged = valid;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+    writeFile(path, damaged);
+    ProcessResult run = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << "byte " << at << ": " << run.status;
+    if (run.status == 1) {
+      EXPECT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << at << ": " << run.err;
+    }
+  }
+}
+
+}  // namespace
