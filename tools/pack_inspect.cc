@@ -1,5 +1,7 @@
 #include "pack_inspect.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -24,6 +26,28 @@ std::string hex32(long value) {
   return buffer;
 }
 
+// Opens an archive for reading; null with a message when it cannot be read as one. An
+// archive is read from its end, so only a regular file will do.
+FILE* openArchive(const std::string& path, std::string& error) {
+  FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!stream) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0) {
+    error = std::strerror(errno);
+    std::fclose(stream);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
 std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
 
 // What is wrong with the name of an entry, or empty. rawLength is the number of name bytes
@@ -42,11 +66,8 @@ std::string nameFault(const SString& name, long rawLength) {
 }  // namespace
 
 bool listArchive(const std::string& path, FILE* out, std::string& error) {
-  Stream stream(std::fopen(path.c_str(), "rb"));
-  if (!stream) {
-    error = std::strerror(errno);
-    return false;
-  }
+  Stream stream(openArchive(path, error));
+  if (!stream) return false;
   FileIndexEntryPtrDeque entries;
   bool ok = true;
   try {
@@ -72,11 +93,8 @@ bool listArchive(const std::string& path, FILE* out, std::string& error) {
 
 bool checkArchive(const std::string& path, long& fileCount, std::string& fault) {
   fileCount = 0;
-  Stream stream(std::fopen(path.c_str(), "rb"));
-  if (!stream) {
-    fault = std::strerror(errno);
-    return false;
-  }
+  Stream stream(openArchive(path, fault));
+  if (!stream) return false;
   FILE* in = stream.get();
   long long size = -1;
   if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);

@@ -391,6 +391,29 @@ TEST_F(PackTest, CheckNamesTheFirstFault) {
   EXPECT_NE(fault.find("No such file"), std::string::npos) << fault;
 }
 
+TEST_F(PackTest, ListAndCheckReadOnlyRegularFiles) {
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"directory", dir.path(), "is a directory"},
+      {"device", "/dev/null", "not a regular file"},
+      {"missing", dir.file("missing"), "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    long fileCount = 0;
+    std::string fault;
+    EXPECT_FALSE(checkArchive(c.path, fileCount, fault)) << c.name;
+    EXPECT_EQ(fault, c.error) << c.name;
+    bool ok = true;
+    std::string error;
+    EXPECT_EQ(list(c.path, ok, error), "") << c.name;
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 TEST_F(PackTest, CheckParsesTheEmbeddedTagFilesAsTheLauncherDoes) {
   std::string launcher = input("launcher", "LAUNCHER");
   std::string jar = input("lib.jar", "PK\x03\x04 binary, not a tag file");
