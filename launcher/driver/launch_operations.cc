@@ -86,11 +86,6 @@ void Launcher::executeEmbeddedLauncher(long position) {
   arguments.push_back(SString("-tw:orig"));
   arguments.push_back(m_launcherFileName);
   for (long i = 0; i < m_args.count; ++i) arguments.push_back(m_args.at(i));
-  // The hand-over replaces this process, so its own end never comes: what this run created
-  // (the verification class, written descriptions, ...) is removed now or never.
-  PlatformImpl::cleanup();
-  PlatformImpl::m_sdqCreatedFiles.clear();
-  PlatformImpl::m_sdqCreatedDrs.clear();
   handOverToEmbeddedLauncher(arguments, directory);
 
   // Still here: the embedded launcher could not be started, so this run cleans up its

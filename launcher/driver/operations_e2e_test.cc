@@ -558,7 +558,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "[after FIND_JVM]\n")) << r.out;
     EXPECT_TRUE(contains(log(), "Matching JVM home is " + kJdk.string())) << log();
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(temporaryEntriesOnceRemoved(temp_, 30), std::vector<std::string>());
   }
 
   // A position that holds no embedded launcher is logged, and the script goes on.

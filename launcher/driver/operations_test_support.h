@@ -41,6 +41,11 @@ void pack(const std::string& packTool, const std::string& launcher,
 
 // The entries of a directory whose names begin with "twj" (the launcher's temporary files).
 std::vector<std::string> temporaryEntries(const std::filesystem::path& directory);
+// The same once the directory has had time to lose them: after a hand-over a helper process
+// removes the launcher's entries, so this waits on the directory's removal events (for at
+// most the given seconds) until none is left, and returns what is still there.
+std::vector<std::string> temporaryEntriesOnceRemoved(const std::filesystem::path& directory,
+                                                     int seconds);
 
 }  // namespace ops_test
 
