@@ -84,6 +84,10 @@ std::string loggedEntry(const StoredEntry& e) {
          "\n  file name: " + e.name + "\n";
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const char kSeparator[] = "------------------\n";
 const char kIndexLoadFailed[] = "Unable to load the launcher file index. ";
 const char kExtractFailed[] = "Unable to extract embedded files from the launcher. ";
@@ -263,6 +267,58 @@ TEST_F(IndependentArchiveTest, CutNameAndOtherIdentificationAreNoErrors) {
   EXPECT_FALSE(exists(log));
 }
 
+// Places the members behind the launcher, the index behind them.
+std::string packed(const std::string& launcher, const std::vector<StoredEntry>& shape,
+                   const std::vector<std::string>& contents) {
+  std::string out = launcher;
+  std::vector<StoredEntry> entries = shape;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].offset = static_cast<std::int64_t>(out.size());
+    entries[i].length = static_cast<std::int64_t>(contents[i].size());
+    out += contents[i];
+  }
+  std::int64_t indexOffset = static_cast<std::int64_t>(out.size());
+  return out + storedIndex(entries) + storedTrailer(indexOffset);
+}
+
+TEST_F(IndependentArchiveTest, NormalRunTakesTheFirstScriptsAndParsesEveryTagFile) {
+  const std::vector<StoredEntry> shape = {{0, 1, 0, 0, "first.tag"},
+                                          {2, 2, 0, 0, "launch-first.tag"},
+                                          {0, 3, 0, 0, "second.tag"},
+                                          {2, 4, 0, 0, "launch-second.tag"}};
+  const std::string first = "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n";
+  const std::string second = "INSTRUCTIONS:\n  SEARCH\n/:\n";
+  const std::string launchFirst = "DESC: First Title\nCOMMAND: java\n";
+
+  ProcessResult run =
+      runInstaller(packed(launcherBytes, shape,
+                          {first, launchFirst, second, "DESC: Second Title\nCOMMAND: java\n"}),
+                   {});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Initializing First Title..."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Second"), std::string::npos) << run.out;
+
+  // The second launch script is never used, yet its syntax error fails the load.
+  ProcessResult broken = runInstaller(
+      packed(launcherBytes, shape, {first, launchFirst, second, "DESC:\n  never ended\n"}), {});
+  const std::string syntax =
+      "Syntax error in launch-second.tag at line 1 ==> Missing /: tag completer.";
+  const std::string message = kIndexLoadFailed + syntax;
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_TRUE(endsWith(broken.out, message + "\n")) << broken.out;
+  EXPECT_EQ(broken.out.find("Initializing"), std::string::npos) << "nothing runs";
+  std::string expectedLog = kSeparator;
+  std::int64_t offset = static_cast<std::int64_t>(launcherBytes.size());
+  const std::string contents[] = {first, launchFirst, second, "DESC:\n  never ended\n"};
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    std::int64_t length = static_cast<std::int64_t>(contents[i].size());
+    expectedLog += loggedEntry({shape[i].type, shape[i].id, length, offset, shape[i].name});
+    offset += length;
+  }
+  expectedLog += "ERROR: " + syntax + "\nERROR: " + message + "\n";
+  EXPECT_EQ(readFile(log), expectedLog);
+}
+
 TEST_F(IndependentArchiveTest, ExtractionRefusesNamesOutsideTheDirectory) {
   const std::int64_t launcherSize = static_cast<std::int64_t>(launcherBytes.size());
   std::string index = signed32(2) + storedEntry({3, 1, 2, launcherSize, "ok.jar"}) +
@@ -272,7 +328,7 @@ TEST_F(IndependentArchiveTest, ExtractionRefusesNamesOutsideTheDirectory) {
   std::string message =
       std::string(kExtractFailed) + "Invalid file name in file index: \"../up.bin\".";
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out.substr(run.out.size() - message.size() - 1), message + "\n");
+  EXPECT_TRUE(endsWith(run.out, message + "\n")) << run.out;
   EXPECT_FALSE(exists(dir.file("up.bin")));
   EXPECT_EQ(listDirectory(work), std::vector<std::string>{"ok.jar"}) << "no input.tag";
 }
