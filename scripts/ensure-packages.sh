@@ -11,4 +11,4 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
-BUILD_PACKAGES=(cmake make g++ clang g++-multilib googletest openjdk-17-jdk-headless)
+BUILD_PACKAGES=(cmake make g++ clang g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev)
