@@ -95,7 +95,8 @@ TEST(GuideSamplesTest, EverySampleFileIsShownInTheGuide) {
     shown.insert(sample.path);
   }
   ASSERT_EQ(error, "");
-  for (const char* folder : {"examples/sample-installer", "examples/input-files"}) {
+  for (const char* folder :
+       {"examples/sample-installer", "examples/input-files", "examples/bundled-jvm"}) {
     for (const auto& entry : fs::directory_iterator(kProject / folder)) {
       if (!entry.is_regular_file()) continue;
       std::string path = std::string(folder) + "/" + entry.path().filename().string();

@@ -1,0 +1,244 @@
+// The guide's remaining examples end to end: the SEARCH_ALL and INSTALL_JVM input files run
+// against the sample installer, and the bundled-JVM installer packed with launcher-pack from
+// the sample's files, the bundled-JVM instruction script and its JVM installer. Each run
+// gets a private temporary directory (TMPDIR) that must hold no "twj" entry afterwards,
+// apart from the description files that a search hands to its caller.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kExamples = EXAMPLES_DIR;
+const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is running";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) result.push_back(line);
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream stream(path, std::ios::binary);
+  stream << text;
+}
+
+// The first value of a single-value tag, as the launcher writes it ("TAG:  value").
+std::string tagValue(const std::string& text, const std::string& tag) {
+  for (const std::string& line : lines(text)) {
+    std::string start = tag + ":";
+    if (line.compare(0, start.size(), start) == 0) {
+      std::string value = line.substr(start.size());
+      size_t first = value.find_first_not_of(' ');
+      return first == std::string::npos ? std::string() : value.substr(first);
+    }
+  }
+  return "(missing)";
+}
+
+// The value of a "  name:   value" line printed by the sample's Java program.
+std::string javaField(const std::string& output, const std::string& name) {
+  for (const std::string& line : lines(output)) {
+    std::string start = "  " + name + ":";
+    if (line.compare(0, start.size(), start) == 0) {
+      std::string value = line.substr(start.size());
+      size_t first = value.find_first_not_of(' ');
+      return first == std::string::npos ? std::string() : value.substr(first);
+    }
+  }
+  return "(missing)";
+}
+
+std::set<std::string> twjEntries(const fs::path& directory) {
+  std::set<std::string> result;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.compare(0, 3, "twj") == 0) result.insert(name);
+  }
+  return result;
+}
+
+// The sample input file with the values of its machine-dependent tags replaced; the sample
+// must hold each replaced line as the guide shows it.
+std::string withValues(const std::string& sample,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string text = sample;
+  for (const auto& value : values) {
+    std::string start = value.first + ": ";
+    size_t at = text.find(start);
+    EXPECT_NE(at, std::string::npos) << value.first << " in\n" << sample;
+    if (at == std::string::npos) continue;
+    size_t end = text.find('\n', at);
+    text.replace(at + start.size(), end - at - start.size(), value.second);
+  }
+  return text;
+}
+
+class GuideActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/guide-actions-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    tempDir_ = root_ / "tmp";
+    fs::create_directory(tempDir_);
+  }
+
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // The JVM installer finds the JDK through PATH: this machine's JDK comes first.
+  std::map<std::string, std::string> environment() const {
+    const char* path = std::getenv("PATH");
+    return {{"TMPDIR", tempDir_.string()},
+            {"LANG", "C"},
+            {"PATH", std::string(TEST_JAVA_HOME) + "/bin:" + (path ? path : "/usr/bin:/bin")}};
+  }
+
+  ChildResult run(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& workingDirectory = std::string()) {
+    return runChild(program, arguments, environment(), workingDirectory);
+  }
+
+  fs::path root_;
+  fs::path tempDir_;
+};
+
+// One walk of the whole file system with the sample's three descriptions: every JVM reported
+// comes with a kept description file that names it, and this machine's JDK is among them.
+TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
+  ChildResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in",
+                                              (kExamples / "input-files/search-all.tag").string()});
+  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
+               result.standardError);
+  EXPECT_EQ(result.exitStatus, 0);
+  std::vector<std::string> printed = lines(result.standardOutput);
+  ASSERT_FALSE(printed.empty());
+  const int count = std::atoi(printed[0].c_str());
+  ASSERT_GE(count, 1);
+  ASSERT_EQ(printed.size(), 1u + 2u * static_cast<size_t>(count));
+
+  const std::set<std::string> sampleDescriptions = {"OpenJDK on Debian", "Java on Solaris",
+                                                    "any Java runtime"};
+  const fs::path jdk = fs::canonical(TEST_JAVA_HOME);
+  std::set<std::string> written;
+  bool jdkReported = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string& home = printed[1 + 2 * i];
+    const fs::path file = printed[2 + 2 * i];
+    SCOPED_TRACE(home + " with " + file.string());
+    EXPECT_TRUE(fs::exists(fs::path(home) / "bin" / "java"));
+    ASSERT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(fs::canonical(file.parent_path()), fs::canonical(tempDir_));
+    std::string text = readFile(file);
+    EXPECT_EQ(tagValue(text, "JVM_HOME"), home) << text;
+    EXPECT_EQ(tagValue(text, "JVM_FILE"), file.string()) << text;
+    EXPECT_EQ(tagValue(text, "JVM_TEMP"), "0") << text;
+    EXPECT_EQ(sampleDescriptions.count(tagValue(text, "DESC")), 1u) << text;
+    written.insert(file.filename().string());
+    if (fs::canonical(home) == jdk) jdkReported = true;
+  }
+  EXPECT_TRUE(jdkReported) << jdk << " was not reported";
+  // Every description file is a separate one, and they are all that the run left behind.
+  EXPECT_EQ(written.size(), static_cast<size_t>(count));
+  EXPECT_EQ(twjEntries(tempDir_), written);
+}
+
+// The INSTALL_JVM input file with its two paths pointing here: the sample's JVM installer
+// lays out a runtime in the destination, the launcher completes the "jvm" description there
+// and prints its path; the runtime runs.
+TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
+  const fs::path destination = root_ / "sample-jvm";
+  fs::create_directory(destination);
+  const fs::path input = root_ / "install-jvm.tag";
+  writeFile(input, withValues(readFile(kExamples / "input-files/install-jvm.tag"),
+                              {{"INSTALL_JVM_EXE", (kExamples / "bundled-jvm/install-jvm.sh").string()},
+                               {"INSTALL_JVM_DEST", destination.string()}}));
+  ChildResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in", input.string()});
+  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
+               result.standardError);
+  EXPECT_EQ(result.exitStatus, 0);
+  const fs::path description = destination / "jvm";
+  EXPECT_EQ(result.standardOutput, description.string() + "\n");
+
+  std::string text = readFile(description);
+  EXPECT_EQ(tagValue(text, "DESC"), "Bundled Java runtime") << text;
+  EXPECT_EQ(tagValue(text, "JVM_HOME"), destination.string()) << text;
+  EXPECT_EQ(tagValue(text, "JVM_FILE"), description.string()) << text;
+  EXPECT_EQ(tagValue(text, "JVM_TEMP"), "0") << text;
+
+  ChildResult java = run((destination / "bin" / "java").string(), {"-version"});
+  EXPECT_EQ(java.exitStatus, 0) << java.standardError;
+  EXPECT_TRUE(twjEntries(tempDir_).empty());
+}
+
+// The bundled-JVM installer, packed as a user packs one: its description finds no earlier
+// installation, so the script installs the bundled runtime into a temporary directory and
+// launches the sample's Java program on it; that directory is gone afterwards, the JDK the
+// runtime links to is untouched.
+TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
+  if (fs::exists("/opt/tarnwick/java")) GTEST_SKIP() << "/opt/tarnwick/java exists here";
+  const fs::path bundled = kExamples / "bundled-jvm";
+  const fs::path installer = root_ / "bundled-installer";
+  ChildResult pack = run(LAUNCHER_PACK_BINARY,
+                         {"create", "-o", installer.string(), LAUNCHER_BINARY,
+                          "instructions:1:" + (bundled / "instructions.tag").string(),
+                          "jvm:10:" + (bundled / "jvm-tarnwick.tag").string(),
+                          "launch-script:20:" + (kExamples / "sample-installer/launch.tag").string(),
+                          "classpath-jar:30:" SAMPLE_JAR, "verify-jar:40:" VERIFY_JAR,
+                          "jvm-installer:50:" + (bundled / "install-jvm.sh").string()});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.standardOutput << pack.standardError;
+  ChildResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
+  EXPECT_EQ(check.exitStatus, 0) << check.standardError;
+  EXPECT_EQ(check.standardOutput, installer.string() + ": ok, 6 embedded files\n");
+
+  ChildResult result = run(installer.string(), {"hello"});
+  const std::string& out = result.standardOutput;
+  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.standardError);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(contains(out, "Searching for Tarnwick Java runtime"));
+  EXPECT_TRUE(contains(out, "Preparing Java(tm) Virtual Machine..."));
+  ASSERT_TRUE(contains(out, kJavaSideStarted));
+  EXPECT_TRUE(contains(out, "Tarnwick sample installer: done"));
+
+  // The program ran from the installed runtime: a "twj" directory of the private temporary
+  // directory, described by its "jvm" file.
+  const fs::path home = javaField(out, "JAVA_HOME");
+  EXPECT_EQ(home.parent_path(), tempDir_);
+  EXPECT_EQ(home.filename().string().compare(0, 3, "twj"), 0) << home;
+  EXPECT_EQ(javaField(out, "sample.jvm.desc"), "Bundled Java runtime");
+  EXPECT_EQ(javaField(out, "sample.jvm.file"), (home / "jvm").string());
+  EXPECT_EQ(javaField(out, "sample.jvm.file exists"), "true");
+  EXPECT_EQ(fs::path(javaField(out, "java.home")), fs::canonical(TEST_JAVA_HOME));
+  EXPECT_EQ(javaField(out, "argument 1"), "[hello]");
+
+  EXPECT_TRUE(twjEntries(tempDir_).empty());
+  EXPECT_TRUE(fs::is_regular_file(fs::path(TEST_JAVA_HOME) / "bin" / "java"));
+}
+
+}  // namespace
