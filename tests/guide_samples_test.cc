@@ -96,7 +96,8 @@ TEST(GuideSamplesTest, EverySampleFileIsShownInTheGuide) {
   }
   ASSERT_EQ(error, "");
   for (const char* folder :
-       {"examples/sample-installer", "examples/input-files", "examples/bundled-jvm"}) {
+       {"examples/sample-installer", "examples/input-files", "examples/bundled-jvm",
+        "examples/tag-files"}) {
     for (const auto& entry : fs::directory_iterator(kProject / folder)) {
       if (!entry.is_regular_file()) continue;
       std::string path = std::string(folder) + "/" + entry.path().filename().string();
