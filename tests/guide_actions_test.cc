@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "child_process.h"
@@ -152,7 +153,9 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
     const std::string& home = printed[1 + 2 * i];
     const fs::path file = printed[2 + 2 * i];
     SCOPED_TRACE(home + " with " + file.string());
-    EXPECT_TRUE(fs::exists(fs::path(home) / "bin" / "java"));
+    // Other tests running meanwhile lay out runtimes of their own and remove them, so a
+    // reported home may be gone already; only the JDK is sure to stay.
+    EXPECT_TRUE(fs::path(home).is_absolute());
     ASSERT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(fs::canonical(file.parent_path()), fs::canonical(tempDir_));
     std::string text = readFile(file);
@@ -161,7 +164,8 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
     EXPECT_EQ(tagValue(text, "JVM_TEMP"), "0") << text;
     EXPECT_EQ(sampleDescriptions.count(tagValue(text, "DESC")), 1u) << text;
     written.insert(file.filename().string());
-    if (fs::canonical(home) == jdk) jdkReported = true;
+    std::error_code error;
+    if (fs::canonical(home, error) == jdk && !error) jdkReported = true;
   }
   EXPECT_TRUE(jdkReported) << jdk << " was not reported";
   // Every description file is a separate one, and they are all that the run left behind.
