@@ -1,10 +1,5 @@
 #include "driver/embedded_launcher.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <vector>
-
 #include "platform/cmd_line.h"
 #include "platform/platform_impl.h"
 
@@ -47,12 +42,7 @@ void handOverToEmbeddedLauncher(const StringDeque& arguments, const SString& wor
     return;
   }
   // Some arguments have no written form for the splitter: an empty one, one that ends with a
-  // backslash or holds a backslash before a double quote. They are handed over as they are.
-  std::vector<char*> argv;
-  for (long i = 0; i < arguments.count; ++i) argv.push_back(const_cast<char*>(arguments.at(i).c_str()));
-  argv.push_back(nullptr);
-  // What the console has buffered would be lost with this process image.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  execvp(argv[0], argv.data());
+  // backslash or holds a backslash before a double quote. They are handed over as they are,
+  // with the same removal of this run's temporary entries once the program has taken over.
+  replaceLauncherWith(arguments);
 }

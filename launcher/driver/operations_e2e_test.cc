@@ -553,8 +553,16 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
         {"verify-jar", 90, kVerifyJar},
         {"embedded-launcher", 3, inner}},
        outer);
-  {
-    RunResult r = launch(outer, {"after FIND_JVM"});
+  const std::vector<Case> afterFind = {
+      {"through the splitter", {"after FIND_JVM"}},
+      // An empty argument has no written form: the program is started with the arguments as
+      // they are, and the same removal must follow.
+      {"without a written form", {"after FIND_JVM", ""}},
+  };
+  for (const Case& c : afterFind) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log_);
+    RunResult r = launch(outer, c.passed);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "[after FIND_JVM]\n")) << r.out;
     EXPECT_TRUE(contains(log(), "Matching JVM home is " + kJdk.string())) << log();

@@ -181,5 +181,10 @@ void logDeleteFileFailure(const SString& path, int error);
 // the console progress by one step per block of 4096 bytes. Returns the byte count of the
 // last read.
 unsigned readFromFile(FILE* stream, SString* text);
+// Replaces the launcher by arguments[0] (searched along PATH) with the whole list as its
+// argument vector, as executeProcess does with spawn false once it has split the command:
+// once the program runs, a helper deletes the entries of the clean-up lists. Returns only
+// when the program could not be started.
+void replaceLauncherWith(const StringDeque& arguments);
 
 #endif  // LAUNCHER_PLATFORM_PLATFORM_IMPL_H

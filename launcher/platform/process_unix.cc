@@ -251,17 +251,25 @@ class HandOverCleanup {
 void replaceLauncher(const SString& command) {
   CmdLine line;
   line.parse(command);
-  if (line.getOptionCount() == 0) return;
-  std::vector<char*> arguments;
-  for (int i = 0; i < line.getOptionCount(); ++i) arguments.push_back(line.getOption(i));
-  arguments.push_back(nullptr);
-  flushOwnOutput();
-  HandOverCleanup cleanup;
-  execvp(arguments[0], arguments.data());
-  // Not started: the caller carries on.
+  StringDeque arguments;
+  for (int i = 0; i < line.getOptionCount(); ++i) arguments.push_back(SString(line.getOption(i)));
+  replaceLauncherWith(arguments);
 }
 
 }  // namespace
+
+void replaceLauncherWith(const StringDeque& arguments) {
+  if (arguments.count == 0) return;
+  std::vector<char*> argv;
+  for (long i = 0; i < arguments.count; ++i) {
+    argv.push_back(const_cast<char*>(arguments.at(i).c_str()));
+  }
+  argv.push_back(nullptr);
+  flushOwnOutput();
+  HandOverCleanup cleanup;
+  execvp(argv[0], argv.data());
+  // Not started: the caller carries on.
+}
 
 unsigned readFromFile(FILE* stream, SString* text) {
   char buffer[kBlockSize];
