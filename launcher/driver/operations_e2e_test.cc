@@ -392,6 +392,43 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
   }
 }
 
+// The console line by line. A search or a verification by file id writes its status line
+// before it switches the output on, so the line appears only when the output was on already;
+// each candidate shows its own sub-status and then the one it interrupted. One dot follows
+// the extraction of the verification class, two a missing executable, seven a verification
+// that ran (six, and one for the block of output it read).
+TEST_F(ScriptCommands, ConsoleLineByLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    std::string expected;  // after the title line
+  };
+  const std::string searching = "Searching for Java(tm) Virtual Machine...\n";
+  const std::string verifying = "Verifying Test JDK\n";
+  const std::string hint = "Searching for Test JDK\n";
+  const std::vector<Case> cases = {
+      {"FIND_JVM with progress: a missing hint, then the JDK",
+       {"FIND_JVM 1 0"},
+       "\n" + searching + ".\n" + hint + "\n" + verifying + "..\n" + hint + "\n" + verifying +
+           ".......\n" + hint + "\n"},
+      {"FIND_JVM without progress shows nothing", {"FIND_JVM 0 0"}, ""},
+      {"VERIFY with progress while the output is on",
+       {"VERIFY 1 0 5"},
+       "\n" + searching + "\n" + verifying + ".\n" + verifying + ".......\n" + verifying + "\n"},
+      {"VERIFY with progress after the output went off: no status line",
+       {"FIND_JVM 0 0", "VERIFY 1 0 5"},
+       "\n" + verifying + "\n" + verifying + ".......\n" + verifying + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path setup = installerWith(instructions(c.script), {}, kEchoLaunchScript,
+                                   (dir_ / "nowhere").string() + "\n" + kJdk.string());
+    RunResult r = launch(setup, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Operations test\n" + c.expected);
+  }
+}
+
 TEST_F(ScriptCommands, InstallJvmWithEachOption) {
   struct Case {
     const char* name;
