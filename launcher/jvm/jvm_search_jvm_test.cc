@@ -91,6 +91,32 @@ TEST_F(JVMSearchTest, TheWalkFindsWhatNoHintNamesAndLaterDescriptionsAreNotTried
       << "the first description's candidate is verified during the walk";
 }
 
+TEST_F(JVMSearchTest, CandidatesOfLaterDescriptionsWaitForTheEndOfTheWalk) {
+  // The first description's candidate fails at once and is not kept; the second
+  // description's candidate is verified once the walk is over.
+  m_tree.write("search/broken/bin/first-java", "not a JVM\n", true);
+  layOutCandidate(m_tree, "search/later", "bin/second-java");
+  TagFile& first = describe("First", "bin/first-java", {}, true);
+  TagFile& second = describe("Second", "bin/second-java", {}, false);
+  JVMMatchPtrDeque matches;
+  m_set.search(matches);
+  EXPECT_EQ(homes(matches), (std::vector<std::string>{m_tree / "search/later"}));
+  ASSERT_EQ(matches.count, 1);
+  EXPECT_EQ(&matches.at(0)->getTagFile(), &second);
+  EXPECT_EQ(str(first.getTagValue("JVM_HOME")), m_tree / "search/broken");
+  const std::string log = m_log.text();
+  const size_t walk = log.find("Beginning exhaustive search\n");
+  const size_t broken = log.find("Verifying JVM at " + (m_tree / "search/broken/bin/first-java"));
+  const size_t after = log.find("Processing unverified matches.\n\n");
+  const size_t later = log.find("Verifying JVM at " + (m_tree / "search/later/bin/second-java"));
+  ASSERT_NE(walk, std::string::npos) << log;
+  ASSERT_NE(after, std::string::npos) << log;
+  EXPECT_TRUE(walk < broken && broken < after && after < later) << log;
+  const std::string again = "Verifying JVM at " + (m_tree / "search/broken");
+  EXPECT_EQ(log.find(again, broken + 1), std::string::npos)
+      << "the failed candidate is tried once\n" << log;
+}
+
 TEST_F(JVMSearchTest, WithoutSearchAllNothingIsWalked) {
   layOutCandidate(m_tree, "search/found", "bin/java");
   describe("Nowhere", "bin/java", {m_tree / "nowhere"}, false);
