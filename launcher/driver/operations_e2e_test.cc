@@ -246,6 +246,44 @@ TEST_F(Operations, VerifyJvmPrintsOneForAGoodHomeAndZeroOtherwise) {
   }
 }
 
+// The console and the results share standard output: the results come after the lines of
+// the search or the verification, and the final progress ends the dots' line.
+TEST_F(Operations, ToolActionsLineByLine) {
+  struct Case {
+    const char* name;
+    std::string tags;
+    std::string expected;
+  };
+  const std::string verifying = "Verifying Test JDK\n";
+  const std::string hint = "Searching for Test JDK\n";
+  const std::vector<Case> cases = {
+      {"VERIFY_JVM of a good home with progress",
+       "ACTION: VERIFY_JVM\nSHOW_PROGRESS: 1\nVERIFY_JVM_HOME: " + kJdk.string() + "\n",
+       "\n" + verifying + ".\n" + verifying + ".......\n" + verifying + "1\n\n"},
+      {"VERIFY_JVM of a bad home with progress and message",
+       "ACTION: VERIFY_JVM\nSHOW_PROGRESS: 1\nSHOW_FAIL_MSG: 1\nVERIFY_JVM_HOME: " +
+           dir_.string() + "\n",
+       "\n" + verifying + ".\n" + verifying + "..\n" + verifying + english(MSG_JVM_NOT_VALID) +
+           "\n0\n\n"},
+      {"SEARCH without a JVM, progress only",
+       "ACTION: SEARCH\nSHOW_PROGRESS: 1\n",
+       "\nSearching for Java(tm) Virtual Machine...\n.\n" + hint + "\n" + verifying + "..\n" +
+           hint + "0\n\n"},
+      {"SEARCH without a JVM, message only",
+       "ACTION: SEARCH\nSHOW_FAIL_MSG: 1\n", english(MSG_NO_MATCHING_JVM) + "\n0\n"},
+  };
+  fs::path tool = toolLauncher();
+  fs::path jvm = file("verify.jvm", description("Test JDK", "bin/java", {(dir_ / "nowhere").string()}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path input = file("action.tag", c.tags + "VERIFY_JVM_FILE: " + jvm.string() + "\nJVM: " +
+                                            jvm.string() + "\n");
+    RunResult r = launch(tool, {"-tw:in", input.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+  }
+}
+
 TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
   // The installer lays out a runtime in its working directory and describes it in "jvm".
   fs::path installer =
@@ -418,10 +456,16 @@ TEST_F(ScriptCommands, ConsoleLineByLine) {
       {"VERIFY with progress after the output went off: no status line",
        {"FIND_JVM 0 0", "VERIFY 1 0 5"},
        "\n" + verifying + "\n" + verifying + ".......\n" + verifying + "\n"},
+      {"INITIALIZE_UI, then a launch that shows its status line",
+       {"INITIALIZE_UI", "ILAUNCH 5 3"},
+       "\nInitializing Operations test...\n\nRunning Operations test...\nlaunched\n"},
+      {"a launch without seconds shows no status line", {"INITIALIZE_UI", "ILAUNCH 5 0"},
+       "\nInitializing Operations test...\nlaunched\n"},
   };
+  const char launchScript[] = "DESC: Operations test\nDISPLAY_CONSOLE: 1\nCOMMAND: echo launched\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path setup = installerWith(instructions(c.script), {}, kEchoLaunchScript,
+    fs::path setup = installerWith(instructions(c.script), {}, launchScript,
                                    (dir_ / "nowhere").string() + "\n" + kJdk.string());
     RunResult r = launch(setup, {});
     EXPECT_EQ(r.status, 0) << r.err;
