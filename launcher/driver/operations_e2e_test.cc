@@ -273,7 +273,8 @@ TEST_F(Operations, ToolActionsLineByLine) {
        "ACTION: SEARCH\nSHOW_FAIL_MSG: 1\n", english(MSG_NO_MATCHING_JVM) + "\n0\n"},
   };
   fs::path tool = toolLauncher();
-  fs::path jvm = file("verify.jvm", description("Test JDK", "bin/java", {(dir_ / "nowhere").string()}));
+  fs::path jvm =
+      file("verify.jvm", description("Test JDK", "bin/java", {(dir_ / "nowhere").string()}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path input = file("action.tag", c.tags + "VERIFY_JVM_FILE: " + jvm.string() + "\nJVM: " +
@@ -410,6 +411,14 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
        {english(MSG_JVM_NOT_VALID)},
        {"In VERIFY, the jvm is invalid.\n"},
        0},
+      {"VERIFY of a file id that is no JVM description",
+       {"VERIFY 0 0 7"},
+       {},
+       {"To verify a JVM, use an index of a jvm file. The index passed in was 7 which "
+        "corresponds to the file named lib.jar\n"},
+       {"ERROR: To verify a JVM, use an index of a jvm file. The index passed in was 7 which "
+        "corresponds to the file named lib.jar\n"},
+       1},
       {"VERIFY of an unknown file id",
        {"VERIFY 0 0 9"},
        {},
@@ -462,7 +471,8 @@ TEST_F(ScriptCommands, ConsoleLineByLine) {
       {"a launch without seconds shows no status line", {"INITIALIZE_UI", "ILAUNCH 5 0"},
        "\nInitializing Operations test...\nlaunched\n"},
   };
-  const char launchScript[] = "DESC: Operations test\nDISPLAY_CONSOLE: 1\nCOMMAND: echo launched\n";
+  const char launchScript[] =
+      "DESC: Operations test\nDISPLAY_CONSOLE: 1\nCOMMAND: echo launched\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path setup = installerWith(instructions(c.script), {}, launchScript,
@@ -676,6 +686,15 @@ TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
   r = launch(kLauncher, {"-tw:in", "input.tag"}, "", extracted);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "home=" + kJdk.string() + " temp=\n")) << r.out;
+
+  // Extracting first loads the archive without its tag files: the embedded description
+  // that an input file's script asks to verify has nothing to verify.
+  fs::path script = file("verify.ins", instructions({"VERIFY 0 0 5"}));
+  fs::path input =
+      file("verify.tag", "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + script.string() + "\n");
+  r = launch(setup, {"-tw:extract", "-tw:in", input.string()}, "", extracted);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "\nThe jvm file with file id 5 could not be read.\n")) << r.out;
 }
 
 }  // namespace
