@@ -7,46 +7,28 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "child_process.h"
+#include "support/test_process.h"
+#include "support/test_text.h"
 
 namespace fs = std::filesystem;
+
+using test_support::contains;
+using test_support::environmentWith;
+using test_support::lines;
+using test_support::ProcessResult;
+using test_support::readFile;
+using test_support::runProcess;
+using test_support::writeFile;
 
 namespace {
 
 const fs::path kExamples = EXAMPLES_DIR;
 const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is running";
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) result.push_back(line);
-  return result;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream stream(path, std::ios::binary);
-  stream << text;
-}
 
 // The first value of a single-value tag, as the launcher writes it ("TAG:  value").
 std::string tagValue(const std::string& text, const std::string& tag) {
@@ -114,16 +96,19 @@ class GuideActionsTest : public ::testing::Test {
   }
 
   // The JVM installer finds the JDK through PATH: this machine's JDK comes first.
-  std::map<std::string, std::string> environment() const {
+  std::vector<std::string> environment() const {
     const char* path = std::getenv("PATH");
-    return {{"TMPDIR", tempDir_.string()},
-            {"LANG", "C"},
-            {"PATH", std::string(TEST_JAVA_HOME) + "/bin:" + (path ? path : "/usr/bin:/bin")}};
+    const std::string searchPath =
+        std::string(TEST_JAVA_HOME) + "/bin:" + (path ? path : "/usr/bin:/bin");
+    return environmentWith(
+        {{"LANG", "C"}, {"PATH", searchPath.c_str()}, {"TMPDIR", tempDir_.c_str()}});
   }
 
-  ChildResult run(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::string& workingDirectory = std::string()) {
-    return runChild(program, arguments, environment(), workingDirectory);
+  ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& workingDirectory = std::string()) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(program, argv, environment(), workingDirectory);
   }
 
   fs::path root_;
@@ -133,12 +118,12 @@ class GuideActionsTest : public ::testing::Test {
 // One walk of the whole file system with the sample's three descriptions: every JVM reported
 // comes with a kept description file that names it, and this machine's JDK is among them.
 TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
-  ChildResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in",
+  ProcessResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in",
                                               (kExamples / "input-files/search-all.tag").string()});
-  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
-               result.standardError);
-  EXPECT_EQ(result.exitStatus, 0);
-  std::vector<std::string> printed = lines(result.standardOutput);
+  SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
+               result.err);
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> printed = lines(result.out);
   ASSERT_FALSE(printed.empty());
   const int count = std::atoi(printed[0].c_str());
   ASSERT_GE(count, 1);
@@ -183,12 +168,12 @@ TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
   writeFile(input, withValues(readFile(kExamples / "input-files/install-jvm.tag"),
                               {{"INSTALL_JVM_EXE", (kExamples / "bundled-jvm/install-jvm.sh").string()},
                                {"INSTALL_JVM_DEST", destination.string()}}));
-  ChildResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in", input.string()});
-  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
-               result.standardError);
-  EXPECT_EQ(result.exitStatus, 0);
+  ProcessResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in", input.string()});
+  SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
+               result.err);
+  EXPECT_EQ(result.status, 0);
   const fs::path description = destination / "jvm";
-  EXPECT_EQ(result.standardOutput, description.string() + "\n");
+  EXPECT_EQ(result.out, description.string() + "\n");
 
   std::string text = readFile(description);
   EXPECT_EQ(tagValue(text, "DESC"), "Bundled Java runtime") << text;
@@ -196,8 +181,8 @@ TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
   EXPECT_EQ(tagValue(text, "JVM_FILE"), description.string()) << text;
   EXPECT_EQ(tagValue(text, "JVM_TEMP"), "0") << text;
 
-  ChildResult java = run((destination / "bin" / "java").string(), {"-version"});
-  EXPECT_EQ(java.exitStatus, 0) << java.standardError;
+  ProcessResult java = run((destination / "bin" / "java").string(), {"-version"});
+  EXPECT_EQ(java.status, 0) << java.err;
   EXPECT_TRUE(twjEntries(tempDir_).empty());
 }
 
@@ -209,22 +194,22 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   if (fs::exists("/opt/tarnwick/java")) GTEST_SKIP() << "/opt/tarnwick/java exists here";
   const fs::path bundled = kExamples / "bundled-jvm";
   const fs::path installer = root_ / "bundled-installer";
-  ChildResult pack = run(LAUNCHER_PACK_BINARY,
+  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
                          {"create", "-o", installer.string(), LAUNCHER_BINARY,
                           "instructions:1:" + (bundled / "instructions.tag").string(),
                           "jvm:10:" + (bundled / "jvm-tarnwick.tag").string(),
                           "launch-script:20:" + (kExamples / "sample-installer/launch.tag").string(),
                           "classpath-jar:30:" SAMPLE_JAR, "verify-jar:40:" VERIFY_JAR,
                           "jvm-installer:50:" + (bundled / "install-jvm.sh").string()});
-  ASSERT_EQ(pack.exitStatus, 0) << pack.standardOutput << pack.standardError;
-  ChildResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
-  EXPECT_EQ(check.exitStatus, 0) << check.standardError;
-  EXPECT_EQ(check.standardOutput, installer.string() + ": ok, 6 embedded files\n");
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  ProcessResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, installer.string() + ": ok, 6 embedded files\n");
 
-  ChildResult result = run(installer.string(), {"hello"});
-  const std::string& out = result.standardOutput;
-  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.standardError);
-  EXPECT_EQ(result.exitStatus, 0);
+  ProcessResult result = run(installer.string(), {"hello"});
+  const std::string& out = result.out;
+  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.err);
+  EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(contains(out, "Searching for Tarnwick Java runtime"));
   EXPECT_TRUE(contains(out, "Preparing Java(tm) Virtual Machine..."));
   ASSERT_TRUE(contains(out, kJavaSideStarted));

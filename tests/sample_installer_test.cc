@@ -5,31 +5,24 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/test_process.h"
+#include "support/test_text.h"
 
 namespace fs = std::filesystem;
+
+using test_support::contains;
+using test_support::environmentWith;
+using test_support::lines;
+using test_support::ProcessResult;
+using test_support::readFile;
+using test_support::runProcess;
 
 namespace {
 
 const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is running";
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream stream(text);
-  std::string line;
-  while (std::getline(stream, line)) result.push_back(line);
-  return result;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The value of a "  name:   value" line printed by the sample's Java program.
 std::string javaField(const std::string& output, const std::string& name) {
@@ -43,13 +36,6 @@ std::string javaField(const std::string& output, const std::string& name) {
     }
   }
   return "(missing)";
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream stream(path);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> twjEntries(const fs::path& directory) {
@@ -80,26 +66,29 @@ class SampleInstallerTest : public ::testing::Test {
     if (!root_.empty()) fs::remove_all(root_);
   }
 
-  ChildResult runSample(const std::vector<std::string>& arguments,
+  ProcessResult runSample(const std::vector<std::string>& arguments,
                         const std::string& workingDirectory = std::string()) {
-    return runChild(SAMPLE_INSTALLER, arguments,
-                    {{"TMPDIR", tempDir_.string()}, {"LANG", "C"}}, workingDirectory);
+    std::vector<std::string> argv = {SAMPLE_INSTALLER};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProcess(SAMPLE_INSTALLER, argv,
+                      environmentWith({{"LANG", "C"}, {"TMPDIR", tempDir_.c_str()}}),
+                      workingDirectory);
   }
 
   // The launcher operations arrive after the rest of the launcher; until then the launcher
   // says so on the console and these tests have nothing to run.
-  static bool reportsOperationsMissing(const ChildResult& result) {
-    return result.exitStatus != 0 &&
-           contains(result.standardOutput + result.standardError, "not available");
+  static bool reportsOperationsMissing(const ProcessResult& result) {
+    return result.status != 0 &&
+           contains(result.out + result.err, "not available");
   }
 
   // A silent run shows no message, so a failed one is repeated without "-tw:silent" to see
   // why.
-  ChildResult runSilentTool(const std::string& inputFile, const std::string& workingDirectory,
+  ProcessResult runSilentTool(const std::string& inputFile, const std::string& workingDirectory,
                             bool& operationsMissing) {
-    ChildResult result = runSample({"-tw:silent", "-tw:in", inputFile}, workingDirectory);
+    ProcessResult result = runSample({"-tw:silent", "-tw:in", inputFile}, workingDirectory);
     operationsMissing = false;
-    if (result.exitStatus != 0) {
+    if (result.status != 0) {
       operationsMissing = reportsOperationsMissing(runSample({"-tw:in", inputFile},
                                                              workingDirectory));
     }
@@ -115,15 +104,15 @@ TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
   const std::vector<std::string> passed = {"hello", "two words", "say \"hi\" to $HOME `now`"};
   std::vector<std::string> arguments = {"-tw:log", log.string()};
   arguments.insert(arguments.end(), passed.begin(), passed.end());
-  ChildResult result = runSample(arguments);
-  if (!contains(result.standardOutput, kJavaSideStarted) && reportsOperationsMissing(result)) {
+  ProcessResult result = runSample(arguments);
+  if (!contains(result.out, kJavaSideStarted) && reportsOperationsMissing(result)) {
     GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
-                 << result.standardOutput << result.standardError;
+                 << result.out << result.err;
   }
-  const std::string& out = result.standardOutput;
-  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.standardError);
+  const std::string& out = result.out;
+  SCOPED_TRACE("standard output:\n" + out + "\nstandard error:\n" + result.err);
 
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.status, 0);
   // The console: the status lines and a row of progress dots.
   EXPECT_TRUE(contains(out, "Initializing Tarnwick Sample Installer..."));
   EXPECT_TRUE(contains(out, "Searching for Java(tm) Virtual Machine..."));
@@ -167,13 +156,13 @@ TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
 // The guide's input file for the SEARCH action, run against the sample installer.
 TEST_F(SampleInstallerTest, SearchInputFilePrintsTheFoundJvm) {
   bool operationsMissing = false;
-  ChildResult result = runSilentTool(std::string(EXAMPLES_DIR) + "/input-files/search.tag",
+  ProcessResult result = runSilentTool(std::string(EXAMPLES_DIR) + "/input-files/search.tag",
                                      std::string(), operationsMissing);
   if (operationsMissing) GTEST_SKIP() << "the launcher reports an operation as unavailable";
-  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
-               result.standardError);
-  EXPECT_EQ(result.exitStatus, 0);
-  std::vector<std::string> printed = lines(result.standardOutput);
+  SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
+               result.err);
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> printed = lines(result.out);
   ASSERT_EQ(printed.size(), 3u);
   EXPECT_EQ(printed[0], "1");
   EXPECT_TRUE(fs::is_regular_file(fs::path(printed[1]) / "bin" / "java"));
@@ -195,13 +184,13 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
   if (!fs::exists(home / "bin" / "java")) GTEST_SKIP() << home << " is not installed here";
   std::string input = std::string(EXAMPLES_DIR) + "/input-files/verify-jvm.tag";
   bool operationsMissing = false;
-  ChildResult result =
+  ProcessResult result =
       runSilentTool(input, std::string(EXAMPLES_DIR) + "/sample-installer", operationsMissing);
   if (operationsMissing) GTEST_SKIP() << "the launcher reports an operation as unavailable";
-  SCOPED_TRACE("standard output:\n" + result.standardOutput + "\nstandard error:\n" +
-               result.standardError);
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput, "1\n");
+  SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
+               result.err);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "1\n");
   EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
 }
 
@@ -210,13 +199,13 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
 TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
   fs::path unpacked = root_ / "unpacked";
   fs::create_directory(unpacked);
-  ChildResult extract = runSample({"-tw:extract"}, unpacked.string());
+  ProcessResult extract = runSample({"-tw:extract"}, unpacked.string());
   if (reportsOperationsMissing(extract)) {
     GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
-                 << extract.standardOutput;
+                 << extract.out;
   }
-  SCOPED_TRACE("extraction:\n" + extract.standardOutput + extract.standardError);
-  ASSERT_EQ(extract.exitStatus, 0);
+  SCOPED_TRACE("extraction:\n" + extract.out + extract.err);
+  ASSERT_EQ(extract.status, 0);
   // Every embedded file comes out as it went in.
   const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
   for (const char* name : {"instructions.tag", "jvm-debian.tag", "jvm-solaris.tag",
@@ -233,15 +222,15 @@ TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
   }
   EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
 
-  ChildResult rerun = runSample({"-tw:in", "input.tag", "again"}, unpacked.string());
-  if (!contains(rerun.standardOutput, kJavaSideStarted) && reportsOperationsMissing(rerun)) {
+  ProcessResult rerun = runSample({"-tw:in", "input.tag", "again"}, unpacked.string());
+  if (!contains(rerun.out, kJavaSideStarted) && reportsOperationsMissing(rerun)) {
     GTEST_SKIP() << "the launcher reports an operation as unavailable:\n"
-                 << rerun.standardOutput;
+                 << rerun.out;
   }
-  SCOPED_TRACE("run from input.tag:\n" + rerun.standardOutput + rerun.standardError);
-  EXPECT_EQ(rerun.exitStatus, 0);
-  EXPECT_TRUE(contains(rerun.standardOutput, kJavaSideStarted));
-  EXPECT_EQ(javaField(rerun.standardOutput, "argument 1"), "[again]");
+  SCOPED_TRACE("run from input.tag:\n" + rerun.out + rerun.err);
+  EXPECT_EQ(rerun.status, 0);
+  EXPECT_TRUE(contains(rerun.out, kJavaSideStarted));
+  EXPECT_EQ(javaField(rerun.out, "argument 1"), "[again]");
   EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
 }
 

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
-#include "driver/test_process.h"
+#include "support/test_process.h"
+
+using test_support::environmentWith;
+using test_support::ProcessResult;
+using test_support::runProcess;
 
 namespace {
 

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "archive/archive_format.h"
-#include "driver/test_process.h"
 #include "platform/platform_impl.h"
+#include "support/test_process.h"
+
+using test_support::environmentWith;
+using test_support::ProcessResult;
+using test_support::runProcess;
 
 namespace {
 

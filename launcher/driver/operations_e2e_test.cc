@@ -102,13 +102,14 @@ class Operations : public ::testing::Test {
   }
 
   // Runs a launcher with its temporary directory and log in this test's directory.
-  RunResult launch(const fs::path& program, const std::vector<std::string>& args,
+  ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
              const std::string& input = "", const fs::path& directory = "") {
     std::vector<std::string> argv = {program.string(), "-tw:tempdir", temp_.string(),
                                      "-tw:log", log_.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(program.string(), argv, directory.string(),
-                      {"LANG=C", "TMPDIR=" + temp_.string()}, input);
+    return runProcess(program.string(), argv,
+                      environmentWith({{"LANG", "C"}, {"TMPDIR", temp_.c_str()}}),
+                      directory.string(), input);
   }
 
   // A launcher that carries only the verification class: the tool actions' launcher.
@@ -164,7 +165,7 @@ TEST_F(Operations, SearchPrintsTheFoundJvmAndKeepsItsDescription) {
     fs::path input = file("search.tag", "ACTION: SEARCH\nJVM: " + jvm.string() + "\n");
     std::vector<std::string> args = {"-tw:in", input.string()};
     if (c.userHome) args.insert(args.begin(), {"-tw:javahome", secondRuntime_.string()});
-    RunResult r = launch(tool, args);
+    ProcessResult r = launch(tool, args);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> out = lines(r.out);
     if (c.expectedHome.empty()) {
@@ -197,7 +198,7 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "", "SEARCH_ALL: 1\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
                                        "\nLOGFILE: " + log_.string() + "\n");
-  RunResult r = launch(toolLauncher(), {"-tw:in", input.string()});
+  ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> out = lines(r.out);
   ASSERT_EQ(out.size(), 5u) << r.out;
@@ -239,7 +240,7 @@ TEST_F(Operations, VerifyJvmPrintsOneForAGoodHomeAndZeroOtherwise) {
     if (c.classFromInputFile) {
       input += "VERIFY_CLASSPATH: \"\"\"" + kVerifyJar.string() + "\"\"\"\nVERIFY_CLASS_NAME: Verify\n";
     }
-    RunResult r = launch(c.classFromInputFile ? fs::path(kLauncher) : tool,
+    ProcessResult r = launch(c.classFromInputFile ? fs::path(kLauncher) : tool,
                    {"-tw:in", file("verify.tag", input).string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected);
@@ -279,7 +280,7 @@ TEST_F(Operations, ToolActionsLineByLine) {
     SCOPED_TRACE(c.name);
     fs::path input = file("action.tag", c.tags + "VERIFY_JVM_FILE: " + jvm.string() + "\nJVM: " +
                                             jvm.string() + "\n");
-    RunResult r = launch(tool, {"-tw:in", input.string()});
+    ProcessResult r = launch(tool, {"-tw:in", input.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected);
   }
@@ -299,7 +300,7 @@ TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
   // the installer has run in it.
   fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " + installer.string() +
                                            "\nINSTALL_JVM_DEST: installed\n");
-  RunResult r = launch(kLauncher, {"-tw:in", input.string()}, "", dir_);
+  ProcessResult r = launch(kLauncher, {"-tw:in", input.string()}, "", dir_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
   std::string text = readFile(destination / "jvm");
@@ -321,7 +322,7 @@ TEST_F(Operations, BadActionFailsTwiceWithTheSameText) {
     std::string text = "LOGFILE: " + log_.string() + "\n";
     if (*action) text += std::string("ACTION: ") + action + "\n";
     fs::path input = file("bad.tag", text);
-    RunResult r = launch(kLauncher, {"-tw:in", input.string()});
+    ProcessResult r = launch(kLauncher, {"-tw:in", input.string()});
     std::string message = english(MSG_INVALID_ACTION) + action;
     EXPECT_EQ(r.out, message + "\n" + message + "\n");
     EXPECT_EQ(r.status, 1);
@@ -429,7 +430,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(log_);
-    RunResult r = launch(installerWith(instructions(c.script), {}, kEchoLaunchScript, c.hint), c.args);
+    ProcessResult r = launch(installerWith(instructions(c.script), {}, kEchoLaunchScript, c.hint), c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const std::string& part : c.outParts) EXPECT_TRUE(contains(r.out, part)) << r.out;
     for (const std::string& part : c.logParts) EXPECT_TRUE(contains(log(), part)) << log();
@@ -477,7 +478,7 @@ TEST_F(ScriptCommands, ConsoleLineByLine) {
     SCOPED_TRACE(c.name);
     fs::path setup = installerWith(instructions(c.script), {}, launchScript,
                                    (dir_ / "nowhere").string() + "\n" + kJdk.string());
-    RunResult r = launch(setup, {});
+    ProcessResult r = launch(setup, {});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Operations test\n" + c.expected);
   }
@@ -520,7 +521,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
         {{"jvm-installer", 40, file("install-jvm.sh", layOut, true)}});
     std::vector<std::string> args;
     if (c.silent) args.push_back("-tw:silent");
-    RunResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", dir_);
+    ProcessResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", dir_);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     // The launched command's lines follow the console's (and the progress dots, on the
@@ -579,7 +580,7 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
     if (c.embedded) more.push_back({"application-archive", 60, file("app.zip", "embedded app\n")});
     fs::path setup = installerWith(instructions({"ILAUNCH 5 0"}), more,
                                    "DISPLAY_CONSOLE: 1\nCOMMAND: " + c.command + "\n");
-    RunResult r = launch(setup, {});
+    ProcessResult r = launch(setup, {});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     // The launch script's empty title comes first.
     EXPECT_EQ(r.out, "\n" + c.expected);
@@ -618,7 +619,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = launch(outer, c.passed);
+    ProcessResult r = launch(outer, c.passed);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> expected = {"[" + outer.parent_path().string() + "]"};
     for (const std::string& a : c.passed) {
@@ -653,7 +654,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
   for (const Case& c : afterFind) {
     SCOPED_TRACE(c.name);
     fs::remove(log_);
-    RunResult r = launch(outer, c.passed);
+    ProcessResult r = launch(outer, c.passed);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "[after FIND_JVM]\n")) << r.out;
     EXPECT_TRUE(contains(log(), "Matching JVM home is " + kJdk.string())) << log();
@@ -666,7 +667,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
        {{"instructions", 1, file("outer/outer.ins", instructions({"EXECUTE_LAUNCHER 0"}))},
         {"embedded-launcher", 3, inner}},
        outer);
-  RunResult r = launch(outer, {});
+  ProcessResult r = launch(outer, {});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(log(), "ERROR: Unable to execute the embedded launcher.\n")) << log();
 }
@@ -675,7 +676,7 @@ TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
   fs::path setup = installerWith(instructions({"LAUNCH \"jdk.jvm\" 0"}));
   fs::path extracted = dir_ / "extracted";
   fs::create_directories(extracted);
-  RunResult r = launch(setup, {"-tw:extract"}, "", extracted);
+  ProcessResult r = launch(setup, {"-tw:extract"}, "", extracted);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   for (const char* name : {"setup.ins", "jdk.jvm", "lib.jar", "launch.lsc", "verify.jar", "input.tag"})
     EXPECT_TRUE(fs::exists(extracted / name)) << name;

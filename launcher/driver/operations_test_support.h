@@ -1,5 +1,5 @@
-// Fixtures of the operations' end-to-end tests: a child process with standard input, archives
-// packed by launcher-pack, and the small files (descriptions, scripts) the tests build.
+// Fixtures of the operations' end-to-end tests: archives packed by launcher-pack and the
+// launcher's temporary entries, with the shared child process and file helpers at hand.
 #ifndef LAUNCHER_DRIVER_OPERATIONS_TEST_SUPPORT_H
 #define LAUNCHER_DRIVER_OPERATIONS_TEST_SUPPORT_H
 
@@ -7,26 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "support/test_process.h"
+#include "support/test_text.h"
+
 namespace ops_test {
 
-struct RunResult {
-  std::string out;
-  std::string err;
-  int status = -1;  // the exit status, or -1 when the child did not exit normally
-};
-
-// Runs the program (args[0] is what it sees as its name) in the directory with the given
-// environment entries added to the test's own, feeding it the input on standard input.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& directory, const std::vector<std::string>& environment,
-               const std::string& input = "");
-
-void writeFile(const std::filesystem::path& path, const std::string& text, bool executable = false);
-std::string readFile(const std::filesystem::path& path);
-std::vector<std::string> lines(const std::string& text);
-bool contains(const std::string& text, const std::string& part);
-// How often the part occurs in the text.
-int occurrences(const std::string& text, const std::string& part);
+using test_support::contains;
+using test_support::environmentWith;
+using test_support::lines;
+using test_support::occurrences;
+using test_support::ProcessResult;
+using test_support::readFile;
+using test_support::runProcess;
+using test_support::writeFile;
 
 // One archive member for launcher-pack: its type (by name), file id and file.
 struct Member {
