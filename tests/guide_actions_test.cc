@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
 
@@ -23,6 +24,8 @@ using test_support::lines;
 using test_support::ProcessResult;
 using test_support::readFile;
 using test_support::runProcess;
+using test_support::temporaryEntries;
+using test_support::valueAfter;
 using test_support::writeFile;
 
 namespace {
@@ -32,37 +35,17 @@ const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is run
 
 // The first value of a single-value tag, as the launcher writes it ("TAG:  value").
 std::string tagValue(const std::string& text, const std::string& tag) {
-  for (const std::string& line : lines(text)) {
-    std::string start = tag + ":";
-    if (line.compare(0, start.size(), start) == 0) {
-      std::string value = line.substr(start.size());
-      size_t first = value.find_first_not_of(' ');
-      return first == std::string::npos ? std::string() : value.substr(first);
-    }
-  }
-  return "(missing)";
+  return valueAfter(text, tag + ":");
 }
 
 // The value of a "  name:   value" line printed by the sample's Java program.
 std::string javaField(const std::string& output, const std::string& name) {
-  for (const std::string& line : lines(output)) {
-    std::string start = "  " + name + ":";
-    if (line.compare(0, start.size(), start) == 0) {
-      std::string value = line.substr(start.size());
-      size_t first = value.find_first_not_of(' ');
-      return first == std::string::npos ? std::string() : value.substr(first);
-    }
-  }
-  return "(missing)";
+  return valueAfter(output, "  " + name + ":");
 }
 
 std::set<std::string> twjEntries(const fs::path& directory) {
-  std::set<std::string> result;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.compare(0, 3, "twj") == 0) result.insert(name);
-  }
-  return result;
+  const std::vector<std::string> entries = temporaryEntries(directory);
+  return {entries.begin(), entries.end()};
 }
 
 // The sample input file with the values of its machine-dependent tags replaced; the sample

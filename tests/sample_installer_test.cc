@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
 
@@ -19,6 +20,8 @@ using test_support::lines;
 using test_support::ProcessResult;
 using test_support::readFile;
 using test_support::runProcess;
+using test_support::temporaryEntries;
+using test_support::valueAfter;
 
 namespace {
 
@@ -26,25 +29,7 @@ const char kJavaSideStarted[] = "Tarnwick sample installer: the Java side is run
 
 // The value of a "  name:   value" line printed by the sample's Java program.
 std::string javaField(const std::string& output, const std::string& name) {
-  for (const std::string& line : lines(output)) {
-    std::string start = "  " + name + ":";
-    if (line.compare(0, start.size(), start) == 0) {
-      std::string value = line.substr(start.size());
-      return value.substr(value.find_first_not_of(' ') == std::string::npos
-                              ? value.size()
-                              : value.find_first_not_of(' '));
-    }
-  }
-  return "(missing)";
-}
-
-std::vector<std::string> twjEntries(const fs::path& directory) {
-  std::vector<std::string> result;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::string name = entry.path().filename().string();
-    if (name.compare(0, 3, "twj") == 0) result.push_back(name);
-  }
-  return result;
+  return valueAfter(output, "  " + name + ":");
 }
 
 // A private temporary directory for the launcher (TMPDIR) and a place for its log.
@@ -150,7 +135,7 @@ TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
   }
 
   // The run cleaned up after itself.
-  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 }
 
 // The guide's input file for the SEARCH action, run against the sample installer.
@@ -174,7 +159,7 @@ TEST_F(SampleInstallerTest, SearchInputFilePrintsTheFoundJvm) {
   EXPECT_TRUE(contains(text, "JVM_HOME:  " + printed[1] + "\n")) << text;
   EXPECT_TRUE(contains(text, "JVM_FILE:  " + written.string() + "\n")) << text;
   EXPECT_TRUE(contains(text, "JVM_TEMP:  0\n")) << text;
-  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>{written.filename().string()});
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>{written.filename().string()});
 }
 
 // The guide's input file for the VERIFY_JVM action names Debian's JDK 17 and the sample's
@@ -191,7 +176,7 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
                result.err);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "1\n");
-  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 }
 
 // The guide's way to look inside an installer: "-tw:extract" in an empty directory, then
@@ -220,7 +205,7 @@ TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
                            "LAUNCHSCRIPT:  launch.tag\n"}) {
     EXPECT_TRUE(contains(input, line)) << line << " in\n" << input;
   }
-  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 
   ProcessResult rerun = runSample({"-tw:in", "input.tag", "again"}, unpacked.string());
   if (!contains(rerun.out, kJavaSideStarted) && reportsOperationsMissing(rerun)) {
@@ -231,7 +216,7 @@ TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
   EXPECT_EQ(rerun.status, 0);
   EXPECT_TRUE(contains(rerun.out, kJavaSideStarted));
   EXPECT_EQ(javaField(rerun.out, "argument 1"), "[again]");
-  EXPECT_EQ(twjEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 }
 
 }  // namespace

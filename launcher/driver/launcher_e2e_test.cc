@@ -1,7 +1,6 @@
 // Runs the built launcher as a real process and checks what it prints, logs and returns.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "archive/archive_format.h"
 #include "platform/platform_impl.h"
+#include "support/temporary_entries.h"
 #include "support/test_process.h"
 
 using test_support::environmentWith;
@@ -373,18 +373,6 @@ std::string fileBytes(const std::string& p) {
   return s.str();
 }
 
-// The names in the directory that begin with "twj".
-std::vector<std::string> twjEntries(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return names;
-  while (struct dirent* entry = readdir(listing)) {
-    if (std::string(entry->d_name).compare(0, 3, "twj") == 0) names.push_back(entry->d_name);
-  }
-  closedir(listing);
-  return names;
-}
-
 // The launcher followed by an archive of an instructions file that starts the embedded
 // launcher, and that embedded launcher under the given name (written here byte by byte, so
 // that names launcher-pack refuses can be stored).
@@ -419,7 +407,7 @@ TEST_F(Driver, FailedExtractionOfAnEmbeddedLauncherLeavesNoTemporaryEntry) {
   ProcessResult r = runProcess(installer, {installer}, env_, dir_);
   EXPECT_EQ(r.out, "Invalid file name in file index: \"../escape\".\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(twjEntries(dir_), std::vector<std::string>());
+  EXPECT_EQ(test_support::temporaryEntries(dir_), std::vector<std::string>());
   EXPECT_NE(access((dir_ + "/escape").c_str(), F_OK), 0) << "nothing written outside";
 }
 

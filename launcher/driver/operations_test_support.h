@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
 
@@ -19,6 +20,8 @@ using test_support::occurrences;
 using test_support::ProcessResult;
 using test_support::readFile;
 using test_support::runProcess;
+using test_support::temporaryEntries;
+using test_support::temporaryEntriesOnceRemoved;
 using test_support::writeFile;
 
 // One archive member for launcher-pack: its type (by name), file id and file.
@@ -31,14 +34,6 @@ struct Member {
 // Packs the launcher with the members into output; fails the test on an error.
 void pack(const std::string& packTool, const std::string& launcher,
           const std::vector<Member>& members, const std::filesystem::path& output);
-
-// The entries of a directory whose names begin with "twj" (the launcher's temporary files).
-std::vector<std::string> temporaryEntries(const std::filesystem::path& directory);
-// The same once the directory has had time to lose them: after a hand-over a helper process
-// removes the launcher's entries, so this waits on the directory's removal events (for at
-// most the given seconds) until none is left, and returns what is still there.
-std::vector<std::string> temporaryEntriesOnceRemoved(const std::filesystem::path& directory,
-                                                     int seconds);
 
 }  // namespace ops_test
 

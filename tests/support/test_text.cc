@@ -46,4 +46,13 @@ int occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+std::string valueAfter(const std::string& text, const std::string& start) {
+  for (const std::string& line : lines(text)) {
+    if (line.compare(0, start.size(), start) != 0) continue;
+    const size_t first = line.find_first_not_of(' ', start.size());
+    return first == std::string::npos ? std::string() : line.substr(first);
+  }
+  return "(missing)";
+}
+
 }  // namespace test_support

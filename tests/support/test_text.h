@@ -16,6 +16,9 @@ std::vector<std::string> lines(const std::string& text);
 bool contains(const std::string& text, const std::string& part);
 // How often the part occurs in the text.
 int occurrences(const std::string& text, const std::string& part);
+// What follows the start on the first line that begins with it, leading blanks removed;
+// "(missing)" when no line does.
+std::string valueAfter(const std::string& text, const std::string& start);
 
 }  // namespace test_support
 
