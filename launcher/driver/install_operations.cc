@@ -59,7 +59,7 @@ void Launcher::installJVM(InstallJVMOption option) {
   description.setDynamicJVMTags(destination, descriptionPath, true);
   description.write(descriptionPath);
   setLongVariable(1, 1);
-  setStringVariable(1, descriptionPath);
+  setPathVariable(1, descriptionPath);
 }
 
 void Launcher::installJVM(bool showProgress, bool, const SString& installer,

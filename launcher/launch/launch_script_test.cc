@@ -117,9 +117,11 @@ TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
   const std::string escaped = "/opt/a\\\"b\\$HOME\\`false\\`\\\\e";
   m_tags.setTagValue("JVM_HOME", SString(home.c_str()));
   m_dir.write("install/setup.ja", "-Dja=@JVM_HOME@\n");
+  // Inside double quotes the home is escaped; outside quotes it brings its own.
   EXPECT_EQ(expand("\"@JVM_HOME@/bin/java\" %SYSTEMPROP%(\"h\",\"@JVM_HOME@\") "
                    "%RUNTIME_JAVAARGS%() %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")"),
-            "\"" + escaped + "/bin/java\" -Dh=" + escaped + " -Dja=" + escaped + " " + escaped);
+            "\"" + escaped + "/bin/java\" -Dh=\"" + escaped + "\" -Dja=\"" + escaped + "\" \"" +
+                escaped + "\"");
   // REPLACE matches the home as it is.
   EXPECT_EQ(expand("%REPLACE%(\"@JVM_HOME@\",\"H\",\"</opt/a\"\"b$HOME`false`\\e>\")"), "<H>");
 
