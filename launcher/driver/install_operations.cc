@@ -65,8 +65,9 @@ void Launcher::installJVM(InstallJVMOption option) {
 void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
   const SString destination = operations::absolutePath(givenDestination);
-  PlatformImpl::executeProcess(installer, destination, showProgress, false, true, nullptr,
-                               nullptr);
+  // The input file names the installer's path: the shell takes it as it is, one word.
+  PlatformImpl::executeProcess(SString("\"") + escapeForShell(installer) + "\"", destination,
+                               showProgress, false, true, nullptr, nullptr);
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
   TagFile description(descriptionPath);
   description.setDynamicJVMTags(destination, descriptionPath, false);
