@@ -67,6 +67,22 @@ SString quotedFor(const SString& path, Quoting quoting) {
   return SString("\"") + escapeForShell(path) + "\"";
 }
 
+// Inside backquotes the shell first takes a backslash before "\\", "`" or "$" away, then
+// reads the text: the path's form gets one more such backslash for every level.
+SString forBackquotes(const SString& text, int levels) {
+  SString result(text);
+  for (int level = 0; level < levels; ++level) {
+    SString escaped;
+    for (unsigned i = 0; i < result.length(); ++i) {
+      const char c = result[i];
+      if (c == '\\' || c == '`' || c == '$') escaped += '\\';
+      escaped += c;
+    }
+    result = escaped;
+  }
+  return result;
+}
+
 // Where the scan of a command stands: its quoting, and the command substitutions it is in
 // (each begins a new quoting of its own, and ends at a backquote or a closing parenthesis).
 struct Nesting {
@@ -117,6 +133,11 @@ SString withPathsAsTheyAre(const SString& text) {
 SString shellCommand(const SString& command) {
   SString result;
   std::vector<Nesting> nesting{{OUTSIDE_QUOTES, 0, 0}};
+  auto inBackquotes = [&nesting]() {
+    int levels = 0;
+    for (const Nesting& n : nesting) levels += n.closer == '`' ? 1 : 0;
+    return levels;
+  };
   bool escaped = false;  // the byte before was a backslash that quotes this one
   for (unsigned i = 0; i < command.length();) {
     Nesting& here = nesting.back();
@@ -125,9 +146,9 @@ SString shellCommand(const SString& command) {
     if (readStandIn(command, i, path, behind)) {
       // A backslash before it would quote only the path's first byte: it is doubled, so
       // that it stands for itself, and the path follows in its own quoting.
-      if (escaped) result += '\\';
+      if (escaped) result += forBackquotes(SString("\\"), inBackquotes());
       escaped = false;
-      result += quotedFor(path, here.quoting);
+      result += forBackquotes(quotedFor(path, here.quoting), inBackquotes());
       i = behind;
       continue;
     }
@@ -145,10 +166,13 @@ SString shellCommand(const SString& command) {
     const bool startsWord =
         i == 1 || SString(" \t\n;&|()<>").find(command[i - 2], 0) != SString::npos;
     if (c == '#' && here.quoting == OUTSIDE_QUOTES && startsWord) {
-      // A comment: its quotes are no quotes. Paths in it keep the form for outside quotes.
+      // A comment: its quotes are no quotes, and a line feed would end it. A path in it is
+      // never read; it is shown with blanks for its line feeds.
       while (i < command.length() && command[i] != '\n') {
         if (readStandIn(command, i, path, behind)) {
-          result += quotedFor(path, OUTSIDE_QUOTES);
+          for (unsigned k = 0; k < path.length(); ++k)
+            if (path[k] == '\n') path[k] = ' ';
+          result += forBackquotes(quotedFor(path, OUTSIDE_QUOTES), inBackquotes());
           i = behind;
         } else {
           result += command[i++];
