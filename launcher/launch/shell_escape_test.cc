@@ -47,7 +47,7 @@ const char* const kHostilePaths[] = {
     "~/x",
     "#comment",
     "a=b",
-    "/x/\x01" "41\x02/y",  // bytes that look like a stand-in
+    "/x/\00141\002/y",  // bytes that look like a stand-in
 };
 
 TEST(ShellEscapeTest, PathsReachTheProgramAsTheyAreWhereverTheyStand) {
