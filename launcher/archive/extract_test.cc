@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ using archive_test::readFile;
 using archive_test::TempDir;
 using archive_test::writeFile;
 
-std::string writingError(const std::string& errorNumber) {
-  return std::string(PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE).c_str()) + errorNumber +
+// The catalog's texts around the error number, the system's description and the path.
+std::string writingError(int errorNumber, const std::string& path) {
+  return std::string(PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE).c_str()) +
+         std::to_string(errorNumber) + " (" + std::strerror(errorNumber) + ": " + path + ")." +
          PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT).c_str();
 }
 
@@ -166,16 +169,14 @@ TEST_F(ExtractTest, RefusesNamesThatLeaveTheDirectory) {
 TEST_F(ExtractTest, NotEnoughFreeSpaceWritesNothing) {
   load({{3, 1, "lib.jar", "jar"}});
   // A file system that reports no space available to anyone.
-  std::string expected = std::string(PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE).c_str()) +
-                         PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT).c_str();
-  EXPECT_EQ(extractFailure(entry(0), "/proc"), expected);
+  EXPECT_EQ(extractFailure(entry(0), "/proc"), writingError(ENOSPC, "/proc/lib.jar"));
   EXPECT_FALSE(exists("/proc/lib.jar"));
 }
 
 TEST_F(ExtractTest, TargetThatCannotBeCreatedReportsItsErrorNumber) {
   load({{3, 1, "in-the-way", "bytes"}});
   ASSERT_EQ(mkdir((target + "/in-the-way").c_str(), 0755), 0);
-  EXPECT_EQ(extractFailure(entry(0), target), writingError(std::to_string(EISDIR)));
+  EXPECT_EQ(extractFailure(entry(0), target), writingError(EISDIR, target + "/in-the-way"));
   EXPECT_TRUE(archive_test::exists(target + "/in-the-way")) << "what was there is left alone";
 }
 
@@ -203,7 +204,7 @@ TEST_F(ExtractTest, ShortWriteReportsItsErrorNumberAndLeavesNoPartialFile) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(message, writingError(std::to_string(EFBIG)));
+  EXPECT_EQ(message, writingError(EFBIG, target + "/big.zip"));
   EXPECT_FALSE(exists(target + "/big.zip"));
 }
 

@@ -19,13 +19,6 @@ namespace {
 // One heap buffer of this size per extraction.
 constexpr unsigned kCopyBufferSize = 61439;
 
-SString writingFailure(int errorNumber) {
-  SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
-  text += convertToString(static_cast<long>(errorNumber));
-  text += PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT);
-  return text;
-}
-
 // Closes a stream when the extraction leaves early.
 struct StreamCloser {
   void operator()(FILE* stream) const { std::fclose(stream); }
@@ -55,15 +48,14 @@ SString FileIndexEntry::extract(const SString& directory) const {
     throw LauncherException(text);
   }
 
-  if (!PlatformImpl::checkFreeSpace(directory, m_length)) {
-    SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
-    text += PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT);
-    throw LauncherException(text);
-  }
-
   SString path = directory;
   appendPathSeparator(path);
   path += m_fileName;
+
+  // Not enough room is the failure the write would meet: it is reported as that.
+  if (!PlatformImpl::checkFreeSpace(directory, m_length)) {
+    throw LauncherException(writeFailureMessage(ENOSPC, path));
+  }
 
   Stream source(std::fopen(Launcher::getLauncherFileName().c_str(), "rb"));
   if (!source) throw LauncherException("Cannot open launcher file.");
@@ -116,7 +108,7 @@ SString FileIndexEntry::extract(const SString& directory) const {
   }
   source.reset();
 
-  if (failed) throw LauncherException(writingFailure(errorNumber));
+  if (failed) throw LauncherException(writeFailureMessage(errorNumber, path));
   if (PlatformImpl::m_canceled) {
     throw LauncherException(PlatformImpl::getMessageText(MSG_CANCELED));
   }

@@ -59,14 +59,15 @@ void Launcher::installJVM(InstallJVMOption option) {
   description.setDynamicJVMTags(destination, descriptionPath, true);
   description.write(descriptionPath);
   setLongVariable(1, 1);
-  setStringVariable(1, descriptionPath);
+  setPathVariable(1, descriptionPath);
 }
 
 void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
   const SString destination = operations::absolutePath(givenDestination);
-  PlatformImpl::executeProcess(installer, destination, showProgress, false, true, nullptr,
-                               nullptr);
+  // The input file names the installer's path: the shell takes it as it is, one word.
+  PlatformImpl::executeProcess(SString("\"") + escapeForShell(installer) + "\"", destination,
+                               showProgress, false, true, nullptr, nullptr);
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
   TagFile description(descriptionPath);
   description.setDynamicJVMTags(destination, descriptionPath, false);

@@ -46,8 +46,8 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
       const SString path = match->writeNewJVMFile();
       logMessage(SString("Matching JVM home is ") + match->getHome());
       logMessage(SString("Matching JVM file is ") + path);
-      setStringVariable(1, match->getHome());
-      setStringVariable(2, path);
+      setPathVariable(1, match->getHome());
+      setPathVariable(2, path);
       setLongVariable(1, 1);
     } else {
       const SString text = messageText(MSG_NO_MATCHING_JVM);
@@ -98,7 +98,7 @@ void Launcher::verifyJVM(bool showProgress, bool showFailMsg, TagFile& descripti
     // The verification left the home it accepted in the description.
     const SString verifiedHome = description.getTagValue(jvm_tags::kJvmHome, 0);
     setLongVariable(1, 1);
-    setStringVariable(1, verifiedHome);
+    setPathVariable(1, verifiedHome);
     logMessage(SString("After VERIFY, the jvm home is ") + verifiedHome);
   } else {
     if (showFailMsg) PlatformImpl::showUIMessage(messageText(MSG_JVM_NOT_VALID));

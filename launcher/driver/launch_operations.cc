@@ -35,9 +35,8 @@ SString lastComponent(const SString& name) {
   return separator == SString::npos ? name : name.substr(separator + 1);
 }
 
-[[noreturn]] void throwWriteError(int error) {
-  throw LauncherException(messageText(MSG_ERROR_WRITING_FILE) + convertToString(error) +
-                          messageText(MSG_LOW_DISK_SPACE_HINT));
+[[noreturn]] void throwWriteError(int error, const SString& path) {
+  throw LauncherException(writeFailureMessage(error, path));
 }
 
 }  // namespace
@@ -141,7 +140,7 @@ const SString& Launcher::getApplicationArchive(const SString& name) {
   std::fclose(in);
   // Buffered bytes reach the disk only here; a failure now is as bad as one while copying.
   if (std::fclose(out) != 0 && error == 0) error = errno ? errno : EIO;
-  if (error != 0) throwWriteError(error);
+  if (error != 0) throwWriteError(error, target);
   // Only a complete copy becomes the application archive that later calls return.
   m_applicationArchive = target;
   return m_applicationArchive;

@@ -86,6 +86,11 @@ class Launcher {
   static bool isValidLongVariable(long n);
   static SString getStringVariable(long n);
   static void setStringVariable(long n, const SString& value);
+  // A path that an operation found or wrote (a JVM home, a description file): expressions
+  // insert it as it is, so that an at-sign in it is never read as a variable reference. A
+  // later setStringVariable of the same variable makes it plain text again.
+  static void setPathVariable(long n, const SString& path);
+  static bool holdsPath(long n);
   static long getLongVariable(long n);
   static void setLongVariable(long n, long value);
 
@@ -94,6 +99,7 @@ class Launcher {
   static SString m_launcherFileName;
   static SString m_origLauncherFileName;
   static SString m_stringVariables[10];
+  static bool m_pathVariables[10];  // which of them hold a path set by setPathVariable
   static int32_t m_numericVariables[5];
   static LauncherInputFiles m_inputFiles;  // the loaded archive
   static StringDeque m_passThroughArgs;

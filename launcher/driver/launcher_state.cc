@@ -9,6 +9,7 @@ SString Launcher::m_logFileName;
 SString Launcher::m_launcherFileName;
 SString Launcher::m_origLauncherFileName;
 SString Launcher::m_stringVariables[10];
+bool Launcher::m_pathVariables[10];
 int32_t Launcher::m_numericVariables[5] = {0, 0, 0, 0, 0};
 StringDeque Launcher::m_passThroughArgs;
 StringDeque Launcher::m_args;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -570,7 +571,7 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
        false, "[]\n"},
       // A directory opens but cannot be read: the copy fails instead of passing for complete.
       {"a directory beside the launcher", "echo \"[%APPLICATION_ARCHIVE%(\"folder\")]\"", false,
-       english(MSG_ERROR_WRITING_FILE) + "21" + english(MSG_LOW_DISK_SPACE_HINT) + "\n", 1},
+       english(MSG_ERROR_WRITING_FILE) + "21 (" + std::strerror(EISDIR) + ": ", 1},
   };
   fs::create_directories(dir_ / "folder");
   file("side.zip", "side app\n");
@@ -583,7 +584,13 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
     ProcessResult r = launch(setup, {});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     // The launch script's empty title comes first.
-    EXPECT_EQ(r.out, "\n" + c.expected);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, "\n" + c.expected);
+    } else {
+      // The failure names the copy that could not be written, in a temporary directory.
+      EXPECT_EQ(r.out.rfind("\n" + c.expected, 0), 0u) << r.out;
+      EXPECT_TRUE(contains(r.out, "/folder)." + english(MSG_LOW_DISK_SPACE_HINT) + "\n")) << r.out;
+    }
   }
 }
 

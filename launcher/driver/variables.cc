@@ -31,7 +31,15 @@ void Launcher::setStringVariable(long n, const SString& value) {
     invalidNumber("Invalid string variable number: ", n);
   }
   m_stringVariables[n - 1] = value;
+  m_pathVariables[n - 1] = false;
 }
+
+void Launcher::setPathVariable(long n, const SString& path) {
+  setStringVariable(n, path);
+  m_pathVariables[n - 1] = true;
+}
+
+bool Launcher::holdsPath(long n) { return isValidStringVariable(n) && m_pathVariables[n - 1]; }
 
 long Launcher::getLongVariable(long n) {
   if (!isValidLongVariable(n)) {

@@ -18,23 +18,26 @@ namespace {
 const char* const g_propertiesTag = jvm_tags::kJvmProperties;
 const char* const g_ellipsis = "...";
 
-// The "@" macros of a description with the home replaced by a given text.
-class HomeAsMacros final : public MacroHandler {
+// The "@" macros of a description with the paths replaced by a given form of them.
+class PathsAsMacros final : public MacroHandler {
  public:
-  HomeAsMacros(const JVMFile& jvm, const SString& homeText) : m_jvm(jvm), m_homeText(homeText) {}
+  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&))
+      : m_jvm(jvm), m_pathText(pathText) {}
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
-    if (text.compare(start + 1, end - start - 1, jvm_tags::kJvmHome) != 0) {
+    const SString name = text.substr(start + 1, end - start - 1);
+    if (name.compare(jvm_tags::kJvmHome) != 0 && name.compare(jvm_tags::kJvmFile) != 0) {
       m_jvm.processMacro(text, delimiter, start, end);
       return;
     }
-    text.replace(start, end - start + 1, m_homeText);
-    end = start + m_homeText.length();
+    const SString value = m_pathText(m_jvm.getMacroValue(name));
+    text.replace(start, end - start + 1, value);
+    end = start + value.length();
   }
 
  private:
   const JVMFile& m_jvm;
-  const SString& m_homeText;
+  SString (*m_pathText)(const SString&);
 };
 
 }  // namespace
@@ -43,9 +46,9 @@ JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
-SString JVMFile::resolveWithHomeAs(const SString& text, const SString& homeText,
-                                   unsigned from) const {
-  return HomeAsMacros(*this, homeText).resolve(text, '@', from);
+SString JVMFile::resolveWithPathsAs(const SString& text,
+                                   SString (*pathText)(const SString&)) const {
+  return PathsAsMacros(*this, pathText).resolve(text, '@');
 }
 
 SString JVMFile::getMacroValue(const SString& name) const {
@@ -149,13 +152,12 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
   m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
-  // The home is a path found on disk: it is escaped for the shell and kept out of the
-  // macro passes, so that no character of it can change the command.
-  SString homePart("\"");
-  homePart += escapeForShell(home);
-  if (stringEndsWith(home, "/") == SString::npos) homePart += "/";
-
-  SString command("@JVM_EXE@\" %CP%(");
+  // The home is a path found on disk: it goes in as a stand-in, which no macro pass looks
+  // into, and reaches the shell quoted.
+  SString command("\"");
+  command += literalPath(home);
+  if (stringEndsWith(home, "/") == SString::npos) command += "/";
+  command += "@JVM_EXE@\" %CP%(";
   if (classPath.length() >= 2 && classPath[0] == '"' && classPath[classPath.length() - 1] == '"')
     command += SString("\"\"") + classPath + "\"\"";
   else
@@ -184,7 +186,6 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   }
 
   LaunchScript script(command, true, false);
-  script.setLiteralPrefix(homePart);
   script.execute(*this, nullptr, false);
   const bool matches = verifyJVMOutput(script.getStdOut(), expected);
   PlatformImpl::advanceUIProgress(6);

@@ -20,10 +20,10 @@ class JVMFile final : public MacroHandler {
   // The text with its "@" macros replaced by this description's tag values.
   SString resolve(const SString& text) const;
   using MacroHandler::resolve;
-  // As resolve, with every "@JVM_HOME@" replaced by homeText, which is not looked into again
-  // (the launch script gives the home escaped for the shell, or a stand-in for it);
-  // text[0, from) stays as it is.
-  SString resolveWithHomeAs(const SString& text, const SString& homeText, unsigned from) const;
+  // As resolve, with the value of each tag that names a path on disk ("JVM_HOME" and
+  // "JVM_FILE": the launcher found or wrote them) replaced by pathText(value), which is not
+  // looked into again (the launch script gives a stand-in for the path).
+  SString resolveWithPathsAs(const SString& text, SString (*pathText)(const SString&)) const;
   // The value that "@name@" stands for: the tag's first value, for the home less one
   // trailing backslash.
   SString getMacroValue(const SString& name) const;

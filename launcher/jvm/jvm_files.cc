@@ -7,6 +7,7 @@
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_match.h"
 #include "jvm/jvm_tags.h"
+#include "launch/shell_escape.h"
 #include "platform/file_navigator.h"
 #include "tagfile/tag_file.h"
 
@@ -58,7 +59,9 @@ void JVMFiles::writeVerifyJar() {
     jarPath = entry->extract(PlatformImpl::createTempSubDirectory());
   }
   if (jarPath.empty()) return;
-  m_verifyClassPath = SString("\"") + jarPath + "\"";
+  // The jar lies in the temporary directory, whose path may hold anything: it goes into the
+  // verification command as a stand-in that reaches the shell quoted.
+  m_verifyClassPath = SString("\"") + literalPath(jarPath) + "\"";
   m_verifyClassName = "\"Verify\"";
 }
 

@@ -54,7 +54,8 @@ class JVMFiles : public FileFindListener {
   const SString& getVerifyClassPath() const { return m_verifyClassPath; }
   const SString& getVerifyClassName() const { return m_verifyClassName; }
   // When no verification class is set, extracts the archive's verification jar into a
-  // temporary directory and uses its class "Verify".
+  // temporary directory and uses its class "Verify"; the class path then holds the jar's
+  // path as a stand-in for the verification command (launch/shell_escape.h).
   void writeVerifyJar();
   void writeVerifyJar(SString& classPath, SString& className);
 

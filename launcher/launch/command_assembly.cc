@@ -43,29 +43,22 @@ void appendWithBlank(SString& list, const SString& item) {
 }  // namespace
 
 SString LaunchScript::resolve(const JVMFile& jvm) {
-  // The literal prefix is part of the command from the start, so that error positions and the
-  // logged command read as for any other text, but no pass looks inside it.
-  const unsigned literal = m_literalPrefix.length();
-  SString command = m_literalPrefix + m_command;
-  // The home is a path found on disk: until the last pass is done a stand-in takes its place,
-  // so that no delimiter in the path is taken for a macro; then it goes in, escaped for the
-  // shell. (A template that itself holds the stand-in's first byte gets the home at once.)
+  // Every path that the launcher puts in (the home, the description file, extracted archives,
+  // its own and the temporary directory's paths) stands as a stand-in until the last pass is
+  // done, so that no delimiter in a path on disk is taken for a macro; then each goes in,
+  // quoted for the shell where it stands.
   m_jvm = &jvm;
-  m_deferHome = command.find(g_homeStandIn[0], 0) == SString::npos;
-  m_shellHome = escapeForShell(jvm.getMacroValue(jvm_tags::kJvmHome));
+  SString command;
   try {
-    command = MacroHandler::resolve(command, '%', literal);
-    command = jvm.resolveWithHomeAs(command, homeText(&jvm), literal);
-    command = MacroHandler::resolve(command, '#', literal);
+    command = MacroHandler::resolve(m_command, '%');
+    command = resolveTags(&jvm, command);
+    command = MacroHandler::resolve(command, '#');
   } catch (...) {
     m_jvm = nullptr;
-    m_deferHome = false;
     throw;
   }
   m_jvm = nullptr;
-  if (m_deferHome) command = withHome(command, m_shellHome, literal);
-  m_deferHome = false;
-  return command;
+  return shellCommand(command);
 }
 
 SString LaunchScript::sideFileName(const char* extension) const {
@@ -121,7 +114,7 @@ SString LaunchScript::buildJARClasspath() const {
   for (long i = 0; i < archive.m_fileIndex.count; ++i) {
     const FileIndexEntry* entry = archive.getFileAt(i);
     if (entry && entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
-      addToClasspath(m_jvm, classPath, entry->extract(directory));
+      addToClasspath(m_jvm, classPath, literalPath(entry->extract(directory)));
   }
   return classPath;
 }
@@ -154,8 +147,8 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   addToClasspath(m_jvm, classPath, buildRuntimeClasspath(m_jvm, ".cp2"));
 
   if (environmentMode) {
-    // No shell reads the variable: a home in it is the path as it is.
-    if (m_deferHome) classPath = withHome(classPath, m_jvm->getMacroValue(jvm_tags::kJvmHome), 0);
+    // No shell reads the variable: the paths in it are as they are.
+    classPath = withPathsAsTheyAre(classPath);
     const SString variable = tagValue(m_jvm, jvm_tags::kCpEnvVar);
     if (!variable.empty()) {
       PlatformImpl::setEnvironmentVariable(variable, classPath);

@@ -137,19 +137,20 @@ void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
       if (!tagValue(m_jvm, args.at(0).c_str()).empty()) result = resolveTags(m_jvm, args.at(1));
       break;
     case FUNCTION_LAUNCHER_FILE:
-      result = Launcher::getLauncherFileName();
+      result = literalPath(Launcher::getLauncherFileName());
       break;
     case FUNCTION_LAUNCHER_DIR:
-      result = Launcher::getOriginalLauncherDir();
+      result = literalPath(Launcher::getOriginalLauncherDir());
       break;
     case FUNCTION_APPLICATION_ARCHIVE:
-      result = count == 0 ? Launcher::getApplicationArchive()
-                          : Launcher::getApplicationArchive(args.at(0));
+      result = literalPath(count == 0 ? Launcher::getApplicationArchive()
+                                      : Launcher::getApplicationArchive(args.at(0)));
       break;
     case FUNCTION_TEMP_DIR:
       result = PlatformImpl::getSystemTempDirectory();
       if (!result.empty() && result[result.length() - 1] == '\\')
         result.erase(result.length() - 1, 1);
+      result = literalPath(result);
       break;
     case FUNCTION_UNKNOWN:
       break;
@@ -202,38 +203,15 @@ void LaunchScript::getArguments(const SString& text, unsigned& position, StringD
   }
 }
 
-SString LaunchScript::homeText(const JVMFile* jvm) const {
-  if (m_deferHome && jvm == m_jvm) return SString(g_homeStandIn);
-  return escapeForShell(jvm->getMacroValue(jvm_tags::kJvmHome));
-}
-
 SString LaunchScript::resolveTags(const JVMFile* jvm, const SString& text) const {
-  return jvm ? jvm->resolveWithHomeAs(text, homeText(jvm), 0) : text;
-}
-
-SString LaunchScript::withHome(const SString& text, const SString& home, unsigned position) {
-  SString result(text);
-  const SString standIn(g_homeStandIn);
-  unsigned p = result.find(standIn, position);
-  while (p != SString::npos) {
-    result.replace(p, standIn.length(), home);
-    p = result.find(standIn, p + home.length());
-  }
-  return result;
+  return jvm ? jvm->resolveWithPathsAs(text, literalPath) : text;
 }
 
 SString LaunchScript::nearCharacter(const char* message, unsigned position,
                                     const SString& text) const {
   if (position > text.length()) position = text.length();
-  long near = static_cast<long>(position);
-  if (m_deferHome) {
-    const SString standIn(g_homeStandIn);
-    const long growth =
-        static_cast<long>(m_shellHome.length()) - static_cast<long>(standIn.length());
-    for (unsigned p = text.find(standIn, 0); p != SString::npos && p + standIn.length() <= position;
-         p = text.find(standIn, p + standIn.length()))
-      near += growth;
-  }
+  // Counted in the text as it is logged: with the paths in.
+  const long near = static_cast<long>(shellCommand(text.substr(0, position)).length());
   return SString(message) + " (near character " + convertToString(near) + ")";
 }
 
@@ -245,6 +223,6 @@ SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
 
 void LaunchScript::throwException(const SString& text, const char* message) const {
   Launcher::logMessage("Launch command:", LOG_INFO);
-  Launcher::logMessage(m_deferHome ? withHome(text, m_shellHome, 0) : text, LOG_INFO);
+  Launcher::logMessage(shellCommand(text), LOG_INFO);
   throw LauncherException(SString("Launch script error: ") + message);
 }

@@ -39,17 +39,15 @@ class LaunchScript final : public MacroHandler {
   // The fully expanded command.
   SString resolve(const JVMFile& jvm);
 
+  // The builders and functions give the paths that the launcher puts in (extracted archives,
+  // the description's home and file, ...) as stand-ins (launch/shell_escape.h); resolve()
+  // puts the paths in at its end.
   SString buildJVMClasspath() const;
   SString buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const;
   SString buildRuntimeSystemProps(const JVMFile* jvm) const;
   SString buildRuntimeJavaArgs(const JVMFile* jvm) const;
   SString buildJARClasspath() const;
   void addToClasspath(const JVMFile* jvm, SString& classPath, const SString& entry) const;
-
-  // Text put before the command as it stands, never expanded itself: for parts of the
-  // command that come from outside, such as a JVM home found on disk. Error positions and
-  // the logged command count it as part of the command.
-  void setLiteralPrefix(const SString& prefix) { m_literalPrefix = prefix; }
 
   const SString& getCommand() const { return m_command; }
   const SString& getDescription() const { return m_description; }
@@ -64,15 +62,10 @@ class LaunchScript final : public MacroHandler {
  private:
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
-  // The text with the description's "@" macros expanded, the home in its shell form.
+  // The text with the description's "@" macros expanded, the paths among them as stand-ins.
   SString resolveTags(const JVMFile* jvm, const SString& text) const;
-  // What "@JVM_HOME@" of the description becomes for now: the stand-in while this script's
-  // command is being expanded, the home escaped for the shell otherwise.
-  SString homeText(const JVMFile* jvm) const;
-  // The text with every stand-in from position on replaced by the home text given.
-  static SString withHome(const SString& text, const SString& home, unsigned position);
-  // The message completed with " (near character N)", N counted as if the home stood in the
-  // text in place of each stand-in.
+  // The message completed with " (near character N)", N counted as if each path stood in the
+  // text in place of its stand-in.
   SString nearCharacter(const char* message, unsigned position, const SString& text) const;
 
   SString m_command;
@@ -85,17 +78,9 @@ class LaunchScript final : public MacroHandler {
   bool m_archiveClasspath;
   SString m_description;
   SString m_archiveEntry;
-  SString m_literalPrefix;
   // Set while "ARCHIVE" is being expanded: a class-path function inside it leaves the archive
   // entry out instead of expanding it again without end.
   mutable bool m_expandingArchive = false;
-  // Set while the command is being expanded: a home that the expansion puts in is held as a
-  // stand-in until the last pass is done, so no pass takes a delimiter in its path for a
-  // macro; m_shellHome is what the stand-in finally becomes.
-  bool m_deferHome = false;
-  SString m_shellHome;
-  // The stand-in: no delimiter, nothing a template holds.
-  static constexpr const char* g_homeStandIn = "\x01JVM_HOME\x01";
 };
 
 #endif

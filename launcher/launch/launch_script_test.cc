@@ -117,9 +117,11 @@ TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
   const std::string escaped = "/opt/a\\\"b\\$HOME\\`false\\`\\\\e";
   m_tags.setTagValue("JVM_HOME", SString(home.c_str()));
   m_dir.write("install/setup.ja", "-Dja=@JVM_HOME@\n");
+  // Inside double quotes the home is escaped; outside quotes it brings its own.
   EXPECT_EQ(expand("\"@JVM_HOME@/bin/java\" %SYSTEMPROP%(\"h\",\"@JVM_HOME@\") "
                    "%RUNTIME_JAVAARGS%() %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")"),
-            "\"" + escaped + "/bin/java\" -Dh=" + escaped + " -Dja=" + escaped + " " + escaped);
+            "\"" + escaped + "/bin/java\" -Dh=\"" + escaped + "\" -Dja=\"" + escaped + "\" \"" +
+                escaped + "\"");
   // REPLACE matches the home as it is.
   EXPECT_EQ(expand("%REPLACE%(\"@JVM_HOME@\",\"H\",\"</opt/a\"\"b$HOME`false`\\e>\")"), "<H>");
 
@@ -158,6 +160,44 @@ TEST_F(LaunchScriptTest, HomeInTheCommandIsNotLookedInto) {
                                            "]\n[" + home + "]\n[-Dja=" + home + "]\n[<" + home +
                                            ">]\n");
   }
+}
+
+TEST_F(LaunchScriptTest, PathsTheLauncherPutsInReachTheProgramLiterally) {
+  // The launcher, its temporary directory, the description file and the class-path archives
+  // all lie under a directory whose name holds shell, quote and macro characters.
+  using archive_test::Member;
+  const std::string hostile = "a b/it's \"q\"/$HOME/`touch X`/\\z %CP% @DESC@ #PATH#;&|*?~ -n";
+  const std::string base = m_dir / hostile;
+  m_dir.mkdir_p(hostile + "/temp");
+  m_dir.write(hostile + "/run/launcher",
+              archive_test::buildArchive(
+                  "#!/bin/sh\n", {Member{FILE_TYPE_CLASSPATH_JAR, 30, "one.jar", "jar"}}));
+  Launcher::m_launcherFileName = SString((base + "/run/launcher").c_str());
+  Launcher::m_origLauncherFileName = SString((base + "/install/setup.bin").c_str());
+  Launcher::m_inputFiles.load(false);
+  PlatformImpl::setSystemTempDir(SString((base + "/temp").c_str()));
+  m_tags.setTagValue("JVM_HOME", SString((base + "/jdk").c_str()));
+  m_tags.setTagValue("JVM_FILE", SString((base + "/temp/twjD").c_str()));
+  m_tags.setTagValue("DESC", SString("expanded"));
+
+  // Each path outside quotes, in double quotes, in single quotes and in the class path.
+  LaunchScript script(
+      scriptFile("COMMAND: for a in %TEMP_DIR%() \"%LAUNCHER_DIR%()\" '%LAUNCHER_FILE%()' "
+                 "@JVM_HOME@ \"@JVM_FILE@\" %CP%(); do printf '[%%s]\\n' \"$a\"; done\n"),
+      true);
+  script.execute(m_jvm, nullptr, false);
+  const std::string jars = str(PlatformImpl::m_sdqCreatedDrs.back());
+  EXPECT_EQ(str(script.getStdOut()), "[" + base + "/temp]\n[" + base + "/install]\n[" + base +
+                                         "/run/launcher]\n[" + base + "/jdk]\n[" + base +
+                                         "/temp/twjD]\n[-classpath]\n[" + jars + "/one.jar]\n");
+  EXPECT_EQ(str(script.getStdErr()), "");
+  EXPECT_EQ(jars.rfind(base + "/temp/twj", 0), 0u) << jars;
+  EXPECT_NE(access((m_dir / "X").c_str(), F_OK), 0);
+  EXPECT_NE(access((base + "/run/X").c_str(), F_OK), 0);
+
+  Launcher::m_inputFiles.m_fileIndex.clear();
+  Launcher::m_inputFiles.m_loaded = false;
+  PlatformImpl::m_tempDir = "";
 }
 
 struct ErrorCase {

@@ -203,41 +203,50 @@ TEST_F(WalkTest, SearchSkipsTheTemporaryDirectories) {
 }
 
 TEST_F(WalkTest, SearchSkipsTheDirectoryThatTemporaryEntriesGoInto) {
-  // TMPDIR takes the launcher's temporary entries, wherever the temporary directory points.
+  // The directory the launcher's temporary entries go into is skipped: the one given with
+  // -tw:tempdir, else TMPDIR, else /var/tmp/.
   m_tree.file("opt/jdk/bin/java");
   m_tree.file("envtemp/twjB/bin/java");
   m_tree.file("real/twjC/bin/java");
   m_tree.file("own/twjD/bin/java");
   m_tree.symlink("opt/link", m_tree.path("real"));
-  PlatformImpl::setSystemTempDir(m_tree.path("own").c_str());
   struct SkipCase {
     const char* name;
+    bool named;          // the temporary directory "own" given with -tw:tempdir
     std::string tmpdir;  // empty: unset
     std::vector<std::string> found;
   };
   const std::string java = "/bin/java";
   const SkipCase cases[] = {
-      {"TMPDIR unset: the temporary directory", "",
+      {"TMPDIR unset: the temporary directory given", true, "",
        {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
         m_tree.path("real/twjC") + java}},
-      {"TMPDIR with a trailing separator", m_tree.path("envtemp") + "/",
-       {m_tree.path("opt/jdk") + java, m_tree.path("real/twjC") + java}},
-      {"TMPDIR through a link: the directory it names", m_tree.path("opt/link"),
-       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java}},
-      {"TMPDIR unusable: the temporary directory", m_tree.path("missing"),
+      {"the temporary directory given wins over TMPDIR", true, m_tree.path("envtemp"),
        {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
         m_tree.path("real/twjC") + java}},
+      {"TMPDIR with a trailing separator", false, m_tree.path("envtemp") + "/",
+       {m_tree.path("opt/jdk") + java, m_tree.path("own/twjD") + java,
+        m_tree.path("real/twjC") + java}},
+      {"TMPDIR through a link: the directory it names", false, m_tree.path("opt/link"),
+       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
+        m_tree.path("own/twjD") + java}},
+      {"TMPDIR unusable: /var/tmp/", false, m_tree.path("missing"),
+       {m_tree.path("envtemp/twjB") + java, m_tree.path("opt/jdk") + java,
+        m_tree.path("own/twjD") + java, m_tree.path("real/twjC") + java}},
   };
   StringDeque roots;
   roots.push_back(m_tree.root().c_str());
   StringDeque names;
   names.push_back("bin/java");
   for (const SkipCase& c : cases) {
+    PlatformImpl::m_tempDir = "";
+    if (c.named) PlatformImpl::setSystemTempDir(m_tree.path("own").c_str());
     ScopedEnv tmpdir("TMPDIR", c.tmpdir.empty() ? nullptr : c.tmpdir.c_str());
     Listener listener;
     findFilesUnder(roots, names, listener);
     EXPECT_EQ(sorted(listener.found), c.found) << c.name;
   }
+  PlatformImpl::m_tempDir = "";
   // A temporary directory at the root does not hide the whole file system.
   ScopedEnv tmpdir("TMPDIR", "/");
   Listener listener;

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
 
@@ -47,6 +48,18 @@ bool PlatformImpl::checkFreeSpace(const SString& dir, long bytes) {
   }
   double available = fragment * static_cast<double>(stats.f_bavail);
   return available >= required;
+}
+
+SString writeFailureMessage(int error, const SString& path) {
+  SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
+  text += convertToString(static_cast<long>(error));
+  text += " (";
+  text += std::strerror(error);
+  text += ": ";
+  text += path;
+  text += ").";
+  text += PlatformImpl::getMessageText(MSG_LOW_DISK_SPACE_HINT);
+  return text;
 }
 
 void PlatformImpl::setFileExecutable(const SString& path) {

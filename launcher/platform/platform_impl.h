@@ -173,6 +173,11 @@ SString temporaryEntryDirectory();
 // Deletes the entries of both clean-up lists, files first (the first two steps of cleanup).
 void deleteListedTemporaryEntries();
 
+// The message for a file that could not be written: the catalog's writing-error text, the
+// error number, the system's description of it and the path, then the catalog's disk-space
+// hint.
+SString writeFailureMessage(int error, const SString& path);
+
 // Removes one file or one empty directory; on failure logs a warning and returns false.
 bool deleteOneFile(const SString& path);
 void logDeleteFileFailure(const SString& path, int error);

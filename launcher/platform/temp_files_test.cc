@@ -106,22 +106,65 @@ TEST_F(TempFilesTest, TempDirectoriesAreNewAndListed) {
   EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.at(1).c_str(), second);
 }
 
-TEST_F(TempFilesTest, TmpdirComesFirstWhenItIsUsable) {
-  PlatformImpl::setSystemTempDir(m_tree.dir("own").c_str());
+TEST_F(TempFilesTest, TheDirectoryGivenComesFirstThenTmpdir) {
   struct DirCase {
     const char* name;
+    std::string given;   // the temporary-directory option; empty: not given
     std::string tmpdir;  // empty: unset
     std::string expectedParent;
   };
   const DirCase cases[] = {
-      {"usable TMPDIR", m_tree.dir("fromenv"), m_tree.path("fromenv")},
-      {"TMPDIR missing", m_tree.path("nothere"), m_tree.path("own")},
-      {"TMPDIR a file", m_tree.file("afile"), m_tree.path("own")},
-      {"TMPDIR unset", "", m_tree.path("own")},
+      {"given and TMPDIR usable: the one given", m_tree.dir("own"), m_tree.dir("fromenv"),
+       m_tree.path("own")},
+      {"given, TMPDIR unset", m_tree.path("own"), "", m_tree.path("own")},
+      {"given but removed since: TMPDIR", m_tree.path("gone"), m_tree.path("fromenv"),
+       m_tree.path("fromenv")},
+      {"not given: TMPDIR", "", m_tree.path("fromenv"), m_tree.path("fromenv")},
+      {"not given, TMPDIR missing", "", m_tree.path("nothere"), "/var/tmp"},
+      {"not given, TMPDIR a file", "", m_tree.file("afile"), "/var/tmp"},
+      {"not given, TMPDIR unset", "", "", "/var/tmp"},
   };
+  m_tree.dir("gone");
   for (const DirCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    if (!c.given.empty()) PlatformImpl::setSystemTempDir(c.given.c_str());
+    rmdir(m_tree.path("gone").c_str());
     ScopedEnv tmpdir("TMPDIR", c.tmpdir.empty() ? nullptr : c.tmpdir.c_str());
-    EXPECT_EQ(parentOf(PlatformImpl::createTempFile().c_str()), c.expectedParent) << c.name;
+    const std::string file = PlatformImpl::createTempFile().c_str();
+    EXPECT_EQ(parentOf(file), c.expectedParent);
+    unlink(file.c_str());
+  }
+}
+
+TEST_F(TempFilesTest, DirectoriesThatAClassPathCannotTakeArePassedOverOrRefused) {
+  for (const char* name : {"with:colon", "with\nline feed"}) {
+    SCOPED_TRACE(name);
+    reset();
+    const std::string bad = m_tree.dir(name);
+    {
+      // From TMPDIR: passed over, and the log says why.
+      ScopedEnv tmpdir("TMPDIR", bad.c_str());
+      const std::string file = PlatformImpl::createTempFile().c_str();
+      EXPECT_EQ(parentOf(file), "/var/tmp");
+      unlink(file.c_str());
+      EXPECT_NE(logged().find("WARNING: Temporary directory " + bad +
+                              " (TMPDIR) passed over: its path holds a line feed or \":\", "
+                              "which a Java class path cannot take"),
+                std::string::npos)
+          << logged();
+    }
+    // Given with the option: refused with a message, the previous directory kept.
+    try {
+      PlatformImpl::setSystemTempDir(bad.c_str());
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(std::string(e.message.c_str()),
+                "The temporary directory given with -tw:tempdir cannot be used: " + bad +
+                    ": its path holds a line feed or \":\", which a Java class path cannot "
+                    "take.");
+    }
+    EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), "/var/tmp/");
   }
 }
 
@@ -199,6 +242,42 @@ TEST_F(TempFilesTest, TmpIsTheLastChoice) {
   EXPECT_EQ(result, "/tmp");
 }
 
+TEST_F(TempFilesTest, WithoutAUsableDirectoryTheMessageNamesEachOneTried) {
+  // /var/tmp and /tmp are made read-only for one process only, as above.
+  const std::string missing = m_tree.path("missing");
+  const std::string file = "/dev/null";
+  int status = -1;
+  std::string result = runInChildProcess(
+      [&] {
+        if (unshare(CLONE_NEWNS) != 0) {
+          std::printf("no mount namespace: %s", std::strerror(errno));
+          _exit(2);
+        }
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/var/tmp", "tmpfs", MS_RDONLY, nullptr) != 0 ||
+            mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, nullptr) != 0) {
+          std::printf("no private read-only mount: %s", std::strerror(errno));
+          _exit(2);
+        }
+        PlatformImpl::m_tempDir = missing.c_str();
+        setenv("TMPDIR", file.c_str(), 1);
+        try {
+          PlatformImpl::createTempSubDirectory();
+          std::printf("created");
+        } catch (const LauncherException& e) {
+          std::printf("%s", e.message.c_str());
+        }
+        std::fflush(stdout);
+        _exit(0);
+      },
+      &status);
+  if (status == 2) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "No usable temporary directory. Tried: " + missing + " (-tw:tempdir): " +
+                        std::strerror(ENOENT) + ", " + file + " (TMPDIR): " +
+                        std::strerror(ENOTDIR) + ", /var/tmp/: " + std::strerror(EROFS) +
+                        ", /tmp: " + std::strerror(EROFS) + ".");
+}
+
 TEST_F(TempFilesTest, UnwritableDirectoriesArePassedOver) {
   // Only an unprivileged process can be kept out of a directory.
   std::string locked = m_tree.dir("locked");
@@ -226,19 +305,21 @@ TEST_F(TempFilesTest, CreationFailuresRaise) {
   std::string deep = m_tree.dir(relative);
   PlatformImpl::setSystemTempDir(deep.c_str());
   ASSERT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), deep);
+  // The messages name the path and the system's description of the error.
   try {
     PlatformImpl::createTempSubDirectory();
     ADD_FAILURE() << "no exception";
   } catch (const LauncherException& e) {
-    EXPECT_STREQ(e.message.c_str(), std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(std::string(e.message.c_str()), "Error creating temporary directory " + deep +
+                                                  "/twjXXXXXX: " +
+                                                  std::strerror(ENAMETOOLONG));
   }
   try {
     PlatformImpl::createTempFile();
     ADD_FAILURE() << "no exception";
   } catch (const LauncherException& e) {
-    const std::string expected = "Error creating tmp file " + deep + "/twj";
-    EXPECT_EQ(std::string(e.message.c_str()).substr(0, expected.size()), expected);
-    EXPECT_EQ(e.message.length(), expected.size() + 6);
+    EXPECT_EQ(std::string(e.message.c_str()),
+              "Error creating tmp file " + deep + "/twjXXXXXX: " + std::strerror(ENAMETOOLONG));
   }
   EXPECT_EQ(PlatformImpl::m_sdqCreatedDrs.count + PlatformImpl::m_sdqCreatedFiles.count, 0);
 }

@@ -23,28 +23,92 @@ namespace {
 
 const char kTempPrefix[] = "twj";
 const char kDefaultTempDir[] = "/var/tmp/";
+// The catalog's "Error creating temporary directory %s".
+const int kCreatingTempDirectoryMessage = 11;
 
-bool usableDirectory(const char* path) {
-  struct stat info;
-  return path != nullptr && *path != '\0' && stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
-         access(path, W_OK | X_OK) == 0;
+// A relative directory is made absolute now: the listed paths must name the same entries
+// wherever the working directory is later. Empty when the working directory is unknown.
+SString absoluteDirectory(const SString& directory) {
+  if (!directory.empty() && directory[0] == '/') return directory;
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return SString();
+    buffer.resize(buffer.size() * 2);
+  }
+  SString absolute(buffer.data());
+  appendPathSeparator(absolute);
+  absolute += directory;
+  return absolute;
 }
 
-// The directory that new temporary entries go into: TMPDIR when usable, else the launcher's
-// temporary directory, else /var/tmp/, else /tmp.
-SString tempParent() {
-  SString own = PlatformImpl::getSystemTempDirectory();
+// A path that a Java class path cannot take: a line feed ends the line of every text it goes
+// into, and ":" separates class-path entries.
+bool holdsClassPathBreaker(const SString& path) {
+  return path.find('\n', 0) != SString::npos || path.find(':', 0) != SString::npos;
+}
+
+const char kClassPathBreakerText[] =
+    "its path holds a line feed or \":\", which a Java class path cannot take";
+
+// Why the directory cannot take temporary entries; empty when it can.
+SString unusableBecause(const SString& directory) {
+  if (holdsClassPathBreaker(directory)) return SString(kClassPathBreakerText);
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) return SString(std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) return SString(std::strerror(ENOTDIR));
+  if (access(directory.c_str(), W_OK | X_OK) != 0) return SString(std::strerror(errno));
+  return SString();
+}
+
+// Each directory passed over is logged once in a run, however many entries are made.
+void logPassedOver(const SString& line) {
+  static StringDeque logged;
+  for (long i = 0; i < logged.count; ++i)
+    if (logged.at(i).compare(line) == 0) return;
+  logged.push_back(line);
+  Launcher::logMessage(line, LOG_WARNING);
+}
+
+// The directory that new temporary entries go into, absolute: the one given with -tw:tempdir,
+// else TMPDIR, else /var/tmp/, else /tmp, the first of them that is usable. Empty when none
+// is; problems then lists each one tried with the reason.
+SString chooseTempParent(SString& problems) {
+  struct Candidate {
+    const char* source;  // how the user named it; null for the defaults
+    SString directory;
+  };
+  std::vector<Candidate> candidates;
+  // The default that the first query fills in is not a choice of the user's.
+  const SString& named = PlatformImpl::m_tempDir;
+  if (!named.empty() && named.compare(kDefaultTempDir) != 0)
+    candidates.push_back({"-tw:tempdir", named});
   const char* fromEnvironment = std::getenv("TMPDIR");
-  if (usableDirectory(fromEnvironment)) return SString(fromEnvironment);
-  if (usableDirectory(own.c_str())) return own;
-  if (usableDirectory(kDefaultTempDir)) return SString(kDefaultTempDir);
-  return SString("/tmp");
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0')
+    candidates.push_back({"TMPDIR", SString(fromEnvironment)});
+  candidates.push_back({nullptr, SString(kDefaultTempDir)});
+  candidates.push_back({nullptr, SString("/tmp")});
+
+  for (const Candidate& candidate : candidates) {
+    SString directory = absoluteDirectory(candidate.directory);
+    SString reason = directory.empty() ? SString(std::strerror(errno)) : unusableBecause(directory);
+    if (reason.empty()) return directory;
+    SString label(candidate.directory);
+    if (candidate.source) label += SString(" (") + candidate.source + ")";
+    logPassedOver(SString("Temporary directory ") + label + " passed over: " + reason);
+    if (!problems.empty()) problems += ", ";
+    problems += label + ": " + reason;
+  }
+  return SString();
 }
 
 // parent/twjXXXXXX as a writable buffer for mkstemp and mkdtemp, which fill in the unique part
 // and create the entry in one step, so no other process can claim the name in between.
 std::vector<char> nameTemplate() {
-  SString name = temporaryEntryDirectory();
+  SString problems;
+  SString name = chooseTempParent(problems);
+  if (name.empty()) {
+    throw LauncherException(SString("No usable temporary directory. Tried: ") + problems + ".");
+  }
   while (name.length() > 1 && name[name.length() - 1] == '/') name.erase(name.length() - 1, 1);
   if (name.length() != 1 || name[0] != '/') name += '/';
   name += kTempPrefix;
@@ -69,26 +133,26 @@ void removeFirst(StringDeque& list, const SString& path) {
 }  // namespace
 
 SString temporaryEntryDirectory() {
-  SString parent = tempParent();
-  // A relative choice is made absolute now: the launcher may change its working directory
-  // later (a launch can), and the listed paths must still name the same entries then.
-  if (parent[0] != '/') {
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) return parent;
-      buffer.resize(buffer.size() * 2);
-    }
-    SString absolute(buffer.data());
-    appendPathSeparator(absolute);
-    absolute += parent;
-    parent = absolute;
-  }
-  return parent;
+  SString problems;
+  const SString directory = chooseTempParent(problems);
+  return directory.empty() ? SString("/tmp") : directory;
 }
 
 SString PlatformImpl::createTempSubDirectory() {
   std::vector<char> name = nameTemplate();
-  if (mkdtemp(name.data()) == nullptr) throw LauncherException(SString(std::strerror(errno)));
+  const std::vector<char> pattern = name;  // what the failure names, not a half-made name
+  if (mkdtemp(name.data()) == nullptr) {
+    const int error = errno;
+    // The catalog's messages are bounded in length; a long path goes in afterwards.
+    char* text = get_msg(kCreatingTempDirectoryMessage, "\x01");
+    SString message(text);
+    delete[] text;
+    const unsigned marker = message.find('\x01', 0);
+    if (marker != SString::npos) message.replace(marker, 1, SString(pattern.data()));
+    message += ": ";
+    message += std::strerror(error);
+    throw LauncherException(message);
+  }
   SString path(name.data());
   m_sdqCreatedDrs.push_back(path);
   return path;
@@ -96,11 +160,14 @@ SString PlatformImpl::createTempSubDirectory() {
 
 SString PlatformImpl::createTempFile() {
   std::vector<char> name = nameTemplate();
+  const std::vector<char> pattern = name;
   int fd = mkstemp(name.data());
   SString path(name.data());
   if (fd < 0) {
     SString text("Error creating tmp file ");
-    text += path;
+    text += pattern.data();
+    text += ": ";
+    text += std::strerror(errno);
     throw LauncherException(text);
   }
   m_sdqCreatedFiles.push_back(path);
@@ -133,8 +200,23 @@ void PlatformImpl::cleanup() {
 }
 
 void PlatformImpl::setSystemTempDir(const SString& dir) {
+  // Such a directory would half work (the verification of every JVM fails): it is refused
+  // openly instead.
+  if (holdsClassPathBreaker(dir)) {
+    throw LauncherException(SString("The temporary directory given with -tw:tempdir cannot be "
+                                    "used: ") +
+                            dir + ": " + kClassPathBreakerText + ".");
+  }
   struct stat info;
-  if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) m_tempDir = dir;
+  const bool found = stat(dir.c_str(), &info) == 0;
+  const int error = found ? ENOTDIR : errno;
+  if (found && S_ISDIR(info.st_mode)) {
+    m_tempDir = dir;
+  } else if (!dir.empty()) {
+    Launcher::logMessage(SString("Temporary directory ") + dir + " (-tw:tempdir) ignored: " +
+                             std::strerror(error),
+                         LOG_WARNING);
+  }
 }
 
 SString PlatformImpl::getSystemTempDirectory() {

@@ -2,6 +2,7 @@
 // numeric and boolean readings of an expression.
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "launch/shell_escape.h"
 #include "script/instructions.h"
 #include "script/number_conversion.h"
 #include "script/variable_ref.h"
@@ -70,8 +71,10 @@ void Instructions::evalExpr(SString& text, const SString& context) const {
       } else {
         VariableRef variable;
         variable.init(expanded.substr(at + 1, closing - at - 1), context);
-        // The inserted value is expanded by the next pass, not this one.
-        const SString value = variable.getStringValue();
+        // The inserted value is expanded by the next pass, not this one. A path that an
+        // operation left is not expanded at all: it stays a stand-in until the end.
+        const SString value = variable.holdsPath() ? literalPath(variable.getStringValue())
+                                                   : variable.getStringValue();
         appendGrowing(result, value, 0, value.length());
         replaced = true;
       }
@@ -91,7 +94,7 @@ void Instructions::evalExpr(SString& text, const SString& context) const {
     }
     expanded = result;
   }
-  text = expanded;
+  text = withPathsAsTheyAre(expanded);
 }
 
 void Instructions::evalStringExpr(SString& text, const SString& context) const {

@@ -132,6 +132,19 @@ TEST_F(ExpressionTest, EvalExprStopsAVariableThatRefersToItself) {
             "(@S2@@S1@). A variable refers to itself, directly or through other variables.");
 }
 
+TEST_F(ExpressionTest, PathsLeftByOperationsAreInsertedAsTheyAre) {
+  // A path that an operation found or wrote may hold at-signs: they are never references.
+  const std::string path = "/tmp/a b/@DESC@/@N1@/x@@y/@S2@/twjA1";
+  Launcher::setPathVariable(2, path.c_str());
+  EXPECT_EQ(evalExpr("@S2@"), "=" + path);
+  EXPECT_EQ(evalExpr("\"[@S2@] @N1@ @S3@\""), "=\"[" + path + "] 7 7\"");
+  // Set again by the script, the variable holds text that is expanded in turn.
+  Launcher::setStringVariable(2, path.c_str());
+  EXPECT_EQ(evalExpr("@S2@"),
+            "LauncherException: Ctx Invalid variable reference (DESC). Must use N or S as "
+            "the variable type, e.g. N2 or S1.");
+}
+
 TEST_F(ExpressionTest, FailedEvaluationLeavesTheTextAsItWas) {
   SString text("@N1@ @N9@");
   EXPECT_THROW(m_instructions.evalExpr(text, SString("Ctx")), LauncherException);

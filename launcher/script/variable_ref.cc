@@ -72,3 +72,5 @@ long VariableRef::getNumericValue(const SString& context) const {
   }
   return Launcher::getLongVariable(m_number);
 }
+
+bool VariableRef::holdsPath() const { return m_type == 'S' && Launcher::holdsPath(m_number); }

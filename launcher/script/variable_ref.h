@@ -20,6 +20,8 @@ class VariableRef {
 
   // The value as text; numbers in decimal.
   SString getStringValue() const;
+  // The value is a path that an operation left there (Launcher::setPathVariable).
+  bool holdsPath() const;
 
   // A numeric variable's value; a string variable raises LauncherException.
   long getNumericValue(const SString& context) const;
