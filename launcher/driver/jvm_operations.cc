@@ -54,6 +54,8 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
       logMessage(text, LOG_INFO);
       if (showFailMsg) PlatformImpl::showUIMessage(text);
     }
+  } catch (const DamagedArchiveException&) {
+    throw;  // not about JVMs at all: the driver shows it once, as it stands
   } catch (const LauncherException& e) {
     const SString text = messageText(MSG_NO_MATCHING_JVM) + " " + e.message;
     logMessage(text, LOG_ERROR);
