@@ -65,6 +65,12 @@ std::vector<ParsedEntry> parseIndependently(const std::string& archive) {
   return entries;
 }
 
+CreateOptions withoutChecksums() {
+  CreateOptions options;
+  options.checksums = false;
+  return options;
+}
+
 class PackTest : public ::testing::Test {
  protected:
   std::string input(const std::string& name, const std::string& content) {
@@ -118,7 +124,8 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
   std::vector<std::string> warnings;
   std::string error;
   std::string output = dir.file("installer.bin");
-  ASSERT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+  ASSERT_TRUE(createArchive(launcher, members, output, warnings, error, withoutChecksums()))
+      << error;
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(archive_test::permissions(output) & 0111, 0111u) << "the installer is executable";
 
@@ -176,7 +183,7 @@ TEST_F(PackTest, ArchiveWithoutFilesHoldsAnEmptyIndex) {
   std::string output = dir.file("out");
   std::vector<std::string> warnings;
   std::string error;
-  ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error)) << error;
+  ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error, withoutChecksums())) << error;
   EXPECT_EQ(readFile(output), "#!/bin/sh\n" + Bytes().be32(0).trailer(10).str());
   long fileCount = -1;
   std::string fault;
@@ -212,7 +219,7 @@ TEST_F(PackTest, ReadsFileSpecifications) {
   } bad[] = {
       {"jvm:3", "TYPE:ID:PATH"},
       {"bogus:1:x", "unknown file type \"bogus\""},
-      {"8:1:x", "unknown file type \"8\""},
+      {"9:1:x", "unknown file type \"9\""},
       {"jvm:abc:x", "not a 32-bit decimal number"},
       {"jvm::x", "not a 32-bit decimal number"},
       {"jvm:2147483648:x", "not a 32-bit decimal number"},
@@ -347,7 +354,7 @@ TEST_F(PackTest, CheckNamesTheFirstFault) {
       {"negative index offset", archive(Bytes().be32(0), 0xFFFFFFF0u), "index offset -16"},
       {"negative file count", archive(Bytes().be32(0xFFFFFFFFu), at), "file count -1 is negative"},
       {"file type 9", archive(Bytes().be32(1).entry(9, 1, 8, 8, "p.jar"), at),
-       "entry 1 (index byte 20): the file type 9 is not one of 0 to 7"},
+       "entry 1 (index byte 20): the file type 9 is not one of 0 to 8"},
       {"index runs into the trailer", archive(Bytes().be32(2).entry(3, 1, 8, 8, "p.jar"), at),
        "entry 2"},
       {"name runs into the trailer",
@@ -475,7 +482,7 @@ TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
 TEST_F(PackTest, ListShowsWhatItReadBeforeAFault) {
   std::string path = input(
       "bad.bin",
-      "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(8, 2, 0, 0, "x").trailer(1).str());
+      "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(9, 2, 0, 0, "x").trailer(1).str());
   bool ok = true;
   std::string error;
   EXPECT_EQ(list(path, ok, error),
