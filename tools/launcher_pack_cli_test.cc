@@ -208,3 +208,24 @@ TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherPackCliTest, WarningsLeaveTheStatusUnlessStrict) {
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  GOTO NOWHERE\n/:\n");
+  std::string output = dir.file("installer");
+  ToolRun created = run({"create", "-o", output, "instructions:1:" + script});
+  ASSERT_EQ(created.status, 0) << created.err;
+
+  ToolRun checked = run({"check", output});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files, checksums verified, 1 warning\n");
+  EXPECT_EQ(checked.err, "launcher-pack: " + output +
+                             ": warning: entry 1 (\"install.tag\"), instruction line 1: Label "
+                             "not found (NOWHERE)\n");
+  ToolRun strict = run({"check", "--strict", output});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, checked.err);
+}
+
+}  // namespace

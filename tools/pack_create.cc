@@ -183,6 +183,11 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
                          id.first->second->path + " and " + member.path +
                          "; lookups by id find only the first");
     }
+    if (options.checksums && member.name == ArchiveFormat::kChecksumListName) {
+      warnings.push_back(member.path + " is stored as " + member.name +
+                         ", the name of the checksum list; extracting all files keeps only "
+                         "the list");
+    }
     if (member.name == "input.tag") {
       warnings.push_back(member.path +
                          " is stored as input.tag, the name of the input file that "

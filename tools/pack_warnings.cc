@@ -20,6 +20,14 @@ std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (\"" + text(entry.m_fileName) + "\")";
 }
 
+// "a jvm entry", "an instructions entry".
+std::string entryOfType(int type) {
+  const char* name = ArchiveFormat::fileTypeName(type);
+  std::string text = name ? name : "unknown";
+  return (std::string("aeiou").find(text[0]) != std::string::npos ? "an " : "a ") + text +
+         " entry";
+}
+
 bool hasType(const FileIndexEntryPtrDeque& entries, int type) {
   for (long i = 0; i < entries.count; ++i) {
     if (entries.at(i)->m_fileType == type) return true;
@@ -105,15 +113,13 @@ class ScriptFindings : public InstructionsCheck {
         if (m_entries.at(i)->m_fileId == number) entry = m_entries.at(i);
       }
     }
-    const std::string wanted = ArchiveFormat::fileTypeName(fileType);
     const std::string what = std::string(command) + " " + std::to_string(number) + " (" +
                              (byPosition ? "a position in the index" : "a file id") + ")";
     if (!entry) {
-      add(lineNumber, what + " names no entry; it should name a " + wanted + " entry");
+      add(lineNumber, what + " names no entry; it should name " + entryOfType(fileType));
     } else if (entry->m_fileType != fileType) {
-      const char* found = ArchiveFormat::fileTypeName(entry->m_fileType);
-      add(lineNumber, what + " names \"" + text(entry->m_fileName) + "\", a " +
-                          (found ? found : "?") + " entry, not a " + wanted + " entry");
+      add(lineNumber, what + " names \"" + text(entry->m_fileName) + "\", " +
+                          entryOfType(entry->m_fileType) + ", not " + entryOfType(fileType));
     }
   }
 

@@ -78,9 +78,9 @@ void Instructions::check(InstructionsCheck& check) const {
   }
 }
 
-void Instructions::noteEntry(const char* command, long number, bool byPosition,
-                             int fileType) const {
-  if (!m_numberFromVariable) {
+void Instructions::noteEntry(const char* command, long number, bool fromVariable,
+                             bool byPosition, int fileType) const {
+  if (!fromVariable) {
     m_check->entryReference(m_currentLine + 1, command, number, byPosition, fileType);
   }
 }
@@ -167,12 +167,13 @@ void Instructions::ilaunch(const SString& line, unsigned& position) const {
                    "The first argument to ILAUNCH should be the file index number of the jvm "
                    "file."),
       "");
+  const bool idFromVariable = m_numberFromVariable;
   const short seconds = evalShortExpr(
       requireToken(line, position,
                    "The second argument to ILAUNCH should be the number of seconds to display "
                    "the UI during the launch."),
       "");
-  if (m_check) return noteEntry("ILAUNCH", fileId, false, FILE_TYPE_JVM_FILE);
+  if (m_check) return noteEntry("ILAUNCH", fileId, idFromVariable, false, FILE_TYPE_JVM_FILE);
   Launcher::ilaunch(fileId, seconds);
 }
 
@@ -269,7 +270,9 @@ void Instructions::verify(const SString& line, unsigned& position) const {
                    "The third argument to VERIFY should be the file index number of the jvm "
                    "file."),
       "");
-  if (m_check) return noteEntry("VERIFY", fileId, false, FILE_TYPE_JVM_FILE);
+  if (m_check) {
+    return noteEntry("VERIFY", fileId, m_numberFromVariable, false, FILE_TYPE_JVM_FILE);
+  }
   Launcher::verifyJVM(showUI, showFailMsg, fileId);
 }
 
@@ -279,6 +282,9 @@ void Instructions::executeLauncher(const SString& line, unsigned& position) cons
                    "The argument to EXECUTE_LAUNCHER should be the position of the embedded "
                    "launcher in the file index."),
       "");
-  if (m_check) return noteEntry("EXECUTE_LAUNCHER", indexPosition, true, FILE_TYPE_EMBEDDED_LAUNCHER);
+  if (m_check) {
+    return noteEntry("EXECUTE_LAUNCHER", indexPosition, m_numberFromVariable, true,
+                     FILE_TYPE_EMBEDDED_LAUNCHER);
+  }
   Launcher::executeEmbeddedLauncher(indexPosition);
 }

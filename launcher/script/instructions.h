@@ -80,8 +80,9 @@ class Instructions {
   void executeLine(const SString& line) const;
   // During a check: notes that a number refers to a variable, whose value is unknown.
   bool dependsOnRun(const SString& expr) const;
-  // During a check: passes a file number on, if it is a constant.
-  void noteEntry(const char* command, long number, bool byPosition, int fileType) const;
+  // During a check: passes a file number on, unless it came from a variable.
+  void noteEntry(const char* command, long number, bool fromVariable, bool byPosition,
+                 int fileType) const;
 
   // The next token of the line; raises the message when the line has none left.
   SString requireToken(const SString& line, unsigned& position, const char* missing) const;
