@@ -47,9 +47,10 @@ std::uint32_t tableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t
 }
 
 #ifdef CRC32C_X86
-__attribute__((target("sse4.2"))) std::uint32_t hardwareUpdate(std::uint32_t crc,
-                                                               const unsigned char* p,
-                                                               std::size_t n) {
+// One lane: the CRC register over n bytes, no inversion.
+__attribute__((target("sse4.2"))) std::uint32_t hardwareLane(std::uint32_t crc,
+                                                             const unsigned char* p,
+                                                             std::size_t n) {
 #if defined(__x86_64__)
   std::uint64_t wide = crc;
   while (n >= 8) {
@@ -71,6 +72,71 @@ __attribute__((target("sse4.2"))) std::uint32_t hardwareUpdate(std::uint32_t crc
 #endif
   while (n--) crc = _mm_crc32_u8(crc, *p++);
   return crc;
+}
+
+#if defined(__x86_64__)
+// The instruction takes three cycles to give its result but can start one every cycle, so
+// three lanes over neighbouring blocks run at once; their registers are then joined. Joining
+// needs the register moved past a block of zero bytes, a linear map held in four tables.
+constexpr std::size_t kLongBlock = 4096;
+constexpr std::size_t kShortBlock = 256;
+
+struct ZeroShift {
+  std::uint32_t t[4][256];
+  explicit ZeroShift(std::size_t blockSize) {
+    static const unsigned char zeros[kLongBlock] = {};
+    std::uint32_t column[32];
+    for (int bit = 0; bit < 32; ++bit) column[bit] = hardwareLane(1u << bit, zeros, blockSize);
+    for (int k = 0; k < 4; ++k) {
+      for (unsigned b = 0; b < 256; ++b) {
+        std::uint32_t value = 0;
+        for (int j = 0; j < 8; ++j) {
+          if (b & (1u << j)) value ^= column[8 * k + j];
+        }
+        t[k][b] = value;
+      }
+    }
+  }
+  std::uint32_t apply(std::uint32_t crc) const {
+    return t[0][crc & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[2][(crc >> 16) & 0xFF] ^ t[3][crc >> 24];
+  }
+};
+
+__attribute__((target("sse4.2"))) std::uint32_t threeLanes(std::uint32_t crc,
+                                                           const unsigned char*& p,
+                                                           std::size_t& n, std::size_t block,
+                                                           const ZeroShift& shift) {
+  while (n >= 3 * block) {
+    std::uint64_t c0 = crc, c1 = 0, c2 = 0;
+    const unsigned char* end = p + block;
+    while (p < end) {
+      std::uint64_t w0, w1, w2;
+      std::memcpy(&w0, p, 8);
+      std::memcpy(&w1, p + block, 8);
+      std::memcpy(&w2, p + 2 * block, 8);
+      c0 = _mm_crc32_u64(c0, w0);
+      c1 = _mm_crc32_u64(c1, w1);
+      c2 = _mm_crc32_u64(c2, w2);
+      p += 8;
+    }
+    crc = shift.apply(shift.apply(static_cast<std::uint32_t>(c0)) ^
+                      static_cast<std::uint32_t>(c1)) ^
+          static_cast<std::uint32_t>(c2);
+    p += 2 * block;
+    n -= 3 * block;
+  }
+  return crc;
+}
+#endif
+
+std::uint32_t hardwareUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+#if defined(__x86_64__)
+  static const ZeroShift longShift(kLongBlock);
+  static const ZeroShift shortShift(kShortBlock);
+  crc = threeLanes(crc, p, n, kLongBlock, longShift);
+  crc = threeLanes(crc, p, n, kShortBlock, shortShift);
+#endif
+  return hardwareLane(crc, p, n);
 }
 
 bool hasHardware() {

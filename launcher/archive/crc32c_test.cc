@@ -33,8 +33,9 @@ TEST(Crc32cTest, PiecesGiveTheValueOfTheWhole) {
   for (int i = 0; i < 100003; ++i) bytes.push_back(static_cast<char>((i * 7919) >> 3));
   const std::uint32_t whole = crc32cTable(0, bytes.data(), bytes.size());
   EXPECT_EQ(crc32c(0, bytes.data(), bytes.size()), whole);
-  // Pieces of every alignment, as a copy of 61439-byte chunks makes them.
-  for (std::size_t piece : {1u, 3u, 7u, 8u, 61439u}) {
+  // Pieces of every alignment and of the sizes where the three-lane path starts (3 x 256,
+  // 3 x 4096), as a copy of 61439-byte chunks makes them.
+  for (std::size_t piece : {1u, 3u, 7u, 8u, 767u, 768u, 769u, 12287u, 12288u, 12289u, 61439u}) {
     std::uint32_t crc = 0;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       crc = crc32c(crc, bytes.data() + at, std::min(piece, bytes.size() - at));

@@ -86,6 +86,9 @@ SString FileIndexEntry::extract(const SString& directory) const {
   if (std::fseek(source.get(), m_offset, SEEK_SET) != 0) {
     throw LauncherException("Invalid offset to file bytes.");
   }
+  // The copy moves whole chunks: through stdio's own small buffer each would cost two or three
+  // system calls instead of one.
+  std::setvbuf(source.get(), nullptr, _IONBF, 0);
 
   int errorNumber = 0;
   bool failed = false;
@@ -98,6 +101,7 @@ SString FileIndexEntry::extract(const SString& directory) const {
 
   FILE* target = std::fopen(path.c_str(), "wb");
   if (!target) fail(errno);
+  if (target) std::setvbuf(target, nullptr, _IONBF, 0);
   // Checked as the bytes pass through the copy, so that nothing is read twice.
   std::uint32_t crc = 0;
   bool damaged = false;
