@@ -33,7 +33,7 @@ class FileIndexEntry {
   // removed and DamagedArchiveException raised.
   SString extract(const SString& directory) const;
 
-  int m_fileType;      // FileType, 0 to 7; -1 until loaded
+  int m_fileType;      // FileType, 0 to 8; -1 until loaded
   TagFile* m_tagFile;  // owned; null unless loadTagFile parsed one
   long m_fileId;       // -1 until loaded
   long m_length;
