@@ -183,3 +183,32 @@ TEST_F(DamagedInstallerTest, WithoutChecksumsDamageGoesUnnoticedAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool actions that search report a damaged verification jar as the run's failure, not
+// as "no JVM found".
+TEST_F(DamagedInstallerTest, SearchActionsFailOnADamagedVerificationJar) {
+  std::string installer = pack({});
+  std::string damaged = readFile(installer);
+  for (const Placed& place : placesOf(installer)) {
+    if (place.name == "verify.jar") damaged[static_cast<std::size_t>(place.offset + 9)] ^= 0x04;
+  }
+  writeFile(installer, damaged);
+  chmod(installer.c_str(), 0755);
+  for (const char* action : {"SEARCH", "SEARCH_ALL"}) {
+    SCOPED_TRACE(action);
+    writeFile(dir.file("work/input.tag"), std::string("ACTION: ") + action + "\n");
+    ProcessResult run = runProcess(
+        installer, {installer, "-tw:in", dir.file("work/input.tag")},
+        environmentWith({{"LANG", "C"}, {"TMPDIR", dir.file("tmp").c_str()}}), dir.file("work"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("The installer is damaged: verify.jar does not match its checksum."),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(listDirectory(dir.file("tmp")).empty());
+    std::remove(dir.file("work/input.tag").c_str());
+  }
+}
+
+}  // namespace
