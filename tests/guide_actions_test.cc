@@ -187,7 +187,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   ProcessResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, installer.string() + ": ok, 6 embedded files\n");
+  EXPECT_EQ(check.out, installer.string() + ": ok, 7 embedded files, checksums verified\n");
 
   ProcessResult result = run(installer.string(), {"hello"});
   const std::string& out = result.out;

@@ -97,9 +97,10 @@ TEST(GuideSamplesTest, EverySampleFileIsShownInTheGuide) {
   ASSERT_EQ(error, "");
   for (const char* folder :
        {"examples/sample-installer", "examples/input-files", "examples/bundled-jvm",
-        "examples/tag-files"}) {
+        "examples/tag-files", "examples/bundled-runtime"}) {
     for (const auto& entry : fs::directory_iterator(kProject / folder)) {
-      if (!entry.is_regular_file()) continue;
+      // A folder's build file is how the build packs it, not a sample.
+      if (!entry.is_regular_file() || entry.path().filename() == "CMakeLists.txt") continue;
       std::string path = std::string(folder) + "/" + entry.path().filename().string();
       EXPECT_EQ(shown.count(path), 1u) << path << " is not shown in " << kGuide;
     }

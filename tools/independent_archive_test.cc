@@ -233,8 +233,8 @@ TEST_F(IndependentArchiveTest, LoadFailuresAreReportedWithTheFieldThatFailed) {
       {"name length cut by one byte",
        cutBefore(count1 + bigEndian(3, 1) + signed32(7) + std::string(1, '\0')),
        "Unable to load the string value."},
-      {"type 8 after a good entry",
-       pointedAt(launcherSize, signed32(2) + good + storedEntry({8, 2, 0, 0, "x"})),
+      {"type 9 after a good entry",
+       pointedAt(launcherSize, signed32(2) + good + storedEntry({9, 2, 0, 0, "x"})),
        "Invalid file type in file index."},
       {"type 255", pointedAt(launcherSize, signed32(1) + storedEntry({255, 2, 0, 0, "x"})),
        "Invalid file type in file index."},
@@ -417,7 +417,9 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
       {"embedded-launcher", 7, -2147483647 - 1, "inner", distinctBytes(61439, 4)},
   };
   std::string output = dir.file("packed");
-  std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", output, LAUNCHER_BINARY};
+  // The checksum list has a layout of its own; this reader knows only the index.
+  std::vector<std::string> args = {LAUNCHER_PACK, "create", "--no-checksums", "-o", output,
+                                   LAUNCHER_BINARY};
   std::string sub = dir.file("in");
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   for (const Input& in : inputs) {
@@ -446,7 +448,7 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
   }
 
   ProcessResult listed =
-      runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "list", output}, environmentWith({}));
+      runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "list", "--raw", output}, environmentWith({}));
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, listing);
 
@@ -467,7 +469,9 @@ TEST_F(IndependentArchiveTest, CheckRejectsEveryCutAndSurvivesEveryFlippedByte) 
   writeFile(path, valid);
   ProcessResult sound = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
   ASSERT_EQ(sound.status, 0) << sound.err;
-  EXPECT_EQ(sound.out, path + ": ok, 2 embedded files\n");
+  // The description lacks JVM_PROPERTIES, JVM_EXE and CLASSPATH, and there is no
+  // verification jar: warnings, which leave the status 0.
+  EXPECT_EQ(sound.out, path + ": ok, 2 embedded files, no checksums, 4 warnings\n");
 
   const std::string prefix = "launcher-pack: " + path + ": ";
   for (std::size_t keep = 0; keep < valid.size(); ++keep) {

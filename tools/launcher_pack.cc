@@ -1,10 +1,15 @@
 // launcher-pack: builds, lists and checks launcher archives for installer authors.
 //
 // Exit status: 0 done, 1 the command failed or found a fault, 2 the command line is wrong.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "archive/archive_format.h"
 
 #include "pack_create.h"
 #include "pack_inspect.h"
@@ -30,11 +35,15 @@ const char kMainHelp[] =
     "Exit status: 0 done, 1 failed or a fault found, 2 wrong command line.\n";
 
 const char kCreateHelp[] =
-    "Usage: launcher-pack create -o OUTPUT LAUNCHER [TYPE:ID:PATH...]\n"
+    "Usage: launcher-pack create -o OUTPUT [LAUNCHER] [TYPE:ID:PATH...]\n"
     "\n"
     "Writes OUTPUT: the bytes of the LAUNCHER executable, then each file in the order given,\n"
-    "then the file index and the trailer. OUTPUT appears only when it is complete, and it is\n"
-    "executable.\n"
+    "then a checksum list, the file index and the trailer. OUTPUT appears only when it is\n"
+    "complete, and it is executable.\n"
+    "\n"
+    "Without LAUNCHER, the launcher installed beside launcher-pack is used. When the files\n"
+    "include a JVM description but no verify-jar, the installed verification jar is added\n"
+    "(file id -2).\n"
     "\n"
     "Each file is given as TYPE:ID:PATH. The index stores it under the last component of\n"
     "PATH; ID is the signed 32-bit number by which scripts refer to it. TYPE is one of:\n"
@@ -50,27 +59,42 @@ const char kCreateHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output OUTPUT  the archive to write (required)\n"
+    "  --no-checksums       leave out the checksum list (type 8, file id -1) with which\n"
+    "                       the launcher refuses a damaged copy\n"
+    "  --no-verify-jar      do not add the installed verification jar\n"
     "  -h, --help           show this help\n";
 
 const char kListHelp[] =
-    "Usage: launcher-pack list ARCHIVE\n"
+    "Usage: launcher-pack list [--raw] ARCHIVE\n"
     "\n"
-    "Prints every entry of the archive's file index with the fields the launcher logs: file\n"
-    "type, file id, length, offset and file name.\n"
+    "Prints one row per entry of the archive's file index: its position, type name, file\n"
+    "id, size in bytes, checksum state and file name; then whether the archive carries\n"
+    "checksums.\n"
     "\n"
     "Options:\n"
+    "  --raw       print the fields the launcher logs instead: file type, file id, length,\n"
+    "              offset and file name\n"
     "  -h, --help  show this help\n";
 
 const char kCheckHelp[] =
-    "Usage: launcher-pack check ARCHIVE\n"
+    "Usage: launcher-pack check [--strict] ARCHIVE\n"
     "\n"
     "Checks the trailer, the identification value and every index entry: a file type from\n"
-    "0 to 7, bytes that lie inside the file before the trailer, and a plain file name without\n"
-    "a directory part. Then reads the embedded instruction scripts, JVM description files\n"
-    "and launch scripts as the launcher does, so that a syntax error shows now. Prints the\n"
-    "first fault found and exits with status 1, or prints a summary and exits with status 0.\n"
+    "0 to 8, bytes that lie inside the file before the trailer, and a plain file name without\n"
+    "a directory part. Then verifies every checksum and names each damaged entry, and reads\n"
+    "the embedded instruction scripts, JVM description files and launch scripts as the\n"
+    "launcher does, so that a syntax error shows now. A fault or a damaged entry: exit\n"
+    "status 1.\n"
+    "\n"
+    "Then warns about authoring mistakes that the launcher would meet only at run time: JVM\n"
+    "descriptions without JVM_PROPERTIES, JVM_EXE or CLASSPATH; descriptions but no\n"
+    "verification jar; a launch script without COMMAND or with \"%\" functions that do not\n"
+    "parse; instruction lines that are no valid command, GOTO and JMP0 labels that do not\n"
+    "exist, ILAUNCH, VERIFY and EXECUTE_LAUNCHER numbers that name no entry of the right\n"
+    "type; two entries with the same file id. Warnings leave the exit status 0.\n"
     "\n"
     "Options:\n"
+    "  --strict    exit with status 1 when there are warnings\n"
     "  -h, --help  show this help\n";
 
 bool isHelp(const std::string& argument) { return argument == "-h" || argument == "--help"; }
@@ -82,10 +106,38 @@ int usageError(const std::string& command, const std::string& message) {
   return kUsage;
 }
 
+// The directory that holds this executable, or empty.
+std::string ownDirectory() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  std::string self(path, static_cast<std::size_t>(length));
+  std::string::size_type slash = self.rfind('/');
+  return slash == std::string::npos ? std::string() : self.substr(0, slash);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The installed tools lie in PREFIX/bin, the verification jar in PREFIX/share/tarnwick; the
+// build tree has it in build/lib.
+std::string defaultVerifyJar(const std::string& bin) {
+  for (const char* relative : {"/../share/tarnwick/verify.jar", "/../lib/verify.jar"}) {
+    std::string candidate = bin + relative;
+    if (isRegularFile(candidate)) return candidate;
+  }
+  return std::string();
+}
+
+constexpr std::int32_t kDefaultVerifyJarFileId = -2;
+
 int runCreate(const std::vector<std::string>& arguments) {
   std::string output;
-  std::string launcher;
-  std::vector<PackMember> members;
+  std::vector<std::string> positional;
+  CreateOptions options;
+  bool addVerifyJar = true;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -102,6 +154,14 @@ int runCreate(const std::vector<std::string>& arguments) {
       output = argument.substr(9);
       continue;
     }
+    if (!optionsEnded && argument == "--no-checksums") {
+      options.checksums = false;
+      continue;
+    }
+    if (!optionsEnded && argument == "--no-verify-jar") {
+      addVerifyJar = false;
+      continue;
+    }
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
       continue;
@@ -109,21 +169,51 @@ int runCreate(const std::vector<std::string>& arguments) {
     if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
       return usageError("create", "unknown option " + argument);
     }
-    if (launcher.empty()) {
-      launcher = argument;
-      continue;
-    }
+    positional.push_back(argument);
+  }
+  // The missing option first: whatever else is wrong, nothing can be written without it.
+  if (output.empty()) return usageError("create", "no output file given (-o OUTPUT)");
+
+  std::string launcher;
+  std::vector<PackMember> members;
+  for (std::size_t i = 0; i < positional.size(); ++i) {
     PackMember member;
     std::string error;
-    if (!parsePackMember(argument, member, error)) return usageError("create", error);
-    members.push_back(member);
+    if (parsePackMember(positional[i], member, error)) {
+      members.push_back(member);
+    } else if (i == 0) {
+      launcher = positional[i];  // not a file specification: the launcher executable
+    } else {
+      return usageError("create", error);
+    }
   }
-  if (output.empty()) return usageError("create", "no output file given (-o OUTPUT)");
-  if (launcher.empty()) return usageError("create", "no launcher executable given");
+  const std::string bin = ownDirectory();
+  if (launcher.empty()) {
+    if (!bin.empty() && isRegularFile(bin + "/launcher")) launcher = bin + "/launcher";
+    if (launcher.empty()) {
+      return usageError("create",
+                        "no launcher executable given, and none is installed beside "
+                        "launcher-pack");
+    }
+  }
+  bool hasDescription = false;
+  bool hasVerifyJar = false;
+  for (const PackMember& member : members) {
+    hasDescription = hasDescription || member.fileType == FILE_TYPE_JVM_FILE;
+    hasVerifyJar = hasVerifyJar || member.fileType == FILE_TYPE_VERIFY_JAR;
+  }
+  if (addVerifyJar && hasDescription && !hasVerifyJar && !bin.empty()) {
+    PackMember verifyJar;
+    verifyJar.fileType = FILE_TYPE_VERIFY_JAR;
+    verifyJar.fileId = kDefaultVerifyJarFileId;
+    verifyJar.path = defaultVerifyJar(bin);
+    verifyJar.name = "verify.jar";
+    if (!verifyJar.path.empty()) members.push_back(verifyJar);
+  }
 
   std::vector<std::string> warnings;
   std::string error;
-  bool ok = createArchive(launcher, members, output, warnings, error);
+  bool ok = createArchive(launcher, members, output, warnings, error, options);
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "launcher-pack: warning: %s\n", warning.c_str());
   }
@@ -135,29 +225,37 @@ int runCreate(const std::vector<std::string>& arguments) {
   return kOk;
 }
 
-// The one archive argument of list and check, or a usage error.
-int archiveArgument(const std::string& command, const char* help,
-                    const std::vector<std::string>& arguments, std::string& archive) {
+// The one archive argument of list and check and their flag, or a usage error.
+int archiveArgument(const std::string& command, const char* help, const char* flagName,
+                    const std::vector<std::string>& arguments, std::string& archive,
+                    bool& flag) {
+  std::vector<std::string> rest;
   for (const std::string& argument : arguments) {
     if (isHelp(argument)) {
       std::fputs(help, stdout);
       return kOk;
     }
+    if (argument == flagName) {
+      flag = true;
+      continue;
+    }
+    rest.push_back(argument);
   }
-  if (arguments.size() != 1) return usageError(command, "expected exactly one archive");
-  if (arguments[0].size() > 1 && arguments[0][0] == '-') {
-    return usageError(command, "unknown option " + arguments[0]);
+  if (rest.size() != 1) return usageError(command, "expected exactly one archive");
+  if (rest[0].size() > 1 && rest[0][0] == '-') {
+    return usageError(command, "unknown option " + rest[0]);
   }
-  archive = arguments[0];
+  archive = rest[0];
   return -1;
 }
 
 int runList(const std::vector<std::string>& arguments) {
   std::string archive;
-  int status = archiveArgument("list", kListHelp, arguments, archive);
+  bool raw = false;
+  int status = archiveArgument("list", kListHelp, "--raw", arguments, archive, raw);
   if (status >= 0) return status;
   std::string error;
-  bool ok = listArchive(archive, stdout, error);
+  bool ok = listArchive(archive, stdout, error, raw);
   std::fflush(stdout);
   if (!ok) {
     std::fprintf(stderr, "launcher-pack: %s: %s\n", archive.c_str(), error.c_str());
@@ -168,17 +266,30 @@ int runList(const std::vector<std::string>& arguments) {
 
 int runCheck(const std::vector<std::string>& arguments) {
   std::string archive;
-  int status = archiveArgument("check", kCheckHelp, arguments, archive);
+  bool strict = false;
+  int status = archiveArgument("check", kCheckHelp, "--strict", arguments, archive, strict);
   if (status >= 0) return status;
-  long fileCount = 0;
+  CheckReport report;
   std::string fault;
-  if (!checkArchive(archive, fileCount, fault)) {
+  if (!checkArchive(archive, report, fault)) {
     std::fprintf(stderr, "launcher-pack: %s: %s\n", archive.c_str(), fault.c_str());
     return kFailed;
   }
-  std::printf("%s: ok, %ld embedded file%s\n", archive.c_str(), fileCount,
-              fileCount == 1 ? "" : "s");
-  return kOk;
+  for (const std::string& damaged : report.damaged) {
+    std::fprintf(stderr, "launcher-pack: %s: %s\n", archive.c_str(), damaged.c_str());
+  }
+  if (!report.damaged.empty()) return kFailed;
+  for (const std::string& warning : report.warnings) {
+    std::fprintf(stderr, "launcher-pack: %s: warning: %s\n", archive.c_str(), warning.c_str());
+  }
+  std::printf("%s: ok, %ld embedded file%s, %s", archive.c_str(), report.fileCount,
+              report.fileCount == 1 ? "" : "s",
+              report.hasChecksums ? "checksums verified" : "no checksums");
+  if (!report.warnings.empty()) {
+    std::printf(", %zu warning%s", report.warnings.size(), report.warnings.size() == 1 ? "" : "s");
+  }
+  std::printf("\n");
+  return strict && !report.warnings.empty() ? kFailed : kOk;
 }
 
 }  // namespace

@@ -73,10 +73,10 @@ TEST_F(LauncherPackCliTest, EveryCommandExplainsItself) {
       {"main", {"--help"}, "Usage: launcher-pack COMMAND"},
       {"main short", {"-h"}, "Usage: launcher-pack COMMAND"},
       {"help", {"help"}, "Usage: launcher-pack COMMAND"},
-      {"create", {"create", "--help"}, "Usage: launcher-pack create -o OUTPUT LAUNCHER"},
+      {"create", {"create", "--help"}, "Usage: launcher-pack create -o OUTPUT [LAUNCHER]"},
       {"help create", {"help", "create"}, "Usage: launcher-pack create"},
-      {"list", {"list", "-h"}, "Usage: launcher-pack list ARCHIVE"},
-      {"check", {"check", "--help"}, "Usage: launcher-pack check ARCHIVE"},
+      {"list", {"list", "-h"}, "Usage: launcher-pack list [--raw] ARCHIVE"},
+      {"check", {"check", "--help"}, "Usage: launcher-pack check [--strict] ARCHIVE"},
   };
   for (const Case& c : cases) {
     ToolRun r = run(c.arguments);
@@ -101,7 +101,10 @@ TEST_F(LauncherPackCliTest, WrongCommandLinesExitWithTwo) {
       {"no command", {}, "no command given"},
       {"unknown command", {"pack"}, "unknown command \"pack\""},
       {"no output", {"create", launcher}, "no output file given"},
-      {"no launcher", {"create", "-o", dir.file("out")}, "no launcher executable given"},
+      // The missing option is what is reported, whatever else the command line holds.
+      {"no output, with files", {"create", launcher, "instructions:1:" + launcher},
+       "no output file given"},
+      {"no output, only files", {"create", "jvm:1:x", "jar:1:x"}, "no output file given"},
       {"-o without a value", {"create", launcher, "-o"}, "-o needs a file name"},
       {"unknown option", {"create", "--verbose"}, "unknown option --verbose"},
       {"bad file",
@@ -124,13 +127,13 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
   std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
   std::string jar = input("app.jar", std::string(1000, 'j'));
   std::string output = dir.file("installer");
-  ToolRun created =
-      run({"create", "-o", output, launcher, "instructions:1:" + script, "3:2:" + jar});
+  ToolRun created = run({"create", "-o", output, "--no-checksums", launcher,
+                         "instructions:1:" + script, "3:2:" + jar});
   EXPECT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(created.out + created.err, "");
   EXPECT_EQ(permissions(output) & 0111, 0111u);
 
-  ToolRun listed = run({"list", output});
+  ToolRun listed = run({"list", "--raw", output});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out,
             "file type: 0\n  file id: 1\n  length: 33\n  offset: 24\n  file name: install.tag\n"
@@ -138,7 +141,48 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
 
   ToolRun checked = run({"check", output});
   EXPECT_EQ(checked.status, 0) << checked.err;
-  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files\n");
+  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files, no checksums\n");
+}
+
+// By default: a checksum list, rows in the list, and the launcher beside the tool.
+TEST_F(LauncherPackCliTest, ListsRowsWithTheirChecksumState) {
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
+  std::string jar = input("app.jar", std::string(1000, 'j'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string rows;
+  } cases[] = {
+      {"with checksums",
+       {},
+       "0    instructions                  1         33  yes        install.tag\n"
+       "1    classpath-jar                 2       1000  yes        app.jar\n"
+       "2    checksums                    -1         24  (the list) checksums\n"
+       "checksums: yes (CRC-32C; \"launcher-pack check\" verifies them)\n"},
+      {"without",
+       {"--no-checksums"},
+       "0    instructions                  1         33  -          install.tag\n"
+       "1    classpath-jar                 2       1000  -          app.jar\n"
+       "checksums: none (the launcher cannot tell a damaged copy)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output = dir.file(std::string("installer ") + c.name);
+    std::vector<std::string> arguments = {"create", "-o", output};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("instructions:1:" + script);
+    arguments.push_back("3:2:" + jar);
+    ToolRun created = run(arguments);
+    ASSERT_EQ(created.status, 0) << c.name << ": " << created.err;
+    // No launcher given: the one beside launcher-pack, byte for byte.
+    EXPECT_EQ(readFile(output).substr(0, readFile(LAUNCHER_BINARY).size()),
+              readFile(LAUNCHER_BINARY))
+        << c.name;
+    ToolRun listed = run({"list", output});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "#    type                         id       size  checksum   name\n" + c.rows)
+        << c.name;
+  }
 }
 
 TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
@@ -161,6 +205,27 @@ TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
   EXPECT_EQ(missing.err,
             "launcher-pack: " + dir.file("launcher-missing") + ": No such file or directory\n");
   EXPECT_FALSE(exists(dir.file("out")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherPackCliTest, WarningsLeaveTheStatusUnlessStrict) {
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  GOTO NOWHERE\n/:\n");
+  std::string output = dir.file("installer");
+  ToolRun created = run({"create", "-o", output, "instructions:1:" + script});
+  ASSERT_EQ(created.status, 0) << created.err;
+
+  ToolRun checked = run({"check", output});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files, checksums verified, 1 warning\n");
+  EXPECT_EQ(checked.err, "launcher-pack: " + output +
+                             ": warning: entry 1 (\"install.tag\"), instruction line 1: Label "
+                             "not found (NOWHERE)\n");
+  ToolRun strict = run({"check", "--strict", output});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, checked.err);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/file_index.h"
+#include "archive/crc32c.h"
 #include "atomic_output_file.h"
 #include "core/launcher_exception.h"
 
@@ -59,7 +60,9 @@ bool regularFileSize(const std::string& path, long long& size, std::string& erro
 }
 
 // Appends the whole file to out; returns the number of bytes copied, or -1 with a message.
-long long copyFile(const std::string& path, FILE* out, long long room, std::string& error) {
+// crc receives the CRC-32C of the bytes copied.
+long long copyFile(const std::string& path, FILE* out, long long room, std::string& error,
+                   std::uint32_t* crc = nullptr) {
   Stream in(std::fopen(path.c_str(), "rb"));
   if (!in) {
     error = systemError(path, errno);
@@ -71,6 +74,7 @@ long long copyFile(const std::string& path, FILE* out, long long room, std::stri
     std::size_t got = std::fread(buffer.get(), 1, 65536, in.get());
     if (got == 0) break;
     copied += static_cast<long long>(got);
+    if (crc) *crc = crc32c(*crc, buffer.get(), got);
     if (copied > room) {
       error = path + ": the archive would exceed 2147483647 bytes";
       return -1;
@@ -152,7 +156,7 @@ bool parsePackMember(const std::string& text, PackMember& member, std::string& e
 
 bool createArchive(const std::string& launcher, const std::vector<PackMember>& members,
                    const std::string& output, std::vector<std::string>& warnings,
-                   std::string& error) {
+                   std::string& error, const CreateOptions& options) {
   // Check every input before anything is written, so that a mistake costs no output.
   long long total = 0;
   long long size = 0;
@@ -168,11 +172,21 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   for (const PackMember& member : members) {
     if (!regularFileSize(member.path, size, error)) return false;
     total += size + ArchiveFormat::kEntryHeaderSize + static_cast<long long>(member.name.size());
+    if (member.fileType == FILE_TYPE_CHECKSUMS) {
+      error = member.path + ": a checksum list is made by create itself (omit it, or pass "
+              "--no-checksums for an archive without one)";
+      return false;
+    }
     auto id = byId.emplace(member.fileId, &member);
     if (!id.second) {
       warnings.push_back("file id " + std::to_string(member.fileId) + " is given to " +
                          id.first->second->path + " and " + member.path +
                          "; lookups by id find only the first");
+    }
+    if (options.checksums && member.name == ArchiveFormat::kChecksumListName) {
+      warnings.push_back(member.path + " is stored as " + member.name +
+                         ", the name of the checksum list; extracting all files keeps only "
+                         "the list");
     }
     if (member.name == "input.tag") {
       warnings.push_back(member.path +
@@ -184,6 +198,13 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
       warnings.push_back(name.first->second->path + " and " + member.path + " are both stored as " +
                          member.name + "; extracting all files keeps only the last");
     }
+  }
+  const std::size_t entryCount = members.size() + (options.checksums ? 1 : 0);
+  if (options.checksums) {
+    total += ArchiveFormat::kEntryHeaderSize + std::strlen(ArchiveFormat::kChecksumListName) +
+             ArchiveFormat::kChecksumCountSize +
+             static_cast<long long>(members.size()) * ArchiveFormat::kChecksumRecordSize +
+             ArchiveFormat::kChecksumListCheckSize;
   }
   total += ArchiveFormat::kFileCountSize + ArchiveFormat::kTrailerSize;
   if (total > kMaxArchiveSize) {
@@ -200,14 +221,33 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   long long position = copyFile(launcher, out.stream(), kMaxArchiveSize, error);
   if (position < 0) return false;
   std::string index;
-  ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(members.size()));
+  ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(entryCount));
+  std::vector<ArchiveFormat::EntryChecksum> checksums;
   for (const PackMember& member : members) {
-    long long length = copyFile(member.path, out.stream(), kMaxArchiveSize - position, error);
+    std::uint32_t crc = 0;
+    long long length =
+        copyFile(member.path, out.stream(), kMaxArchiveSize - position, error, &crc);
     if (length < 0) return false;
     ArchiveFormat::appendIndexEntry(index, member.fileType, member.fileId,
                                     static_cast<std::int32_t>(length),
                                     static_cast<std::int32_t>(position), member.name);
+    checksums.push_back({static_cast<std::int32_t>(checksums.size()), crc});
     position += length;
+  }
+  if (options.checksums) {
+    // Last, so that it can cover the bytes of every file before it.
+    std::string list;
+    ArchiveFormat::appendChecksumList(list, checksums);
+    if (position + static_cast<long long>(list.size()) > kMaxArchiveSize ||
+        std::fwrite(list.data(), 1, list.size(), out.stream()) != list.size()) {
+      error = systemError("cannot write " + output, errno ? errno : EIO);
+      return false;
+    }
+    ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, kChecksumListFileId,
+                                    static_cast<std::int32_t>(list.size()),
+                                    static_cast<std::int32_t>(position),
+                                    ArchiveFormat::kChecksumListName);
+    position += static_cast<long long>(list.size());
   }
   // The files may have grown since they were measured: check the real total again.
   if (position + static_cast<long long>(index.size()) + ArchiveFormat::kTrailerSize >

@@ -18,10 +18,19 @@ struct PackMember {
 // number); the stored name is the last component of PATH. False with a message on error.
 bool parsePackMember(const std::string& text, PackMember& member, std::string& error);
 
+struct CreateOptions {
+  // Adds a checksum list (file type 8) with the CRC-32C of every other entry, as the last
+  // embedded file, so that the launcher refuses a damaged copy.
+  bool checksums = true;
+};
+
+// The file id of the checksum list that create adds; scripts never refer to it.
+constexpr std::int32_t kChecksumListFileId = -1;
+
 // Writes the archive to output, atomically, with execute permission. Warnings (such as a
 // file id used twice) go to warnings. False with a message on error; output is then untouched.
 bool createArchive(const std::string& launcher, const std::vector<PackMember>& members,
                    const std::string& output, std::vector<std::string>& warnings,
-                   std::string& error);
+                   std::string& error, const CreateOptions& options = CreateOptions());
 
 #endif  // TOOLS_PACK_CREATE_H

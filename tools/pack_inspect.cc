@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "archive/archive_format.h"
+#include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
+#include "pack_warnings.h"
 
 namespace {
 
@@ -63,9 +65,57 @@ std::string nameFault(const SString& name, long rawLength) {
   return std::string();
 }
 
+std::string entryLabel(long position, const FileIndexEntry& entry) {
+  return "entry " + std::to_string(position + 1) + " (" + quoted(entry.m_fileName) + ")";
+}
+
+// True when the entry's bytes give its checksum.
+bool digestMatches(FILE* in, const FileIndexEntry& entry) {
+  if (std::fseek(in, entry.m_offset, SEEK_SET) != 0) return false;
+  std::unique_ptr<char[]> buffer(new char[65536]);
+  std::uint32_t crc = 0;
+  for (long left = entry.m_length; left > 0;) {
+    std::size_t wanted = left < 65536 ? static_cast<std::size_t>(left) : 65536;
+    std::size_t got = std::fread(buffer.get(), 1, wanted, in);
+    crc = crc32c(crc, buffer.get(), got);
+    if (got < wanted) return false;
+    left -= static_cast<long>(got);
+  }
+  return crc == entry.m_checksum;
+}
+
+const char* checksumState(const FileIndexEntry& entry, bool archiveHasChecksums) {
+  if (entry.m_fileType == FILE_TYPE_CHECKSUMS) return "(the list)";
+  if (entry.m_hasChecksum) return "yes";
+  return archiveHasChecksums ? "not listed" : "-";
+}
+
+void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool listDamaged,
+                FILE* out) {
+  std::fprintf(out, "%-4s %-19s %11s %10s  %-10s %s\n", "#", "type", "id", "size", "checksum",
+               "name");
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    const char* type = ArchiveFormat::fileTypeName(entry.m_fileType);
+    std::fprintf(out, "%-4ld %-19s %11ld %10ld  %-10s %s\n", i, type ? type : "?",
+                 entry.m_fileId, entry.m_length,
+                 listDamaged && entry.m_fileType == FILE_TYPE_CHECKSUMS
+                     ? "DAMAGED"
+                     : checksumState(entry, hasChecksums),
+                 text(entry.m_fileName).c_str());
+  }
+  if (listDamaged) {
+    std::fprintf(out, "checksums: the checksum list is damaged\n");
+  } else if (hasChecksums) {
+    std::fprintf(out, "checksums: yes (CRC-32C; \"launcher-pack check\" verifies them)\n");
+  } else {
+    std::fprintf(out, "checksums: none (the launcher cannot tell a damaged copy)\n");
+  }
+}
+
 }  // namespace
 
-bool listArchive(const std::string& path, FILE* out, std::string& error) {
+bool listArchive(const std::string& path, FILE* out, std::string& error, bool raw) {
   Stream stream(openArchive(path, error));
   if (!stream) return false;
   FileIndexEntryPtrDeque entries;
@@ -84,14 +134,42 @@ bool listArchive(const std::string& path, FILE* out, std::string& error) {
     error = text(e.message);
     ok = false;
   }
-  for (long i = 0; i < entries.count; ++i) {
-    std::string line = text(describeFileIndexEntry(*entries.at(i)));
-    std::fprintf(out, "%s\n", line.c_str());
+  if (raw) {
+    for (long i = 0; i < entries.count; ++i) {
+      std::string line = text(describeFileIndexEntry(*entries.at(i)));
+      std::fprintf(out, "%s\n", line.c_str());
+    }
+    return ok;
   }
+  bool hasChecksums = false;
+  bool listDamaged = false;
+  for (long i = 0; i < entries.count; ++i) {
+    if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) hasChecksums = true;
+  }
+  if (ok && hasChecksums) {
+    try {
+      loadChecksums(stream.get(), entries);
+    } catch (const LauncherException&) {
+      listDamaged = true;
+    }
+  }
+  printTable(entries, hasChecksums, listDamaged, out);
   return ok;
 }
 
 bool checkArchive(const std::string& path, long& fileCount, std::string& fault) {
+  CheckReport report;
+  bool ok = checkArchive(path, report, fault);
+  fileCount = report.fileCount;
+  if (ok && !report.damaged.empty()) {
+    fault = report.damaged.front();
+    return false;
+  }
+  return ok;
+}
+
+bool checkArchive(const std::string& path, CheckReport& report, std::string& fault) {
+  long& fileCount = report.fileCount;
   fileCount = 0;
   Stream stream(openArchive(path, fault));
   if (!stream) return false;
@@ -142,7 +220,7 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
       if (type != EOF && !ArchiveFormat::isValidFileType(type)) {
         fault = "entry " + std::to_string(entryIndex) + " (index byte " +
                 std::to_string(entryStart) + "): the file type " + std::to_string(type) +
-                " is not one of 0 to 7";
+                " is not one of 0 to " + std::to_string(ArchiveFormat::kHighestFileType);
         return false;
       }
       std::unique_ptr<FileIndexEntry> owned(new FileIndexEntry());
@@ -179,10 +257,40 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
       entries.push_back(owned.release());
       ++fileCount;
     }
-    // The structure is sound; now the embedded scripts and descriptions, parsed the way the
-    // launcher parses them when it starts.
+    // The structure is sound; now the checksums, every one, so that each damaged entry is
+    // named.
+    std::vector<bool> damaged(static_cast<std::size_t>(entries.count), false);
+    for (long i = 0; i < entries.count; ++i) {
+      if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) report.hasChecksums = true;
+    }
+    try {
+      loadChecksums(in, entries);
+    } catch (const DamagedArchiveException&) {
+      for (long i = 0; i < entries.count; ++i) {
+        if (entries.at(i)->m_fileType != FILE_TYPE_CHECKSUMS) continue;
+        report.damaged.push_back(entryLabel(i, *entries.at(i)) +
+                                 ": the checksum list is damaged; no entry can be verified");
+        damaged[static_cast<std::size_t>(i)] = true;
+        break;
+      }
+    }
     for (long i = 0; i < entries.count; ++i) {
       FileIndexEntry& entry = *entries.at(i);
+      if (!entry.m_hasChecksum) continue;
+      ++report.checkedDigests;
+      if (!digestMatches(in, entry)) {
+        report.damaged.push_back(entryLabel(i, entry) +
+                                 ": its bytes do not match their checksum (damaged)");
+        damaged[static_cast<std::size_t>(i)] = true;
+      }
+      // Verified once here; the tag file reader need not read the bytes again.
+      entry.m_hasChecksum = false;
+    }
+    // Then the embedded scripts and descriptions, parsed the way the launcher parses them
+    // when it starts.
+    for (long i = 0; i < entries.count; ++i) {
+      FileIndexEntry& entry = *entries.at(i);
+      if (damaged[static_cast<std::size_t>(i)]) continue;
       try {
         entry.loadTagFile(in);
       } catch (const LauncherException& e) {
@@ -191,6 +299,7 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
         return false;
       }
     }
+    if (report.damaged.empty()) report.warnings = findAuthoringMistakes(entries);
   } catch (const LauncherException& e) {
     fault = entryIndex > 0 ? "entry " + std::to_string(entryIndex) + " (index byte " +
                                  std::to_string(entryStart) + "): " + text(e.message)

@@ -5,14 +5,30 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// Writes every index entry to out as the launcher logs it. False with a message when the
-// file is no archive or its index cannot be read; the entries read before are still listed.
-bool listArchive(const std::string& path, FILE* out, std::string& error);
+// Writes the archive's index to out: with raw every entry as the launcher logs it; else a
+// table, one row per entry (position, type name, file id, size, name, checksum state) and a
+// line that says whether the archive carries checksums. False with a message when the file
+// is no archive or its index cannot be read; the entries read before are still listed.
+bool listArchive(const std::string& path, FILE* out, std::string& error, bool raw = true);
+
+struct CheckReport {
+  long fileCount = 0;
+  bool hasChecksums = false;
+  long checkedDigests = 0;
+  std::vector<std::string> damaged;   // one line per entry whose bytes fail their checksum
+  std::vector<std::string> warnings;  // authoring mistakes (pack_warnings.h)
+};
 
 // Checks the trailer, the identification value and every entry (file type, offset and length
-// inside the file, a plain file name), then parses the embedded tag files. False with a
-// message naming the first fault.
+// inside the file, a plain file name), then every checksum, parses the embedded tag files
+// and looks for authoring mistakes. False with a message naming the first structural fault;
+// damaged entries and warnings go to the report.
+bool checkArchive(const std::string& path, CheckReport& report, std::string& fault);
+
+// The same, false also for a damaged entry (the first one is the fault); warnings are not
+// looked for.
 bool checkArchive(const std::string& path, long& fileCount, std::string& fault);
 
 #endif  // TOOLS_PACK_INSPECT_H

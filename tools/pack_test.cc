@@ -65,6 +65,12 @@ std::vector<ParsedEntry> parseIndependently(const std::string& archive) {
   return entries;
 }
 
+CreateOptions withoutChecksums() {
+  CreateOptions options;
+  options.checksums = false;
+  return options;
+}
+
 class PackTest : public ::testing::Test {
  protected:
   std::string input(const std::string& name, const std::string& content) {
@@ -118,7 +124,8 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
   std::vector<std::string> warnings;
   std::string error;
   std::string output = dir.file("installer.bin");
-  ASSERT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+  ASSERT_TRUE(createArchive(launcher, members, output, warnings, error, withoutChecksums()))
+      << error;
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(archive_test::permissions(output) & 0111, 0111u) << "the installer is executable";
 
@@ -176,7 +183,7 @@ TEST_F(PackTest, ArchiveWithoutFilesHoldsAnEmptyIndex) {
   std::string output = dir.file("out");
   std::vector<std::string> warnings;
   std::string error;
-  ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error)) << error;
+  ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error, withoutChecksums())) << error;
   EXPECT_EQ(readFile(output), "#!/bin/sh\n" + Bytes().be32(0).trailer(10).str());
   long fileCount = -1;
   std::string fault;
@@ -212,7 +219,7 @@ TEST_F(PackTest, ReadsFileSpecifications) {
   } bad[] = {
       {"jvm:3", "TYPE:ID:PATH"},
       {"bogus:1:x", "unknown file type \"bogus\""},
-      {"8:1:x", "unknown file type \"8\""},
+      {"9:1:x", "unknown file type \"9\""},
       {"jvm:abc:x", "not a 32-bit decimal number"},
       {"jvm::x", "not a 32-bit decimal number"},
       {"jvm:2147483648:x", "not a 32-bit decimal number"},
@@ -347,7 +354,7 @@ TEST_F(PackTest, CheckNamesTheFirstFault) {
       {"negative index offset", archive(Bytes().be32(0), 0xFFFFFFF0u), "index offset -16"},
       {"negative file count", archive(Bytes().be32(0xFFFFFFFFu), at), "file count -1 is negative"},
       {"file type 9", archive(Bytes().be32(1).entry(9, 1, 8, 8, "p.jar"), at),
-       "entry 1 (index byte 20): the file type 9 is not one of 0 to 7"},
+       "entry 1 (index byte 20): the file type 9 is not one of 0 to 8"},
       {"index runs into the trailer", archive(Bytes().be32(2).entry(3, 1, 8, 8, "p.jar"), at),
        "entry 2"},
       {"name runs into the trailer",
@@ -475,7 +482,7 @@ TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
 TEST_F(PackTest, ListShowsWhatItReadBeforeAFault) {
   std::string path = input(
       "bad.bin",
-      "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(8, 2, 0, 0, "x").trailer(1).str());
+      "L" + Bytes().be32(2).entry(5, 1, 0, 0, "v.jar").entry(9, 2, 0, 0, "x").trailer(1).str());
   bool ok = true;
   std::string error;
   EXPECT_EQ(list(path, ok, error),
@@ -490,3 +497,101 @@ TEST_F(PackTest, ListShowsWhatItReadBeforeAFault) {
 }
 
 }  // namespace
+
+// ---- check: authoring mistakes ----
+
+namespace {
+
+const char kGoodScript[] =
+    "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JVM 1 1\n  JMP0 @N1@ END\n  LAUNCH \"@S2@\" 5\n"
+    "  ILAUNCH @N2@ 5\n  VERIFY 0 0 10\n  :END\n/:\n";
+const char kGoodJvm[] =
+    "DESC: any\nJVM_EXE: bin/java\nJVM_PROPERTIES: java.version=...\nCLASSPATH: \"-cp \"\n";
+const char kGoodLaunch[] = "DESC: App\nCOMMAND: java %CP%() %SYSTEMPROP%(\"a\", \"b\") Main\n";
+
+struct Mistake {
+  const char* name;
+  std::string script, jvm, launch;
+  bool verifyJar;
+  std::vector<std::string> extra;  // more members, TYPE:ID:NAME, each an empty file
+  std::string warning;             // empty: none expected
+};
+
+}  // namespace
+
+TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
+  const std::string g = kGoodScript;
+  auto script = [](const std::string& lines) { return "INSTRUCTIONS:\n" + lines + "/:\n"; };
+  const Mistake cases[] = {
+      {"a sound archive", g, kGoodJvm, kGoodLaunch, true, {}, ""},
+      {"no JVM_PROPERTIES", g, "JVM_EXE: bin/java\nCLASSPATH: \"-cp \"\n", kGoodLaunch, true, {},
+       "entry 2 (\"jvm.tag\"): the JVM description has no JVM_PROPERTIES"},
+      {"no JVM_EXE", g, "JVM_PROPERTIES: a=b\nCLASSPATH: \"-cp \"\n", kGoodLaunch, true, {},
+       "entry 2 (\"jvm.tag\"): the JVM description has no JVM_EXE"},
+      {"no CLASSPATH", g, "JVM_EXE: bin/java\nJVM_PROPERTIES: a=b\n", kGoodLaunch, true, {},
+       "entry 2 (\"jvm.tag\"): the JVM description has no CLASSPATH"},
+      {"no verification jar", g, kGoodJvm, kGoodLaunch, false, {},
+       "the archive has JVM descriptions but no verification jar"},
+      {"no COMMAND", g, kGoodJvm, "DESC: App\n", true, {},
+       "entry 3 (\"launch.tag\"): the launch script has no COMMAND"},
+      {"a function without arguments", g, kGoodJvm, "COMMAND: java %CP% Main\n", true, {},
+       "entry 3 (\"launch.tag\"): Launch script error: Expected left parenthesis."},
+      {"an unknown function", g, kGoodJvm, "COMMAND: java %CLASSPATH%() Main\n", true, {},
+       "Launch script error: Invalid function name (CLASSPATH)."},
+      {"a wrong argument count", g, kGoodJvm, "COMMAND: %SYSTEMPROP%(\"a\")\n", true, {},
+       "Launch script error: SYSTEMPROP function requires 2 arguments."},
+      {"an invalid command", script("  INITIALIZE_UI\n  FIND_JMV 1 1\n"), kGoodJvm, kGoodLaunch,
+       true, {}, "entry 1 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV)."},
+      {"a missing argument", script("  FIND_JVM 1\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: The second argument to FIND_JVM"},
+      {"GOTO to no label", script("  GOTO NOWHERE\n  :THERE\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: Label not found (NOWHERE)"},
+      {"JMP0 to no label", script("  JMP0 @N1@ MISSING\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: Label not found (MISSING)"},
+      {"ILAUNCH of no entry", script("  ILAUNCH 99 5\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: ILAUNCH 99 (a file id) names no entry; it should name a jvm entry"},
+      {"VERIFY of a jar", script("  VERIFY 1 1 40\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: VERIFY 40 (a file id) names \"verify.jar\", a verify-jar entry, "
+       "not a jvm entry"},
+      {"EXECUTE_LAUNCHER of no launcher", script("  EXECUTE_LAUNCHER 0\n"), kGoodJvm,
+       kGoodLaunch, true, {},
+       "instruction line 1: EXECUTE_LAUNCHER 0 (a position in the index) names "
+       "\"install.tag\", an instructions entry, not an embedded-launcher entry"},
+      {"EXECUTE_LAUNCHER of a launcher", script("  EXECUTE_LAUNCHER 4\n"), kGoodJvm, kGoodLaunch,
+       true, {"embedded-launcher:50:inner"}, ""},
+      {"numbers from variables are not judged",
+       script("  SET N2 = 99\n  ILAUNCH @N2@ 5\n  EXECUTE_LAUNCHER @N3@\n"), kGoodJvm, kGoodLaunch,
+       true, {}, ""},
+      {"the same file id twice", g, kGoodJvm, kGoodLaunch, true, {"classpath-jar:10:app.jar"},
+       "entry 5 (\"app.jar\"): the file id 10 is also given to entry 2 (\"jvm.tag\")"},
+  };
+  std::string launcher = input("launcher", "L");
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PackMember> members = {member("instructions:1:" + input("install.tag", c.script)),
+                                       member("jvm:10:" + input("jvm.tag", c.jvm)),
+                                       member("launch-script:20:" + input("launch.tag", c.launch))};
+    if (c.verifyJar) members.push_back(member("verify-jar:40:" + input("verify.jar", "V")));
+    for (const std::string& extra : c.extra) {
+      std::string::size_type colon = extra.rfind(':');
+      members.push_back(member(extra.substr(0, colon + 1) + input(extra.substr(colon + 1), "")));
+    }
+    std::vector<std::string> warnings;
+    std::string error;
+    std::string output = dir.file("installer");
+    ASSERT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+
+    CheckReport report;
+    std::string fault;
+    ASSERT_TRUE(checkArchive(output, report, fault)) << fault;
+    EXPECT_TRUE(report.damaged.empty());
+    std::string all;
+    for (const std::string& warning : report.warnings) all += warning + "\n";
+    if (c.warning.empty()) {
+      EXPECT_EQ(all, "");
+    } else {
+      EXPECT_EQ(report.warnings.size(), 1u) << all;
+      EXPECT_NE(all.find(c.warning), std::string::npos) << all;
+    }
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "archive/crc32c.h"
+
 namespace ArchiveFormat {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 const char* const kFileTypeNames[] = {
     "instructions",  "jvm",        "launch-script",       "classpath-jar",
     "jvm-installer", "verify-jar", "application-archive", "embedded-launcher",
+    "checksums",
 };
 
 static_assert(sizeof(kFileTypeNames) / sizeof(kFileTypeNames[0]) == kHighestFileType + 1,
@@ -100,6 +103,47 @@ void appendTrailer(std::string& out, std::int32_t indexOffset) {
   bytes[2] = static_cast<unsigned char>(kIdentificationValue >> 8);
   bytes[3] = static_cast<unsigned char>(kIdentificationValue);
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+namespace {
+
+std::uint32_t decodeUint32(const char* bytes) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+         std::uint32_t(b[3]);
+}
+
+}  // namespace
+
+void appendChecksumList(std::string& out, const std::vector<EntryChecksum>& checksums) {
+  std::string list;
+  appendInt32(list, static_cast<std::int32_t>(checksums.size()));
+  for (const EntryChecksum& checksum : checksums) {
+    appendInt32(list, checksum.position);
+    appendInt32(list, static_cast<std::int32_t>(checksum.crc));
+  }
+  appendInt32(list, static_cast<std::int32_t>(crc32c(0, list.data(), list.size())));
+  out += list;
+}
+
+bool parseChecksumList(const char* bytes, std::size_t length,
+                       std::vector<EntryChecksum>& checksums) {
+  checksums.clear();
+  if (length < kChecksumCountSize + kChecksumListCheckSize) return false;
+  const std::size_t body = length - kChecksumListCheckSize;
+  if (crc32c(0, bytes, body) != decodeUint32(bytes + body)) return false;
+  const std::uint32_t count = decodeUint32(bytes);
+  if ((body - kChecksumCountSize) % kChecksumRecordSize != 0 ||
+      (body - kChecksumCountSize) / kChecksumRecordSize != count) {
+    return false;
+  }
+  for (std::size_t at = kChecksumCountSize; at < body; at += kChecksumRecordSize) {
+    EntryChecksum checksum;
+    checksum.position = static_cast<std::int32_t>(decodeUint32(bytes + at));
+    checksum.crc = decodeUint32(bytes + at + 4);
+    checksums.push_back(checksum);
+  }
+  return true;
 }
 
 }  // namespace ArchiveFormat

@@ -7,8 +7,16 @@
 //
 //   trailer (the last 8 bytes)  index offset (int32) | identification value CA 82 CA 82
 //   file index                  file count (int32) | file count entries, no padding
-//   index entry                 file type (1 byte, 0..7) | file id (int32) | length (int32)
+//   index entry                 file type (1 byte, 0..8) | file id (int32) | length (int32)
 //                               | offset (int32) | name length (16-bit, 0..32767) | name bytes
+//   checksum list (type 8)      entry count (int32) | entry count records of
+//                               { index position (int32) | CRC-32C (uint32) }
+//                               | CRC-32C of the list's bytes before it (uint32)
+//
+// The checksum list is an embedded file like any other, with the CRC-32C (Castagnoli) of
+// the bytes of other entries, each named by its position in the index. It catches damage
+// (a bad download, a bad disk), not tampering; its last field guards the list itself. An
+// archive without one is read as it always was.
 //
 // Every integer is big-endian whatever the processor; offsets count from the first byte of
 // the file. The embedded files and the index may lie anywhere before the trailer.
@@ -22,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The kinds of embedded file; the numbers are what the archive stores.
 enum FileType {
@@ -32,7 +41,8 @@ enum FileType {
   FILE_TYPE_JVM_INSTALLER = 4,
   FILE_TYPE_VERIFY_JAR = 5,
   FILE_TYPE_APPLICATION_ARCHIVE = 6,
-  FILE_TYPE_EMBEDDED_LAUNCHER = 7
+  FILE_TYPE_EMBEDDED_LAUNCHER = 7,
+  FILE_TYPE_CHECKSUMS = 8
 };
 
 namespace ArchiveFormat {
@@ -57,7 +67,7 @@ constexpr unsigned kEntryHeaderSize =
 constexpr long kMaxNameLength = 32767;
 
 constexpr int kLowestFileType = FILE_TYPE_INSTRUCTIONS;
-constexpr int kHighestFileType = FILE_TYPE_EMBEDDED_LAUNCHER;
+constexpr int kHighestFileType = FILE_TYPE_CHECKSUMS;
 
 // Stores a number in the archive's byte order, most significant byte first.
 void encodeInt32(std::int32_t value, unsigned char* bytes);
@@ -86,6 +96,24 @@ void appendFileCount(std::string& out, std::int32_t count);
 void appendIndexEntry(std::string& out, int fileType, std::int32_t fileId, std::int32_t length,
                       std::int32_t offset, const std::string& name);
 void appendTrailer(std::string& out, std::int32_t indexOffset);
+
+// Checksum list.
+constexpr unsigned kChecksumCountSize = 4;
+constexpr unsigned kChecksumRecordSize = 8;
+constexpr unsigned kChecksumListCheckSize = 4;
+// The name launcher-pack stores the list under.
+constexpr const char* kChecksumListName = "checksums";
+
+struct EntryChecksum {
+  std::int32_t position;  // of the entry in the index, from 0
+  std::uint32_t crc;      // CRC-32C of the entry's bytes
+};
+
+void appendChecksumList(std::string& out, const std::vector<EntryChecksum>& checksums);
+// Reads a checksum list; false when its size does not fit its count or its own check fails,
+// that is when the list is damaged.
+bool parseChecksumList(const char* bytes, std::size_t length,
+                       std::vector<EntryChecksum>& checksums);
 
 }  // namespace ArchiveFormat
 

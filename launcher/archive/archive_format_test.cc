@@ -80,6 +80,7 @@ TEST(ArchiveFormatTest, NamesFileTypesBothWays) {
   } cases[] = {
       {"instructions", 0},  {"jvm", 1},        {"launch-script", 2},       {"classpath-jar", 3},
       {"jvm-installer", 4}, {"verify-jar", 5}, {"application-archive", 6}, {"embedded-launcher", 7},
+      {"checksums", 8},
   };
   for (const Case& c : cases) {
     int type = -1;
@@ -89,21 +90,22 @@ TEST(ArchiveFormatTest, NamesFileTypesBothWays) {
     EXPECT_TRUE(ArchiveFormat::parseFileType(std::to_string(c.type), type)) << c.type;
     EXPECT_EQ(type, c.type);
   }
-  for (const char* bad : {"", "8", "-1", "07", "Jvm", "jar", "1 "}) {
+  for (const char* bad : {"", "9", "-1", "07", "Jvm", "jar", "1 "}) {
     int type = -1;
     EXPECT_FALSE(ArchiveFormat::parseFileType(bad, type)) << '"' << bad << '"';
     EXPECT_EQ(type, -1);
   }
-  EXPECT_EQ(ArchiveFormat::fileTypeName(8), nullptr);
+  EXPECT_EQ(ArchiveFormat::fileTypeName(9), nullptr);
   EXPECT_EQ(ArchiveFormat::fileTypeName(-1), nullptr);
 }
 
 TEST(ArchiveFormatTest, KnowsWhichTypesAreTagFilesAndPrograms) {
-  for (int type = 0; type <= 7; ++type) {
+  for (int type = 0; type <= 8; ++type) {
+    EXPECT_TRUE(ArchiveFormat::isValidFileType(type)) << type;
     EXPECT_EQ(ArchiveFormat::isTagFileType(type), type <= 2) << type;
     EXPECT_EQ(ArchiveFormat::isExecutableFileType(type), type == 4 || type == 7) << type;
   }
-  EXPECT_FALSE(ArchiveFormat::isValidFileType(8));
+  EXPECT_FALSE(ArchiveFormat::isValidFileType(9));
   EXPECT_FALSE(ArchiveFormat::isValidFileType(-1));
 }
 

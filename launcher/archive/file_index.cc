@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
@@ -28,6 +29,35 @@ void loadFileIndexEntries(FILE* stream, long indexOffset, FileIndexEntryPtrDeque
     std::unique_ptr<FileIndexEntry> entry(new FileIndexEntry());
     entry->load(stream);
     entries.push_back(entry.release());
+  }
+}
+
+void loadChecksums(FILE* stream, FileIndexEntryPtrDeque& entries) {
+  FileIndexEntry* list = nullptr;
+  for (long i = 0; i < entries.count && !list; ++i) {
+    if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) list = entries.at(i);
+  }
+  if (!list) return;
+  // A list names each entry at most once; anything longer than that is no list of ours.
+  const long long longest = ArchiveFormat::kChecksumCountSize +
+                            static_cast<long long>(entries.count) *
+                                ArchiveFormat::kChecksumRecordSize +
+                            ArchiveFormat::kChecksumListCheckSize;
+  if (list->m_length < 0 || list->m_length > longest || list->m_offset < 0 ||
+      std::fseek(stream, list->m_offset, SEEK_SET) != 0) {
+    throw DamagedArchiveException(list->m_fileName);
+  }
+  std::vector<char> bytes(static_cast<std::size_t>(list->m_length));
+  std::vector<ArchiveFormat::EntryChecksum> checksums;
+  if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
+      !ArchiveFormat::parseChecksumList(bytes.data(), bytes.size(), checksums)) {
+    throw DamagedArchiveException(list->m_fileName);
+  }
+  for (const ArchiveFormat::EntryChecksum& checksum : checksums) {
+    FileIndexEntry* entry = entries.at(checksum.position);
+    if (!entry || entry == list) continue;
+    entry->m_hasChecksum = true;
+    entry->m_checksum = checksum.crc;
   }
 }
 

@@ -23,6 +23,11 @@ bool isArchiveIdentification(long identification);
 // deleted; the entries before it stay in the sequence.
 void loadFileIndexEntries(FILE* stream, long indexOffset, FileIndexEntryPtrDeque& entries);
 
+// When the index holds a checksum list (the first entry of type 8), reads it and gives every
+// entry it names its checksum. Raises DamagedArchiveException when the list itself is
+// damaged; without a list nothing changes.
+void loadChecksums(FILE* stream, FileIndexEntryPtrDeque& entries);
+
 // The lines by which the launcher logs an entry (no line end at the end).
 SString describeFileIndexEntry(const FileIndexEntry& entry);
 

@@ -7,7 +7,13 @@
 #include "tagfile/tag_file.h"
 
 FileIndexEntry::FileIndexEntry()
-    : m_fileType(-1), m_tagFile(nullptr), m_fileId(-1), m_length(0), m_offset(0) {}
+    : m_fileType(-1),
+      m_tagFile(nullptr),
+      m_fileId(-1),
+      m_length(0),
+      m_offset(0),
+      m_hasChecksum(false),
+      m_checksum(0) {}
 
 FileIndexEntry::~FileIndexEntry() { delete m_tagFile; }
 
@@ -32,6 +38,12 @@ void FileIndexEntry::load(FILE* stream) {
   getBytes(stream, name.get(), static_cast<unsigned>(nameLength));
   m_fileName = name.get();
 }
+
+DamagedArchiveException::DamagedArchiveException(const SString& entryName)
+    : LauncherException(SString("The installer is damaged: ") + entryName +
+                        " does not match its checksum. Download it again.") {}
+
+DamagedArchiveException::~DamagedArchiveException() {}
 
 unsigned getBytes(FILE* stream, char* buffer, unsigned n) {
   unsigned stored = 0;

@@ -6,9 +6,11 @@
 #ifndef LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H
 #define LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "archive/archive_format.h"
+#include "core/launcher_exception.h"
 #include "core/sstring.h"
 
 class TagFile;
@@ -23,18 +25,32 @@ class FileIndexEntry {
   // Reads one entry at the stream's current position.
   void load(FILE* stream);
   // For the tag file types parses the entry's bytes from the open executable into m_tagFile;
-  // does nothing for other types.
+  // does nothing for other types. With a checksum the bytes are checked first.
   void loadTagFile(FILE* stream);
   // Writes the entry's bytes to the directory (empty: the working directory) under its file
-  // name and returns the written file's path. The file is not listed for clean-up.
+  // name and returns the written file's path. The file is not listed for clean-up. With a
+  // checksum the bytes are checked as they are copied; on a mismatch the written file is
+  // removed and DamagedArchiveException raised.
   SString extract(const SString& directory) const;
 
-  int m_fileType;      // FileType, 0 to 7; -1 until loaded
+  int m_fileType;      // FileType, 0 to 8; -1 until loaded
   TagFile* m_tagFile;  // owned; null unless loadTagFile parsed one
   long m_fileId;       // -1 until loaded
   long m_length;
   long m_offset;
   SString m_fileName;  // no directory part; empty until loaded
+  // From the archive's checksum list, when it has one that names this entry.
+  bool m_hasChecksum;
+  std::uint32_t m_checksum;
+};
+
+// An embedded file whose bytes do not match their checksum. The driver shows its message as
+// it stands, without the context it puts before other failures: the user can only download
+// the installer again.
+class DamagedArchiveException : public LauncherException {
+ public:
+  explicit DamagedArchiveException(const SString& entryName);
+  ~DamagedArchiveException() override;
 };
 
 // Reads up to n bytes, one at a time, stopping at end of file or a read error; returns the

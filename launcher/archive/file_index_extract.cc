@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "archive/crc32c.h"
 #include "archive/file_index_entry.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
@@ -29,6 +30,21 @@ using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 void FileIndexEntry::loadTagFile(FILE* stream) {
   if (!ArchiveFormat::isTagFileType(m_fileType)) return;
+  if (m_hasChecksum) {
+    // Tag files are small: read once for the check, once more by the parser.
+    std::uint32_t crc = 0;
+    bool complete = m_offset >= 0 && m_length >= 0 && std::fseek(stream, m_offset, SEEK_SET) == 0;
+    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+    for (long left = m_length; complete && left > 0;) {
+      std::size_t wanted = left < static_cast<long>(kCopyBufferSize) ? static_cast<std::size_t>(left)
+                                                                     : kCopyBufferSize;
+      std::size_t got = std::fread(buffer.get(), 1, wanted, stream);
+      crc = crc32c(crc, buffer.get(), got);
+      left -= static_cast<long>(got);
+      if (got < wanted) complete = false;
+    }
+    if (!complete || crc != m_checksum) throw DamagedArchiveException(m_fileName);
+  }
   delete m_tagFile;
   m_tagFile = new TagFile();
   // The reader computes offset + length, which must stay within a long (32 bits in the 32-bit
@@ -62,6 +78,9 @@ SString FileIndexEntry::extract(const SString& directory) const {
   if (std::fseek(source.get(), m_offset, SEEK_SET) != 0) {
     throw LauncherException("Invalid offset to file bytes.");
   }
+  // The copy moves whole chunks: through stdio's own small buffer each would cost two or three
+  // system calls instead of one.
+  std::setvbuf(source.get(), nullptr, _IONBF, 0);
 
   int errorNumber = 0;
   bool failed = false;
@@ -74,6 +93,10 @@ SString FileIndexEntry::extract(const SString& directory) const {
 
   FILE* target = std::fopen(path.c_str(), "wb");
   if (!target) fail(errno);
+  if (target) std::setvbuf(target, nullptr, _IONBF, 0);
+  // Checked as the bytes pass through the copy, so that nothing is read twice.
+  std::uint32_t crc = 0;
+  bool damaged = false;
 
   if (target) {
     std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
@@ -93,15 +116,19 @@ SString FileIndexEntry::extract(const SString& directory) const {
       // The end of a truncated executable ends the copy after this round, which still counts
       // as a chunk read, like every other round.
       position += static_cast<long long>(got);
+      if (m_hasChecksum) crc = crc32c(crc, buffer.get(), got);
       if (got > 0 && std::fwrite(buffer.get(), 1, got, target) < got) fail(errno ? errno : EIO);
       if (std::fflush(target) != 0) fail(errno ? errno : EIO);
       PlatformImpl::advanceUIProgress(1);
     }
     if (std::fclose(target) != 0) fail(errno ? errno : EIO);
+    // A short copy (the executable cut off) is damage too.
+    damaged = m_hasChecksum && !failed && !PlatformImpl::m_canceled &&
+              (position != end || crc != m_checksum);
     // A half-written file is of no use to anyone; leave nothing behind. Only a regular file
     // is ours to remove: a device or pipe of that name was there before.
     struct stat status;
-    if ((failed || PlatformImpl::m_canceled) && lstat(path.c_str(), &status) == 0 &&
+    if ((failed || damaged || PlatformImpl::m_canceled) && lstat(path.c_str(), &status) == 0 &&
         S_ISREG(status.st_mode)) {
       std::remove(path.c_str());
     }
@@ -109,6 +136,7 @@ SString FileIndexEntry::extract(const SString& directory) const {
   source.reset();
 
   if (failed) throw LauncherException(writeFailureMessage(errorNumber, path));
+  if (damaged) throw DamagedArchiveException(m_fileName);
   if (PlatformImpl::m_canceled) {
     throw LauncherException(PlatformImpl::getMessageText(MSG_CANCELED));
   }

@@ -123,7 +123,7 @@ TEST_F(FileIndexTest, BadEntryKeepsTheEntriesBeforeIt) {
     Bytes badEntry;
     const char* message;
   } cases[] = {
-      {"type 8", Bytes().entry(8, 2, 0, 0, "x"), "Invalid file type in file index."},
+      {"type 9", Bytes().entry(9, 2, 0, 0, "x"), "Invalid file type in file index."},
       {"type 255", Bytes().entry(255, 2, 0, 0, "x"), "Invalid file type in file index."},
       // A name length with the top bit set would overrun the name buffer.
       {"name length 0x8000", Bytes().u8(1).be32(2).be32(0).be32(0).be16(0x8000),

@@ -45,6 +45,7 @@ void LauncherInputFiles::load(bool withTagFiles) {
       for (long i = 0; i < m_fileIndex.count; ++i) {
         Launcher::logMessage(describeFileIndexEntry(*m_fileIndex.at(i)), LOG_INFO);
       }
+      loadChecksums(stream, m_fileIndex);
       if (withTagFiles) loadTagFiles(stream);
     }
   } catch (const LauncherException&) {

@@ -117,8 +117,8 @@ TEST_F(LauncherInputFilesTest, FailureLeavesTheArchiveUnloaded) {
        "Invalid file index offset.", 0},
       {"index behind the file end", Bytes().trailer(4096).str(), "Unable to read the file count.",
        0},
-      {"type 8 after a good entry",
-       Bytes().be32(2).raw(entry).entry(8, 2, 0, 0, "b").trailer(0).str(),
+      {"type 9 after a good entry",
+       Bytes().be32(2).raw(entry).entry(9, 2, 0, 0, "b").trailer(0).str(),
        "Invalid file type in file index.", 1},
   };
   for (const Case& c : cases) {

@@ -54,6 +54,8 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
       logMessage(text, LOG_INFO);
       if (showFailMsg) PlatformImpl::showUIMessage(text);
     }
+  } catch (const DamagedArchiveException&) {
+    throw;  // not about JVMs at all: the driver shows it once, as it stands
   } catch (const LauncherException& e) {
     const SString text = messageText(MSG_NO_MATCHING_JVM) + " " + e.message;
     logMessage(text, LOG_ERROR);
@@ -125,6 +127,8 @@ void Launcher::search(bool showProgress, bool showFailMsg) {
       // The caller of the action reads the description after the launcher has ended.
       PlatformImpl::removeFileFromCleanupList(path);
     }
+  } catch (const DamagedArchiveException&) {
+    throw;  // the tool's caller must learn that the installer itself is unusable
   } catch (const LauncherException&) {
     // findJVM has logged the failure and, if asked, shown it.
   } catch (...) {
@@ -148,6 +152,8 @@ void Launcher::searchAll(bool showProgress, bool showFailMsg) {
       printResult(matches.at(i)->getHome());
       printResult(paths.at(i));
     }
+  } catch (const DamagedArchiveException&) {
+    throw;
   } catch (const LauncherException& e) {
     const SString text = messageText(MSG_SEARCH_ALL_FAILED) + e.message;
     logMessage(text, LOG_ERROR);

@@ -2,6 +2,7 @@
 // top-level reporting of failures.
 #include <cstdio>
 
+#include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
@@ -24,6 +25,8 @@ LauncherException withContext(MessageIdentifier id, const LauncherException& cau
 void loadArchive(bool withTagFiles) {
   try {
     Launcher::m_inputFiles.load(withTagFiles);
+  } catch (const DamagedArchiveException&) {
+    throw;  // says all the user can act on
   } catch (const LauncherException& e) {
     throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
   }
@@ -110,13 +113,11 @@ bool processInputFile(const SString& rawName) {
 
 // "-tw:extract": every embedded file and an input file into the working directory.
 void extractAll() {
-  try {
-    Launcher::m_inputFiles.load(false);
-  } catch (const LauncherException& e) {
-    throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
-  }
+  loadArchive(false);
   try {
     Launcher::m_inputFiles.extractAll();
+  } catch (const DamagedArchiveException&) {
+    throw;
   } catch (const LauncherException& e) {
     throw withContext(MSG_EXTRACT_FAILED, e);
   }

@@ -347,10 +347,10 @@ TEST(LauncherBinary, NeedsOnlyTheLanguageRuntimes) {
   ProcessResult r = runProcess("/usr/bin/readelf", {"readelf", "-d", kLauncher}, {});
   if (r.status == 127) GTEST_SKIP() << "readelf is not installed";
   ASSERT_EQ(r.status, 0) << r.err;
-  // The C++ library, the C library and the compiler's runtime that the C++ library itself
-  // needs; no threads library, nothing else.
-  const std::vector<std::string> allowed = {"libstdc++.so.6", "libc.so.6", "libgcc_s.so.1",
-                                            "libm.so.6"};
+  // The C library only: the C++ runtime is linked in, so that an installer starts where
+  // libstdc++ is older or missing. The dynamic loader (ld-linux...) belongs to the C library;
+  // no threads library, nothing else.
+  const std::vector<std::string> allowed = {"libc.so.6", "libm.so.6"};
   std::istringstream lines(r.out);
   std::string line;
   int needed = 0;
@@ -358,7 +358,7 @@ TEST(LauncherBinary, NeedsOnlyTheLanguageRuntimes) {
     if (line.find("(NEEDED)") == std::string::npos) continue;
     std::string library = line.substr(line.find('[') + 1);
     library = library.substr(0, library.find(']'));
-    bool ok = false;
+    bool ok = library.compare(0, 8, "ld-linux") == 0;
     for (const std::string& a : allowed) ok = ok || a == library;
     EXPECT_TRUE(ok) << library;
     ++needed;

@@ -88,6 +88,16 @@ LaunchScript::LaunchScript(const SString& command, bool logOutput, bool archiveC
       m_jvm(nullptr),
       m_archiveClasspath(archiveClasspath) {}
 
+void LaunchScript::checkFunctions() const {
+  struct Checking {
+    const LaunchScript& script;
+    explicit Checking(const LaunchScript& s) : script(s) { script.m_checkingOnly = true; }
+    ~Checking() { script.m_checkingOnly = false; }
+  } checking(*this);
+  MacroHandler::resolve(m_command, '%');
+  MacroHandler::resolve(m_archiveEntry, '%');
+}
+
 void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
                                 unsigned& end) const {
   const SString name = text.substr(start + 1, end - start - 1);
@@ -113,6 +123,11 @@ void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
   const long count = args.count;
   if (spec->minArgs >= 0 && (count < spec->minArgs || count > spec->maxArgs))
     throwException(text, spec->countMessage);
+  if (m_checkingOnly) {
+    text.erase(start, position - start);
+    end = start;
+    return;
+  }
 
   SString result;
   switch (spec->function) {

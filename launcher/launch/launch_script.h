@@ -30,6 +30,11 @@ class LaunchScript final : public MacroHandler {
 
   SString makeSystemProp(const JVMFile* jvm, const SString& name, const SString& value) const;
 
+  // Reads every "%" function of the command and of "ARCHIVE" as an expansion would (names,
+  // argument lists, argument counts) without computing any, and raises the error the
+  // expansion would raise. For authoring checks: nothing is extracted or run.
+  void checkFunctions() const;
+
   // Logs the command being expanded and raises "Launch script error: " + message.
   [[noreturn]] void throwException(const SString& text, const char* message) const;
 
@@ -81,6 +86,8 @@ class LaunchScript final : public MacroHandler {
   // Set while "ARCHIVE" is being expanded: a class-path function inside it leaves the archive
   // entry out instead of expanding it again without end.
   mutable bool m_expandingArchive = false;
+  // Set during checkFunctions(): each function is read, then replaced by nothing.
+  mutable bool m_checkingOnly = false;
 };
 
 #endif

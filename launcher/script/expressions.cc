@@ -160,7 +160,14 @@ void Instructions::evalStringExpr(const SString& line, unsigned& position, SStri
   evalStringExpr(result, context);
 }
 
+bool Instructions::dependsOnRun(const SString& expr) const {
+  // A check knows no variable's value: a number that refers to one is taken as 0 and noted.
+  m_numberFromVariable = m_check && expr.find('@', 0) != SString::npos;
+  return m_numberFromVariable;
+}
+
 long Instructions::evalLongExpr(const SString& expr, const SString& context) const {
+  if (dependsOnRun(expr)) return 0;
   SString text(expr);
   evalExpr(text, context);
   long value = 0;
@@ -175,6 +182,7 @@ long Instructions::evalLongExpr(const SString& expr, const SString& context) con
 }
 
 short Instructions::evalShortExpr(const SString& expr, const SString& context) const {
+  if (dependsOnRun(expr)) return 0;
   SString text(expr);
   evalExpr(text, context);
   short value = 0;

@@ -1,5 +1,6 @@
 #include "script/instructions.h"
 
+#include "archive/archive_format.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "script/variable_ref.h"
@@ -15,6 +16,8 @@ InstructionsException::~InstructionsException() {}
 Instructions::Instructions(const TagFile& tagFile) : m_tagFile(tagFile), m_currentLine(0) {}
 
 Instructions::~Instructions() {}
+
+InstructionsCheck::~InstructionsCheck() {}
 
 void Instructions::throwException(const SString& message) const {
   throw InstructionsException(message, m_currentLine + 1);
@@ -48,29 +51,61 @@ Instructions::Command Instructions::findCommand(const SString& name) {
 void Instructions::execute() const {
   const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
   for (m_currentLine = 0; m_currentLine < count; ++m_currentLine) {
-    const SString line =
-        m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine));
-    unsigned position = 0;
-    bool noToken = false;
-    const SString name = getTokenFromString(line, position, noToken);
-    if (noToken) {
-      throwException("No command specified.");
-    }
-    if (name[0] == ':') {
-      continue;  // a label does nothing when reached
-    }
-    if (name.compare("//") == 0) {
-      continue;
-    }
-    const Command command = findCommand(name);
-    if (command == nullptr) {
-      SString message("Invalid command (");
-      message += name;
-      message += "). ";
-      throwException(message);
-    }
-    (this->*command)(line, position);
+    executeLine(m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine)));
   }
+}
+
+void Instructions::check(InstructionsCheck& check) const {
+  // Restores the running state however the check ends.
+  struct Checking {
+    const Instructions& script;
+    Checking(const Instructions& s, InstructionsCheck& c) : script(s) { script.m_check = &c; }
+    ~Checking() {
+      script.m_check = nullptr;
+      script.m_currentLine = 0;
+    }
+  } checking(*this, check);
+  const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
+  for (long index = 0; index < count; ++index) {
+    m_currentLine = index;
+    try {
+      executeLine(m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(index)));
+    } catch (const InstructionsException& error) {
+      check.lineError(error.lineNumber, error.message);
+    } catch (const LauncherException& error) {
+      check.lineError(index + 1, error.message);
+    }
+  }
+}
+
+void Instructions::noteEntry(const char* command, long number, bool fromVariable,
+                             bool byPosition, int fileType) const {
+  if (!fromVariable) {
+    m_check->entryReference(m_currentLine + 1, command, number, byPosition, fileType);
+  }
+}
+
+void Instructions::executeLine(const SString& line) const {
+  unsigned position = 0;
+  bool noToken = false;
+  const SString name = getTokenFromString(line, position, noToken);
+  if (noToken) {
+    throwException("No command specified.");
+  }
+  if (name[0] == ':') {
+    return;  // a label does nothing when reached
+  }
+  if (name.compare("//") == 0) {
+    return;
+  }
+  const Command command = findCommand(name);
+  if (command == nullptr) {
+    SString message("Invalid command (");
+    message += name;
+    message += "). ";
+    throwException(message);
+  }
+  (this->*command)(line, position);
 }
 
 long Instructions::gotoLabel(const SString& label) const {
@@ -116,6 +151,7 @@ void Instructions::findJVM(const SString& line, unsigned& position) const {
                    "The second argument to FIND_JVM should be a 1 if a find failure message "
                    "should be displayed in a UI or 0 if no message should be displayed."),
       "");
+  if (m_check) return;
   Launcher::findJVM(showUI, showFailMsg);
 }
 
@@ -131,20 +167,26 @@ void Instructions::ilaunch(const SString& line, unsigned& position) const {
                    "The first argument to ILAUNCH should be the file index number of the jvm "
                    "file."),
       "");
+  const bool idFromVariable = m_numberFromVariable;
   const short seconds = evalShortExpr(
       requireToken(line, position,
                    "The second argument to ILAUNCH should be the number of seconds to display "
                    "the UI during the launch."),
       "");
+  if (m_check) return noteEntry("ILAUNCH", fileId, idFromVariable, false, FILE_TYPE_JVM_FILE);
   Launcher::ilaunch(fileId, seconds);
 }
 
-void Instructions::initializeUI(const SString&, unsigned&) const { Launcher::initializeUI(); }
+void Instructions::initializeUI(const SString&, unsigned&) const {
+  if (m_check) return;
+  Launcher::initializeUI();
+}
 
 void Instructions::installJVM(const SString& line, unsigned& position) const {
   static const char* const kMessage =
       "The first argument to INSTALL_JVM should be a 0, 1 or 2.";
   const long option = evalLongExpr(requireToken(line, position, kMessage), "");
+  if (m_check && (m_numberFromVariable || (option >= 0 && option <= 2))) return;
   switch (option) {
     case 0:
       Launcher::installJVM(INSTALL_JVM_TEMP_HIDDEN);
@@ -167,7 +209,8 @@ void Instructions::jumpIfZero(const SString& line, unsigned& position) const {
   const long value = evalLongExpr(valueToken, "The second argument to JMP0 must be numeric.");
   const SString label =
       requireToken(line, position, "JMP0 requires a jump label as its second argument.");
-  if (value == 0) {
+  // A check looks the label up whatever the value.
+  if (value == 0 || m_check) {
     m_currentLine = gotoLabel(label);
   }
 }
@@ -180,6 +223,7 @@ void Instructions::launch(const SString& line, unsigned& position) const {
                    "The second argument to LAUNCH should be the number of seconds to display "
                    "the UI during the launch."),
       "");
+  if (m_check) return;
   Launcher::launch(jvmFile, seconds);
 }
 
@@ -226,6 +270,9 @@ void Instructions::verify(const SString& line, unsigned& position) const {
                    "The third argument to VERIFY should be the file index number of the jvm "
                    "file."),
       "");
+  if (m_check) {
+    return noteEntry("VERIFY", fileId, m_numberFromVariable, false, FILE_TYPE_JVM_FILE);
+  }
   Launcher::verifyJVM(showUI, showFailMsg, fileId);
 }
 
@@ -235,5 +282,9 @@ void Instructions::executeLauncher(const SString& line, unsigned& position) cons
                    "The argument to EXECUTE_LAUNCHER should be the position of the embedded "
                    "launcher in the file index."),
       "");
+  if (m_check) {
+    return noteEntry("EXECUTE_LAUNCHER", indexPosition, m_numberFromVariable, true,
+                     FILE_TYPE_EMBEDDED_LAUNCHER);
+  }
   Launcher::executeEmbeddedLauncher(indexPosition);
 }

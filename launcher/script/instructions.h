@@ -13,6 +13,19 @@
 
 class TagFile;
 
+// What a check of a script learns from its lines without running any: the archive entries
+// that commands name, and the lines that would fail.
+class InstructionsCheck {
+ public:
+  virtual ~InstructionsCheck();
+  // A line that raises an error when it runs (line counted from 1).
+  virtual void lineError(long lineNumber, const SString& message) = 0;
+  // A constant number that names an archive entry of the file type: a file id, or with
+  // byPosition a position in the index (EXECUTE_LAUNCHER).
+  virtual void entryReference(long lineNumber, const char* command, long number,
+                              bool byPosition, int fileType) = 0;
+};
+
 // Raised for an error in a script line; the driver turns it into a LauncherException that
 // names the line. Catchers read the fields directly.
 class InstructionsException {
@@ -34,6 +47,11 @@ class Instructions {
   // Runs the script from its first line until execution runs past its last line. Raises
   // InstructionsException, or LauncherException from an operation or a variable.
   void execute() const;
+
+  // Reads every line as execute() would, through the same command table and argument
+  // readers, but calls no operation: what execute() would raise goes to the check, and every
+  // label of GOTO and JMP0 is looked up. Numbers that refer to variables are not judged.
+  void check(InstructionsCheck& check) const;
 
   // The index of the first line that equals ":" and the label (after its references are
   // replaced).
@@ -58,6 +76,14 @@ class Instructions {
   using Command = void (Instructions::*)(const SString& line, unsigned& position) const;
   static Command findCommand(const SString& name);
 
+  // Runs one line: a label, a comment or a command.
+  void executeLine(const SString& line) const;
+  // During a check: notes that a number refers to a variable, whose value is unknown.
+  bool dependsOnRun(const SString& expr) const;
+  // During a check: passes a file number on, unless it came from a variable.
+  void noteEntry(const char* command, long number, bool fromVariable, bool byPosition,
+                 int fileType) const;
+
   // The next token of the line; raises the message when the line has none left.
   SString requireToken(const SString& line, unsigned& position, const char* missing) const;
 
@@ -74,6 +100,8 @@ class Instructions {
 
   const TagFile& m_tagFile;
   mutable long m_currentLine;  // index of the line being executed
+  mutable InstructionsCheck* m_check = nullptr;  // set while check() runs
+  mutable bool m_numberFromVariable = false;      // the last number read referred to one
 };
 
 #endif

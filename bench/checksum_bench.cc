@@ -1,0 +1,204 @@
+// What the checksum list costs, measured against its peers side by side in one run:
+//
+//   extract   "-tw:extract" of an installer with one 400 MB member and checksums, against
+//             `dd bs=61439` copying the same bytes out of the same file (the launcher's own
+//             chunk size). Goal: the launcher's rate at least 0.8 of dd's.
+//   sample    the sample installer run on this machine's JVM, packed with and without
+//             checksums. Goal: the run with checksums within 5 % of the run without.
+//
+// Both sides run alternately, several rounds, real processes on real files; the best and
+// the median time of each side and their ratio are printed.
+//
+//   build/bench/checksum_bench [extract|sample] [MEGABYTES]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the program with its output thrown away; the exit status, or -1.
+int run(const std::vector<std::string>& args, const std::string& directory,
+        const std::string& input = "/dev/null") {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string cwd = fs::current_path();
+  fs::current_path(directory);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    waitpid(pid, &status, 0);
+  }
+  fs::current_path(cwd);
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double seconds(const std::vector<std::string>& args, const std::string& directory) {
+  auto start = std::chrono::steady_clock::now();
+  int status = run(args, directory);
+  double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (status != 0) {
+    std::fprintf(stderr, "checksum_bench: %s failed with status %d\n", args[0].c_str(), status);
+    std::exit(1);
+  }
+  return elapsed;
+}
+
+struct Timing {
+  std::vector<double> runs;
+  double best() const { return *std::min_element(runs.begin(), runs.end()); }
+  double median() const {
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+void report(const char* what, const char* left, const Timing& a, const char* right,
+            const Timing& b, double megabytes) {
+  std::printf("%s\n", what);
+  for (const auto& side : {std::make_pair(left, &a), std::make_pair(right, &b)}) {
+    std::printf("  %-34s best %8.3f s  median %8.3f s", side.first, side.second->best(),
+                side.second->median());
+    if (megabytes > 0) std::printf("  %7.0f MB/s", megabytes / side.second->best());
+    std::printf("\n");
+  }
+}
+
+// A launcher archive with one member, written with launcher-pack; returns the member's offset.
+long packMember(const fs::path& work, long megabytes, fs::path& installer) {
+  fs::path member = work / "member.bin";
+  {
+    std::ofstream out(member, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
+    for (long i = 0; i < megabytes; ++i) {
+      block[0] = static_cast<char>(i);
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  installer = work / "installer";
+  if (run({LAUNCHER_PACK, "create", "-o", installer.string(), LAUNCHER_BINARY,
+           "application-archive:1:" + member.string()},
+          work.string()) != 0) {
+    std::fprintf(stderr, "checksum_bench: launcher-pack failed\n");
+    std::exit(1);
+  }
+  fs::remove(member);
+  return static_cast<long>(fs::file_size(LAUNCHER_BINARY));
+}
+
+void benchExtract(const fs::path& work, long megabytes, int rounds) {
+  fs::path installer;
+  const long offset = packMember(work, megabytes, installer);
+  const long length = megabytes << 20;
+  fs::create_directories(work / "launcher-out");
+  fs::create_directories(work / "dd-out");
+  const std::vector<std::string> launcher = {installer.string(), "-tw:silent", "-tw:extract"};
+  const std::vector<std::string> dd = {
+      "/bin/dd", "if=" + installer.string(), "of=" + (work / "dd-out/member.bin").string(),
+      "bs=61439", "iflag=skip_bytes,count_bytes", "skip=" + std::to_string(offset),
+      "count=" + std::to_string(length), "status=none"};
+  Timing a, b;
+  seconds(launcher, (work / "launcher-out").string());  // warms the page cache
+  seconds(dd, (work / "dd-out").string());
+  for (int i = 0; i < rounds; ++i) {
+    // Each side writes a new file, as an installer does; the old one goes first, and the
+    // sides take turns at running first.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + i) % 2 == 0) {
+        fs::remove(work / "launcher-out/member.bin");
+        sync();
+        a.runs.push_back(seconds(launcher, (work / "launcher-out").string()));
+      } else {
+        fs::remove(work / "dd-out/member.bin");
+        sync();
+        b.runs.push_back(seconds(dd, (work / "dd-out").string()));
+      }
+    }
+  }
+  if (fs::file_size(work / "launcher-out/member.bin") != fs::file_size(work / "dd-out/member.bin")) {
+    std::fprintf(stderr, "checksum_bench: the two copies differ in size\n");
+    std::exit(1);
+  }
+  char what[128];
+  std::snprintf(what, sizeof what, "extract: a %ld MB member, %d rounds", megabytes, rounds);
+  report(what, "-tw:extract, with checksums", a, "dd bs=61439", b, static_cast<double>(megabytes));
+  std::printf("  rate of -tw:extract / rate of dd: best %.2f, median %.2f (goal >= 0.80)\n",
+              b.best() / a.best(), b.median() / a.median());
+}
+
+void benchSample(const fs::path& work, int rounds) {
+  const fs::path sample = SAMPLE_DIR;
+  std::vector<std::string> files = {
+      "instructions:1:" + (sample / "instructions.tag").string(),
+      "jvm:10:" + (sample / "jvm-debian.tag").string(),
+      "jvm:11:" + (sample / "jvm-solaris.tag").string(),
+      "jvm:12:" + (sample / "jvm-any.tag").string(),
+      "launch-script:20:" + (sample / "launch.tag").string(),
+      std::string("classpath-jar:30:") + SAMPLE_JAR, std::string("verify-jar:40:") + VERIFY_JAR};
+  for (const char* variant : {"with", "without"}) {
+    std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o",
+                                     (work / variant).string(), LAUNCHER_BINARY};
+    if (std::string(variant) == "without") args.push_back("--no-checksums");
+    args.insert(args.end(), files.begin(), files.end());
+    if (run(args, work.string()) != 0) std::exit(1);
+  }
+  Timing a, b;
+  seconds({(work / "with").string()}, work.string());
+  for (int i = 0; i < rounds; ++i) {
+    a.runs.push_back(seconds({(work / "with").string(), "hello"}, work.string()));
+    b.runs.push_back(seconds({(work / "without").string(), "hello"}, work.string()));
+  }
+  char what[128];
+  std::snprintf(what, sizeof what, "sample: the sample installer on this machine's JVM, %d rounds",
+                rounds);
+  report(what, "with checksums", a, "without checksums (--no-checksums)", b, 0);
+  std::printf("  with / without: %.3f (goal <= 1.05)\n", a.median() / b.median());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string which = argc > 1 ? argv[1] : "all";
+  const long megabytes = argc > 2 ? std::atol(argv[2]) : 400;
+  char pattern[] = "/tmp/checksum-bench-XXXXXX";
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/checksum-bench-XXXXXX";
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) {
+    std::perror(pattern);
+    return 1;
+  }
+  const fs::path work = name.data();
+  // The launcher's own temporary files go here too, so the machine's /var/tmp stays out of it.
+  setenv("TMPDIR", work.c_str(), 1);
+  setenv("LANG", "C", 1);
+  if (which == "all" || which == "extract") benchExtract(work, megabytes, 7);
+  if (which == "all" || which == "sample") benchSample(work, 21);
+  fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,183 @@
+#include "pack_warnings.h"
+
+#include <map>
+
+#include "archive/archive_format.h"
+#include "archive/file_index_entry.h"
+#include "core/launcher_exception.h"
+#include "jvm/jvm_tags.h"
+#include "launch/launch_script.h"
+#include "script/instructions.h"
+#include "tagfile/tag_file.h"
+
+namespace {
+
+using Warnings = std::vector<std::string>;
+
+std::string text(const SString& value) { return std::string(value.data(), value.length()); }
+
+std::string entryLabel(long position, const FileIndexEntry& entry) {
+  return "entry " + std::to_string(position + 1) + " (\"" + text(entry.m_fileName) + "\")";
+}
+
+// "a jvm entry", "an instructions entry".
+std::string entryOfType(int type) {
+  const char* name = ArchiveFormat::fileTypeName(type);
+  std::string text = name ? name : "unknown";
+  return (std::string("aeiou").find(text[0]) != std::string::npos ? "an " : "a ") + text +
+         " entry";
+}
+
+bool hasType(const FileIndexEntryPtrDeque& entries, int type) {
+  for (long i = 0; i < entries.count; ++i) {
+    if (entries.at(i)->m_fileType == type) return true;
+  }
+  return false;
+}
+
+struct Check;
+using CheckFunction = void (*)(const Check&, const FileIndexEntryPtrDeque&, Warnings&);
+
+// One row per check. tag and why are the row's own data, for the checks that need them.
+struct Check {
+  const char* tag;
+  const char* why;
+  CheckFunction run;
+};
+
+void requireDescriptionTag(const Check& check, const FileIndexEntryPtrDeque& entries,
+                           Warnings& warnings) {
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (entry.m_fileType != FILE_TYPE_JVM_FILE || !entry.m_tagFile) continue;
+    if (entry.m_tagFile->getTagValueCount(check.tag) == 0 ||
+        entry.m_tagFile->getTagValue(check.tag, 0).empty()) {
+      warnings.push_back(entryLabel(i, entry) + ": the JVM description has no " + check.tag +
+                         ": " + check.why);
+    }
+  }
+}
+
+void requireVerifyJar(const Check& check, const FileIndexEntryPtrDeque& entries,
+                      Warnings& warnings) {
+  if (hasType(entries, FILE_TYPE_JVM_FILE) && !hasType(entries, FILE_TYPE_VERIFY_JAR)) {
+    warnings.push_back(std::string("the archive has JVM descriptions but no verification jar "
+                                   "(verify-jar): ") +
+                       check.why);
+  }
+}
+
+void requireLaunchCommand(const Check& check, const FileIndexEntryPtrDeque& entries,
+                          Warnings& warnings) {
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (entry.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !entry.m_tagFile) continue;
+    if (entry.m_tagFile->getTagValue("COMMAND", 0).empty()) {
+      warnings.push_back(entryLabel(i, entry) + ": the launch script has no COMMAND: " +
+                         check.why);
+    }
+  }
+}
+
+void launchFunctionsParse(const Check&, const FileIndexEntryPtrDeque& entries,
+                          Warnings& warnings) {
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (entry.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !entry.m_tagFile) continue;
+    try {
+      LaunchScript(*entry.m_tagFile, false).checkFunctions();
+    } catch (const LauncherException& e) {
+      warnings.push_back(entryLabel(i, entry) + ": " + text(e.message));
+    }
+  }
+}
+
+// Collects what the interpreter reports about one script.
+class ScriptFindings : public InstructionsCheck {
+ public:
+  ScriptFindings(const FileIndexEntryPtrDeque& entries, std::string label, Warnings& warnings)
+      : m_entries(entries), m_label(std::move(label)), m_warnings(warnings) {}
+
+  void lineError(long lineNumber, const SString& message) override {
+    add(lineNumber, text(message));
+  }
+
+  void entryReference(long lineNumber, const char* command, long number, bool byPosition,
+                      int fileType) override {
+    const FileIndexEntry* entry = nullptr;
+    if (byPosition) {
+      entry = m_entries.at(number);
+    } else {
+      // Lookups by id take the first entry in index order, as the launcher's do.
+      for (long i = 0; i < m_entries.count && !entry; ++i) {
+        if (m_entries.at(i)->m_fileId == number) entry = m_entries.at(i);
+      }
+    }
+    const std::string what = std::string(command) + " " + std::to_string(number) + " (" +
+                             (byPosition ? "a position in the index" : "a file id") + ")";
+    if (!entry) {
+      add(lineNumber, what + " names no entry; it should name " + entryOfType(fileType));
+    } else if (entry->m_fileType != fileType) {
+      add(lineNumber, what + " names \"" + text(entry->m_fileName) + "\", " +
+                          entryOfType(entry->m_fileType) + ", not " + entryOfType(fileType));
+    }
+  }
+
+ private:
+  void add(long lineNumber, const std::string& message) {
+    m_warnings.push_back(m_label + ", instruction line " + std::to_string(lineNumber) + ": " +
+                         message);
+  }
+
+  const FileIndexEntryPtrDeque& m_entries;
+  std::string m_label;
+  Warnings& m_warnings;
+};
+
+void instructionLines(const Check&, const FileIndexEntryPtrDeque& entries, Warnings& warnings) {
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (entry.m_fileType != FILE_TYPE_INSTRUCTIONS || !entry.m_tagFile) continue;
+    ScriptFindings findings(entries, entryLabel(i, entry), warnings);
+    Instructions(*entry.m_tagFile).check(findings);
+  }
+}
+
+void uniqueFileIds(const Check& check, const FileIndexEntryPtrDeque& entries,
+                   Warnings& warnings) {
+  std::map<long, long> first;
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    auto found = first.emplace(entry.m_fileId, i);
+    if (!found.second) {
+      warnings.push_back(entryLabel(i, entry) + ": the file id " +
+                         std::to_string(entry.m_fileId) + " is also given to " +
+                         entryLabel(found.first->second, *entries.at(found.first->second)) +
+                         ": " + check.why);
+    }
+  }
+}
+
+const Check kChecks[] = {
+    {jvm_tags::kJvmProperties, "no JVM can be verified against it, so the search finds none",
+     requireDescriptionTag},
+    {jvm_tags::kJvmExe, "no JVM home is ever taken for it", requireDescriptionTag},
+    {jvm_tags::kClasspath, "the launch command gets no class-path option for it",
+     requireDescriptionTag},
+    {nullptr,
+     "no JVM can be verified, so the search finds none (only an input file with "
+     "VERIFY_CLASSPATH could name one at run time)",
+     requireVerifyJar},
+    {nullptr, "LAUNCH and ILAUNCH run nothing", requireLaunchCommand},
+    {nullptr, nullptr, launchFunctionsParse},
+    {nullptr, nullptr, instructionLines},
+    {nullptr, "lookups by id find only the first", uniqueFileIds},
+};
+
+}  // namespace
+
+std::vector<std::string> findAuthoringMistakes(const FileIndexEntryPtrDeque& entries) {
+  Warnings warnings;
+  for (const Check& check : kChecks) check.run(check, entries, warnings);
+  return warnings;
+}
