@@ -182,7 +182,7 @@ int runCreate(const std::vector<std::string>& arguments) {
     if (parsePackMember(positional[i], member, error)) {
       members.push_back(member);
     } else if (i == 0) {
-      launcher = positional[i];  // not a file specification: the launcher executable
+      launcher = positional[i];  // not a TYPE:ID:PATH member: the launcher executable
     } else {
       return usageError("create", error);
     }
