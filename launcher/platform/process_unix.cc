@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -300,6 +303,36 @@ struct RunningChild {
   }
 };
 
+// While a stoppable child runs, the launcher adopts what its descendants leave behind (where
+// the system allows), so that a stopped group's members are reaped here at once instead of
+// lingering as zombies in the group until the system's reaper comes by.
+class AdoptOrphans {
+ public:
+  explicit AdoptOrphans(bool wanted) {
+#ifdef PR_SET_CHILD_SUBREAPER
+    m_set = wanted && prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+#else
+    (void)wanted;
+#endif
+  }
+  ~AdoptOrphans() {
+#ifdef PR_SET_CHILD_SUBREAPER
+    if (m_set) prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+#endif
+  }
+  AdoptOrphans(const AdoptOrphans&) = delete;
+  AdoptOrphans& operator=(const AdoptOrphans&) = delete;
+
+ private:
+  bool m_set = false;
+};
+
+void reapOrphansOfGroup(pid_t group) {
+  int status;
+  while (waitpid(-group, &status, WNOHANG) > 0) {
+  }
+}
+
 // Stops the child's process group: SIGTERM, then after the grace time SIGKILL to whatever is
 // left, and the child reaped.
 void stopProcessGroup(RunningChild& child) {
@@ -307,6 +340,7 @@ void stopProcessGroup(RunningChild& child) {
   const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;
   for (;;) {
     child.poll();
+    reapOrphansOfGroup(child.pid);
     if (child.ended && kill(-child.pid, 0) != 0 && errno == ESRCH) return;
     if (nowMilliseconds() >= deadline) break;
     ::poll(nullptr, 0, 10);
@@ -505,6 +539,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   }
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
   flushOwnOutput();
+  AdoptOrphans adoption(options.stoppable);
   termination::blockSignals();
   pid_t pid = fork();
   if (pid < 0) {
