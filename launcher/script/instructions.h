@@ -31,7 +31,8 @@ class Instructions {
   explicit Instructions(const TagFile& tagFile);
   ~Instructions();
 
-  // Runs the script from its first line until execution runs past its last line. Raises
+  // Runs the script from its first line until execution runs past its last line or reaches
+  // EXIT; stops with TerminationRequest at the next line once the launcher was signalled. Raises
   // InstructionsException, or LauncherException from an operation or a variable.
   void execute() const;
 
@@ -71,9 +72,11 @@ class Instructions {
   void set(const SString& line, unsigned& position) const;
   void verify(const SString& line, unsigned& position) const;
   void executeLauncher(const SString& line, unsigned& position) const;
+  void exitCommand(const SString& line, unsigned& position) const;
 
   const TagFile& m_tagFile;
   mutable long m_currentLine;  // index of the line being executed
+  mutable bool m_ended = false;  // EXIT was reached
 };
 
 #endif
