@@ -210,7 +210,7 @@ TEST_F(Driver, DeepWorkingDirectory) {
   ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
   EXPECT_EQ(r.status, 1);
   // The console cuts a long message; the log holds it whole, naming the file that was opened.
-  EXPECT_EQ(read(log), "------------------\nERROR: " + noInstructions(link) + "\n");
+  EXPECT_EQ(read(log), "------------------\nERROR: " + noInstructions(deep + "/./launcher") + "\n");
 }
 
 TEST_F(Driver, InputFileActions) {
