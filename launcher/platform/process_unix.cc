@@ -303,9 +303,10 @@ struct RunningChild {
   }
 };
 
-// While a stoppable child runs, the launcher adopts what its descendants leave behind (where
-// the system allows), so that a stopped group's members are reaped here at once instead of
-// lingering as zombies in the group until the system's reaper comes by.
+// While a child runs, the launcher adopts what its descendants leave behind (where the system
+// allows): a stopped group's members are reaped here at once instead of lingering as zombies
+// in the group until the system's reaper comes by, and once a signal was passed on to a
+// program, the launcher can wait for the whole program, not only for the shell that ran it.
 class AdoptOrphans {
  public:
   explicit AdoptOrphans(bool wanted) {
@@ -330,6 +331,15 @@ class AdoptOrphans {
 void reapOrphansOfGroup(pid_t group) {
   int status;
   while (waitpid(-group, &status, WNOHANG) > 0) {
+  }
+}
+
+// Waits until every adopted member of the group has ended: none is left once the launcher has
+// no child in it any more, since each one still running descends from the ended shell.
+void waitForOrphansOfGroup(pid_t group) {
+  int status;
+  for (;;) {
+    if (waitpid(-group, &status, 0) < 0 && errno != EINTR) return;
   }
 }
 
@@ -539,7 +549,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   }
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
   flushOwnOutput();
-  AdoptOrphans adoption(options.stoppable);
+  AdoptOrphans adoption(true);
   termination::blockSignals();
   pid_t pid = fork();
   if (pid < 0) {
@@ -588,6 +598,8 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     superviseChild(child, streams, capture ? 2 : 0, options, result);
     for (int i = 0; i < 2 && capture; ++i) streams[i].finish(result.headLength[i], result.leftOut[i]);
   }
+  // A program that was passed a signal has ended only when all of it has.
+  if (!options.stoppable && termination::requestedSignal() != 0) waitForOrphansOfGroup(pid);
   termination::setChild(0, termination::CHILD_NONE);
   if (terminal >= 0) giveTerminalTo(terminal, getpgrp());
 
