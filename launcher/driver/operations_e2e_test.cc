@@ -195,7 +195,8 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   layOutCandidate(second, exe, secondRuntime_);
   layOutCandidate(temp_ / "hidden", exe, kJdk);
 
-  fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "", "SEARCH_ALL: 1\n"));
+  fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "",
+                                                  "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
                                        "\nLOGFILE: " + log_.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});

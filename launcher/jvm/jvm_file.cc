@@ -23,18 +23,6 @@ const char* const g_ellipsis = "...";
 const int kDefaultVerifyTimeoutSeconds = 60;
 const unsigned long kVerifyOutputLimit = 1024 * 1024;
 
-// Whole seconds, at least 1; anything else (absent, empty, not a number) gives the default.
-int verifyTimeoutSeconds(const SString& value) {
-  SString text(value);
-  trim(text, whitespaceChars);
-  if (text.empty() || text.length() > 6) return kDefaultVerifyTimeoutSeconds;
-  int seconds = 0;
-  for (unsigned i = 0; i < text.length(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return kDefaultVerifyTimeoutSeconds;
-    seconds = seconds * 10 + (text[i] - '0');
-  }
-  return seconds >= 1 ? seconds : kDefaultVerifyTimeoutSeconds;
-}
 
 // The "@" macros of a description with the home replaced by a given text.
 class HomeAsMacros final : public MacroHandler {
@@ -58,6 +46,19 @@ class HomeAsMacros final : public MacroHandler {
 }  // namespace
 
 JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
+
+int JVMFile::verifyTimeoutSeconds(const SString& value) {
+  SString text(value);
+  trim(text, whitespaceChars);
+  if (text.empty() || text.length() > 6) return kDefaultVerifyTimeoutSeconds;
+  int seconds = 0;
+  for (unsigned i = 0; i < text.length(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return kDefaultVerifyTimeoutSeconds;
+    seconds = seconds * 10 + (text[i] - '0');
+  }
+  return seconds >= 1 ? seconds : kDefaultVerifyTimeoutSeconds;
+}
+
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
