@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -192,9 +193,10 @@ size_t blocksBegun(unsigned long long bytes) {
 // what is kept once the child is done.
 class CapturedStream {
  public:
-  CapturedStream(int fd, SString* text, const ChildRunOptions& options)
+  // sink: a descriptor open on /dev/null, or -1.
+  CapturedStream(int fd, SString* text, const ChildRunOptions& options, int sink)
       : m_fd(fd), m_text(text), m_mode(text == nullptr ? CAPTURE_ALL : options.captureMode),
-        m_limit(options.outputLimit) {}
+        m_limit(options.outputLimit), m_sink(sink) {}
 
   int& fd() { return m_fd; }
   unsigned long long total() const { return m_total; }
@@ -202,6 +204,7 @@ class CapturedStream {
 
   // Reads what the pipe holds; false at its end or on an error.
   bool readSome(std::vector<char>& scratch) {
+    dropUnwanted();
     char* into;
     size_t room;
     spaceFor(scratch, into, room);
@@ -210,6 +213,8 @@ class CapturedStream {
       n = read(m_fd, into, room);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return n < 0 && errno == EAGAIN;
+    // A read that filled its room suggests that the pipe holds more, which may be dropped.
+    m_pipeFull = static_cast<size_t>(n) == room;
     took(into, static_cast<size_t>(n));
     return true;
   }
@@ -260,6 +265,27 @@ class CapturedStream {
     room = scratch.size();
   }
 
+  // Bytes that cannot be kept are moved from the pipe to /dev/null without being copied, where
+  // the system allows: all of them when the text is not wanted, and, once the head is full,
+  // those followed in the pipe by a whole tail's worth already. The tail then begins anew
+  // behind them.
+  void dropUnwanted() {
+#if defined(__linux__) && defined(SPLICE_F_NONBLOCK)
+    const bool discarding = m_text == nullptr;
+    const bool inMiddle = m_mode == CAPTURE_HEAD_AND_TAIL && m_used >= kCaptureEdgeBytes;
+    if (m_sink < 0 || (!discarding && !inMiddle) || (!discarding && !m_pipeFull)) return;
+    int pending = 0;
+    if (ioctl(m_fd, FIONREAD, &pending) != 0) return;
+    const size_t keep = discarding ? 0 : kCaptureEdgeBytes;
+    if (pending <= 0 || static_cast<size_t>(pending) <= keep) return;
+    const ssize_t moved = splice(m_fd, nullptr, m_sink, nullptr,
+                                 static_cast<size_t>(pending) - keep, SPLICE_F_NONBLOCK);
+    if (moved <= 0) return;
+    m_total += static_cast<unsigned long long>(moved);
+    m_ringFilled = 0;
+#endif
+  }
+
   void took(const char* bytes, size_t n) {
     m_total += n;
     if (m_mode == CAPTURE_BOUNDED) {
@@ -280,6 +306,8 @@ class CapturedStream {
   SString* m_text;
   CaptureMode m_mode;
   unsigned long m_limit;
+  int m_sink;
+  bool m_pipeFull = false;
   unsigned long long m_total = 0;
   std::vector<char> m_kept;  // bounded: what was read; head and tail: the head
   size_t m_used = 0;         // bytes of m_kept in use
@@ -405,7 +433,7 @@ void superviseChild(RunningChild& child, CapturedStream* streams, int streamCoun
       }
       if (stream.overLimit()) result.outputExceeded = true;
     }
-    if (wake >= 0) termination::drainWakeups();
+    if (wake >= 0 && polled[count - 1].revents != 0) termination::drainWakeups();
 
     const bool signalled = termination::requestedSignal() != 0;
     const bool late = deadline != 0 && nowMilliseconds() >= deadline;
@@ -592,11 +620,13 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     if (waitForChild(pid, &child.waitStatus) < 0) waitError = errno;
     child.ended = true;
   } else {
-    CapturedStream streams[2] = {CapturedStream(pipes.out[0], standardOutput, options),
-                                 CapturedStream(pipes.err[0], standardError, options)};
+    const int sink = capture ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    CapturedStream streams[2] = {CapturedStream(pipes.out[0], standardOutput, options, sink),
+                                 CapturedStream(pipes.err[0], standardError, options, sink)};
     pipes.out[0] = pipes.err[0] = -1;
     superviseChild(child, streams, capture ? 2 : 0, options, result);
     for (int i = 0; i < 2 && capture; ++i) streams[i].finish(result.headLength[i], result.leftOut[i]);
+    if (sink >= 0) close(sink);
   }
   // A program that was passed a signal has ended only when all of it has.
   if (!options.stoppable && termination::requestedSignal() != 0) waitForOrphansOfGroup(pid);
