@@ -561,6 +561,59 @@ TEST_F(Faults, CtrlCAtATerminal) {
   }
 }
 
+TEST_F(Faults, ASignalDuringTheWalkStopsItCleansUpAndEndsByIt) {
+  // The walk of "/" for a name that nothing has; the log says when it begins.
+  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {},
+                                                 "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
+  fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + walked.string() +
+                                       "\nLOGFILE: " + log_.string() + "\n");
+  fs::path tool = toolLauncher();
+  const Delivery& d = kDeliveries[1];
+  writeFile(log_, "");
+  int inotify = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(inotify, 0);
+  ASSERT_GE(inotify_add_watch(inotify, log_.c_str(), IN_MODIFY), 0);
+  StartedLauncher launcher(argv(tool, {"-tw:in", input.string()}), environment(), dir_,
+                           dir_ / "out.txt", false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!contains(log(), "Beginning exhaustive search") &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd polled = {inotify, POLLIN, 0};
+    if (poll(&polled, 1, 1000) > 0) {
+      char buffer[4096];
+      ssize_t ignored = read(inotify, buffer, sizeof buffer);
+      (void)ignored;
+    }
+  }
+  close(inotify);
+  ASSERT_TRUE(contains(log(), "Beginning exhaustive search")) << log();
+  deliver(launcher, d);
+  expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
+  EXPECT_EQ(readFile(dir_ / "out.txt"), "") << "no result is printed for a walk cut short";
+}
+
+TEST_F(Faults, AReaderThatGoesAwayMakesWritesFailInsteadOfKillingTheLauncher) {
+  // "installer | head": the pipe's reader is gone before the launcher writes.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::vector<std::string> args = argv(installer({"EXIT 4"}), {"-tw:version"});
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], 1);
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // ---- The exit status ----
 
 TEST_F(Faults, TheExitStatusTellsTheTruth) {
