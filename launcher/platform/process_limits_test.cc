@@ -127,6 +127,14 @@ TEST_F(ProcessLimitsTest, ARunThatWritesPastItsLimitIsStoppedAtOnce) {
   for (long pid : started) EXPECT_FALSE(running(pid)) << pid;
 }
 
+TEST_F(ProcessLimitsTest, AStoppableRunReadsNothing) {
+  SString out;
+  SString err;
+  PlatformImpl::executeProcess("cat; echo end", "", false, true, true, &out, &err,
+                               verification(60, 1 << 20));
+  EXPECT_EQ(text(out), "end\n");
+}
+
 TEST_F(ProcessLimitsTest, OutputWithinTheLimitsIsKeptWhole) {
   SString out("before|");
   SString err;

@@ -119,14 +119,22 @@ void giveTerminalTo(int terminal, pid_t group) {
 }
 
 // The child's side: a process group of its own, the terminal when it is the launcher's to
-// give, the working directory, the pipes, then the shell in place of the child. It never
-// returns into the launcher and ends with _exit, so that it neither flushes the launcher's
-// buffered output again nor runs the launcher's clean-up.
+// give, the working directory, the pipes, then the shell in place of the child. A stoppable
+// run reads /dev/null: outside the terminal's foreground group, a read of the terminal would
+// stop it for good. The child never returns into the launcher and ends with _exit, so that it
+// neither flushes the launcher's buffered output again nor runs the launcher's clean-up.
 [[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
-                           bool capture, int terminal) {
+                           bool capture, bool stoppable, int terminal) {
   termination::restoreForChild();
   setpgid(0, 0);
   if (terminal >= 0) giveTerminalTo(terminal, getpid());
+  if (stoppable) {
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != STDIN_FILENO) {
+      dup2(null, STDIN_FILENO);
+      close(null);
+    }
+  }
   close(pipes.report[0]);
   if (directory != nullptr && chdir(directory) != 0) {
     const int error = errno;
@@ -588,7 +596,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   }
   if (pid == 0) {
     runChild(command.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-             pipes, capture, terminal);
+             pipes, capture, options.stoppable, terminal);
   }
   // Both sides set the group, so that it exists before either goes on.
   setpgid(pid, pid);
