@@ -340,7 +340,8 @@ class Faults : public ::testing::Test {
     std::vector<Member> members = {
         {"instructions", 1, file("setup.ins", instructions(script))},
         {"jvm", 5,
-         file("jdk.jvm", description("Test JDK", "bin/java", {}, "JVM_HOME: " + kJdk.string() + "\n"))},
+         file("jdk.jvm",
+              description("Test JDK", "bin/java", {}, "JVM_HOME: " + kJdk.string() + "\n"))},
         {"launch-script", 2,
          file("launch.lsc", launchScript.empty() ? probeLaunchScript(false) : launchScript)},
         {"verify-jar", 90, kVerifyJar},
@@ -383,8 +384,9 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
     fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()},
                                                  "VERIFY_TIMEOUT: 3\n"));
     fs::path good = file("good.jvm", description("Test JDK", "bin/java", {kJdk.string()}));
-    fs::path input = file("search.tag", "ACTION: SEARCH\nJVM:\n" + fake.string() + "\n" +
-                                            good.string() + "\n/:\nLOGFILE: " + log_.string() + "\n");
+    fs::path input =
+        file("search.tag", "ACTION: SEARCH\nJVM:\n" + fake.string() + "\n" + good.string() +
+                               "\n/:\nLOGFILE: " + log_.string() + "\n");
     const auto started = std::chrono::steady_clock::now();
     ProcessResult r = launch(tool, {"-tw:in", input.string()});
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -640,8 +642,9 @@ TEST_F(Faults, TheExitStatusTellsTheTruth) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err << log();
   }
   ProcessResult bad = launch(installer({"EXIT -1"}), {});
-  EXPECT_TRUE(contains(bad.out, "Error in instructions. The argument to EXIT should be the exit "
-                                "status of the launcher, a number from 0 to 255. Line number (1)\n"))
+  EXPECT_TRUE(contains(bad.out,
+                       "Error in instructions. The argument to EXIT should be the exit status "
+                       "of the launcher, a number from 0 to 255. Line number (1)\n"))
       << bad.out;
 }
 

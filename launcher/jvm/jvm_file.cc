@@ -207,7 +207,8 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   ChildRunOptions bounds;
   bounds.captureMode = CAPTURE_BOUNDED;
   bounds.outputLimit = kVerifyOutputLimit;
-  bounds.timeLimitSeconds = verifyTimeoutSeconds(m_tagFile.getTagValue(jvm_tags::kVerifyTimeout, 0));
+  bounds.timeLimitSeconds =
+      verifyTimeoutSeconds(m_tagFile.getTagValue(jvm_tags::kVerifyTimeout, 0));
   bounds.stoppable = true;
   script.setRunOptions(bounds);
   script.execute(*this, nullptr, false);

@@ -37,7 +37,9 @@ void logCaptured(const SString& text, unsigned from, unsigned headLength,
   if (notLogged == 0) return;
   Launcher::logMessage(SString("[") + std::to_string(notLogged).c_str() + " bytes left out]",
                        LOG_INFO);
-  if (leftOut > 0 && head < length) Launcher::logMessage(text.substr(from + head, SString::npos), LOG_INFO);
+  if (leftOut > 0 && head < length) {
+    Launcher::logMessage(text.substr(from + head, SString::npos), LOG_INFO);
+  }
 }
 
 SString tagValue(const JVMFile* jvm, const char* tag) {

@@ -92,8 +92,8 @@ TEST_F(ProcessLimitsTest, ARunPastItsTimeIsStoppedWithEverythingItStarted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pids = m_tree.path(std::string("pids-") + (c.prologue.empty() ? "a" : "b"));
-    const std::string command = c.prologue + "sleep 1000 & echo $! > '" + pids +
-                                "'; echo $$ >> '" + pids + "'; echo started; while :; do wait; done";
+    const std::string command = c.prologue + "sleep 1000 & echo $! > '" + pids + "'; echo $$ >> '" +
+                                pids + "'; echo started; while :; do wait; done";
     SString out;
     SString err;
     ChildRunResult result = PlatformImpl::executeProcess(command.c_str(), "", false, true, true,

@@ -633,7 +633,9 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
                                  CapturedStream(pipes.err[0], standardError, options, sink)};
     pipes.out[0] = pipes.err[0] = -1;
     superviseChild(child, streams, capture ? 2 : 0, options, result);
-    for (int i = 0; i < 2 && capture; ++i) streams[i].finish(result.headLength[i], result.leftOut[i]);
+    for (int i = 0; i < 2 && capture; ++i) {
+      streams[i].finish(result.headLength[i], result.leftOut[i]);
+    }
     if (sink >= 0) close(sink);
   }
   // A program that was passed a signal has ended only when all of it has.
