@@ -503,6 +503,27 @@ TEST_F(Faults, ASignalDuringAVerificationStopsTheCandidateCleansUpAndEndsByIt) {
   }
 }
 
+TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
+  ReadyFifo ready(dir_ / "ready");
+  fs::path script = file("install-jvm.sh",
+                         "#!/bin/sh\nsleep 1000 &\necho $! >> '" + pids().string() +
+                             "'\necho $$ >> '" + pids().string() + "'\necho ready > '" +
+                             ready.path().string() + "'\nwait\n",
+                         true);
+  fs::path setup = installer({"INSTALL_JVM 1"}, {{"jvm-installer", 40, script}});
+  for (const Delivery& d : kDeliveries) {
+    SCOPED_TRACE(d.name);
+    fs::remove(pids());
+    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
+    ASSERT_EQ(ready.waitForLine(), "ready");
+    deliver(launcher, d);
+    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(pidsIn(pids()).size(), 2u);
+    expectNothingRunning();
+  }
+}
+
 TEST_F(Faults, ASignalWhileTheProgramRunsIsPassedOnAndItsStatusEndsTheRun) {
   ReadyFifo ready(dir_ / "ready");
   fs::path record = dir_ / "record";
