@@ -691,6 +691,26 @@ TEST_F(Faults, AnInstallerCutInsideItsIndexOrTrailerSaysSoAndFails) {
                        " is incomplete or damaged. Download it again.\n");
 }
 
+// ---- The launched program's output in the log ----
+
+TEST_F(Faults, TheLogKeepsTheHeadAndTailOfALoggedProgramsOutputAndCountsTheRest) {
+  // 1 MB between a first and a last line, on standard output; a short standard error.
+  const std::string script =
+      "DESC: Talkative\nDISPLAY_CONSOLE: 0\n"
+      "COMMAND: echo FIRST; yes | head -c 1000000; echo LAST; echo complaint >&2\n";
+  ProcessResult r = launch(installer({"ILAUNCH 5 0"}, {}, script), {});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string text = log();
+  const size_t stdOut = text.find("StdOut:\nFIRST\ny\ny\n");
+  ASSERT_NE(stdOut, std::string::npos) << text.substr(0, 2000);
+  const size_t edge = 64 * 1024;
+  const std::string count = "[" + std::to_string(6 + 1000000 + 5 - 2 * edge) + " bytes left out]";
+  const size_t left = text.find("\n" + count + "\n", stdOut);
+  ASSERT_NE(left, std::string::npos) << count;
+  EXPECT_NE(text.find("y\ny\nLAST\n\nErrOut:\ncomplaint\n", left), std::string::npos);
+  EXPECT_LT(text.size(), 3 * edge);
+}
+
 // ---- The working directory is the user's ----
 
 TEST_F(Faults, TheProgramRunsWhereTheUserStartedTheInstallerAfterInstallJvm) {
