@@ -101,8 +101,17 @@ class GuideActionsTest : public ::testing::Test {
 // One walk of the whole file system with the sample's three descriptions: every JVM reported
 // comes with a kept description file that names it, and this machine's JDK is among them.
 TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
-  ProcessResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in",
-                                              (kExamples / "input-files/search-all.tag").string()});
+  // The sample's descriptions with a short verification time: a stray program named java
+  // elsewhere on the machine cannot stall the walk.
+  std::string input = readFile(kExamples / "input-files/search-all.tag") + "JVM:\n";
+  for (const char* name : {"jvm-debian.tag", "jvm-solaris.tag", "jvm-any.tag"}) {
+    const fs::path copy = root_ / name;
+    writeFile(copy, readFile(kExamples / "sample-installer" / name) + "VERIFY_TIMEOUT: 10\n");
+    input += copy.string() + "\n";
+  }
+  const fs::path inputFile = root_ / "search-all.tag";
+  writeFile(inputFile, input + "/:\n");
+  ProcessResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in", inputFile.string()});
   SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
                result.err);
   EXPECT_EQ(result.status, 0);

@@ -22,6 +22,7 @@ using test_support::readFile;
 using test_support::runProcess;
 using test_support::temporaryEntries;
 using test_support::valueAfter;
+using test_support::writeFile;
 
 namespace {
 
@@ -176,6 +177,27 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
                result.err);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "1\n");
+  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+}
+
+// The sample's script when no JVM matches: the message, then EXIT 1, so that a script that
+// runs the installer sees the failure.
+TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
+  const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
+  const fs::path none = root_ / "none.jvm";
+  writeFile(none, "DESC: no such JVM\nJVM_EXE: bin/java\nPATH_HINT: " +
+                      (root_ / "nowhere").string() + "\nJVM_PROPERTIES: java.version=...\n");
+  const fs::path input = root_ / "no-jvm.tag";
+  writeFile(input, "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " +
+                       (sample / "instructions.tag").string() + "\nLAUNCHSCRIPT: " +
+                       (sample / "launch.tag").string() + "\nJVM: " + none.string() + "\n");
+  ProcessResult result = runSample({"-tw:in", input.string()});
+  if (reportsOperationsMissing(result)) {
+    GTEST_SKIP() << "the launcher reports an operation as unavailable:\n" << result.out;
+  }
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "No matching JVM was found.")) << result.out;
+  EXPECT_FALSE(contains(result.out, kJavaSideStarted)) << result.out;
   EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 }
 

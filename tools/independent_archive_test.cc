@@ -262,13 +262,15 @@ TEST_F(IndependentArchiveTest, CutNameAndOtherIdentificationAreNoErrors) {
   EXPECT_EQ(readFile(log), kSeparator + loggedEntry({3, 5, 0, launcherSize, "short"}));
   EXPECT_TRUE(exists(work + "/short"));
 
-  // Another identification value: no archive, nothing loaded, nothing run, nothing logged.
+  // Another identification value: no archive, nothing loaded, nothing run; an installer
+  // without instructions says so and fails.
   ProcessResult other =
       runInstaller(launcherBytes + signed32(1) + storedEntry({0, 1, 5, 0, "x.tag"}) +
                        storedTrailer(launcherSize, 0xCA82CA83u),
                    {});
-  EXPECT_EQ(other.status, 0) << other.out;
-  EXPECT_FALSE(exists(log));
+  EXPECT_EQ(other.status, 1) << other.out;
+  EXPECT_NE(other.out.find("This installer carries no instructions: "), std::string::npos)
+      << other.out;
 }
 
 // Places the members behind the launcher, the index behind them.

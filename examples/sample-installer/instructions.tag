@@ -9,5 +9,7 @@ INSTRUCTIONS:
   :NO_JVM
   // FIND_JVM has already told the user that no matching JVM was found. An installer that
   // carries a JVM installer would go on here with INSTALL_JVM 1 and LAUNCH "@S1@" 5.
+  // Without a JVM nothing was installed: a script that runs the installer sees status 1.
+  EXIT 1
   :END
 /:

@@ -40,10 +40,13 @@ void Launcher::installJVM(InstallJVMOption option) {
   // The path is quoted for the shell: a typed destination may hold blanks or characters that
   // the shell would act on.
   const SString command = SString("\"") + escapeForShell(installerPath) + "\"";
-  SString output;
-  SString errors;
+  // Its output is read and dropped as it arrives; the installer is stopped with everything it
+  // started when the launcher is signalled.
+  ChildRunOptions options;
+  options.stoppable = true;
   try {
-    PlatformImpl::executeProcess(command, destination, false, true, true, &output, &errors);
+    PlatformImpl::executeProcess(command, destination, false, true, true, nullptr, nullptr,
+                                 options);
   } catch (...) {
     PlatformImpl::deleteFile(installerPath);
     throw;

@@ -12,6 +12,7 @@
 #include "jvm/jvm_files.h"
 #include "jvm/jvm_match.h"
 #include "jvm/jvm_tags.h"
+#include "platform/termination.h"
 #include "tagfile/tag_file.h"
 
 using operations::messageText;
@@ -41,6 +42,8 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
   JVMMatchPtrDeque matches;
   try {
     m_inputFiles.m_jvmFiles.search(matches);
+    // A signal stops the walk quietly: the search's result is no answer then.
+    termination::throwIfRequested();
     JVMMatch* match = matches.count > 0 ? matches.at(0) : nullptr;
     if (match) {
       const SString path = match->writeNewJVMFile();
@@ -131,6 +134,8 @@ void Launcher::search(bool showProgress, bool showFailMsg) {
     throw;  // the tool's caller must learn that the installer itself is unusable
   } catch (const LauncherException&) {
     // findJVM has logged the failure and, if asked, shown it.
+  } catch (const TerminationRequest&) {
+    throw;
   } catch (...) {
     logMessage("Unexpected failure in search.", LOG_ERROR);
   }
@@ -142,6 +147,7 @@ void Launcher::searchAll(bool showProgress, bool showFailMsg) {
   JVMMatchPtrDeque matches;
   try {
     m_inputFiles.m_jvmFiles.searchAll(matches, false);
+    termination::throwIfRequested();
     // Every description is written before anything is printed, so that a failure on the way
     // yields the one line "0" rather than a list cut short.
     StringDeque paths;

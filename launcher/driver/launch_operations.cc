@@ -1,5 +1,5 @@
 // The console's first status line ("INITIALIZE_UI"), launching the installer's Java program
-// ("LAUNCH", "ILAUNCH"), handing over to an embedded
+// ("LAUNCH", "ILAUNCH"), the run's exit status ("EXIT"), handing over to an embedded
 // launcher ("EXECUTE_LAUNCHER") and providing the application archive (the launch script's
 // "APPLICATION_ARCHIVE" function).
 #include <cerrno>
@@ -25,8 +25,8 @@ void launchWith(const JVMFile& jvmFile, short seconds) {
     PlatformImpl::setUISubStatus(UI_SUBSTATUS_NONE, SString());
   }
   PlatformImpl::hideUI(seconds);
-  Launcher::m_inputFiles.m_launchScript->execute(jvmFile, &Launcher::m_passThroughArgs,
-                                                 Launcher::m_showJavaConsole);
+  Launcher::m_programStatus = Launcher::m_inputFiles.m_launchScript->execute(
+      jvmFile, &Launcher::m_passThroughArgs, Launcher::m_showJavaConsole);
 }
 
 // The text after the last slash or backslash; the whole name when it has none.
@@ -40,6 +40,8 @@ SString lastComponent(const SString& name) {
 }
 
 }  // namespace
+
+void Launcher::setExitStatus(long status) { m_exitStatus = static_cast<int>(status); }
 
 void Launcher::initializeUI() {
   PlatformImpl::setUIStatus(UI_STATUS_INITIALIZING);

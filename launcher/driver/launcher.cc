@@ -8,6 +8,7 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
+#include "platform/termination.h"
 #include "script/instructions.h"
 #include "tagfile/tag_file.h"
 
@@ -124,6 +125,15 @@ void extractAll() {
   PlatformImpl::setUIProgress(100);
 }
 
+// The launcher ends by the termination signal it received: the clean-up runs first, then
+// main raises the signal again.
+int endBySignal() {
+  Launcher::m_endSignal = termination::requestedSignal();
+  Launcher::logMessage(SString("Ended by signal ") + convertToString(Launcher::m_endSignal) + ".",
+                       LOG_WARNING);
+  return 128 + Launcher::m_endSignal;
+}
+
 }  // namespace
 
 Launcher::Launcher() {}
@@ -141,8 +151,16 @@ int Launcher::process(StringDeque& args, const SString& launcherPath) {
   m_origLauncherFileName = launcherPath;
   for (long i = 0; i < args.count; ++i) m_args.push_back(args.at(i));
   try {
-    return processCmdLine(args);
+    const int status = processCmdLine(args);
+    // Work that a signal cut short may have ended quietly (a walk stops, an extraction
+    // fails); the run still ends by the signal.
+    if (termination::requestedSignal() != 0) return endBySignal();
+    return status;
+  } catch (const TerminationRequest& request) {
+    if (request.programStatus != TerminationRequest::kNoProgram) return request.programStatus;
+    return endBySignal();
   } catch (const LauncherException& e) {
+    if (termination::requestedSignal() != 0) return endBySignal();
     PlatformImpl::showUIMessage(e.message);
     logMessage(e.message, LOG_ERROR);
   } catch (...) {
@@ -204,13 +222,25 @@ int Launcher::processCmdLine(const StringDeque& args) {
     if (!m_inputFiles.m_loaded) loadArchive(true);
     run();
     PlatformImpl::setUIProgress(100);
+    if (m_exitStatus >= 0) return m_exitStatus;
+    if (m_programStatus >= 0) return m_programStatus;
   }
   return 0;
 }
 
 void Launcher::run() {
   const Instructions* instructions = m_inputFiles.m_instructions;
-  if (!instructions) return;
+  if (!instructions) {
+    // After "-tw:extract" the archive counts as loaded without its tag files: its script is
+    // there but not read, and nothing runs. Without any script, the installer is damaged: a
+    // truncated download loses the archive's trailer, so that nothing is found in it.
+    const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
+    for (long i = 0; i < index.count; ++i) {
+      if (index.at(i) && index.at(i)->m_fileType == FILE_TYPE_INSTRUCTIONS) return;
+    }
+    throw LauncherException(SString("This installer carries no instructions: ") +
+                            m_launcherFileName + " is incomplete or damaged. Download it again.");
+  }
   try {
     instructions->execute();
   } catch (const InstructionsException& e) {

@@ -70,6 +70,8 @@ class Launcher {
   static void launch(const SString& jvmFilePath, short seconds);
   static void ilaunch(long fileId, short seconds);
   static void executeEmbeddedLauncher(long position);
+  // "EXIT": the status the launcher ends with once the script has ended (0 to 255).
+  static void setExitStatus(long status);
   static void verifyJVM(bool showProgress, bool showFailMsg, long fileId);
   static void verifyJVM(bool showProgress, bool showFailMsg, TagFile& description,
                         const SString& home);
@@ -108,6 +110,12 @@ class Launcher {
   static SString m_applicationArchive;
   static bool m_logFileInitialized;
   static bool m_showJavaConsole;
+  // The run's exit status beyond success and failure: the one EXIT gave, else that of the
+  // last program run by LAUNCH or ILAUNCH; -1 while there is none.
+  static int m_exitStatus;
+  static int m_programStatus;
+  // The termination signal that the launcher ends by after its clean-up; 0 for none.
+  static int m_endSignal;
 };
 
 #endif  // LAUNCHER_DRIVER_LAUNCHER_H

@@ -46,6 +46,12 @@ std::string messageUnder(const char* lang, MessageIdentifier id) {
 
 std::string english(MessageIdentifier id) { return messageUnder("C", id); }
 
+// What a normal run of a launcher without instructions says.
+std::string noInstructions(const std::string& launcher) {
+  return "This installer carries no instructions: " + launcher +
+         " is incomplete or damaged. Download it again.";
+}
+
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,18 +174,22 @@ TEST_F(Driver, StartedThroughPath) {
   // The working directory holds no launcher: the normal run opens its own executable only
   // if the bare name was resolved along PATH.
   ProcessResult r = runProcess(kLauncher, {name}, env_, dir_);
-  EXPECT_EQ(r.out, "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, noInstructions(kLauncher) + "\n");
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Driver, NormalRunOfALauncherWithoutArchive) {
-  // The end of a normal run sets the progress to 100, which ends the (empty) row of dots.
-  ProcessResult plain = run({});
-  EXPECT_EQ(plain.out, "\n");
-  EXPECT_EQ(plain.status, 0) << "an executable without archive has nothing to run";
+  // An executable without archive is an installer whose download lost its end.
+  std::string log = path("damaged.log");
+  ProcessResult plain = run({"-tw:log", log});
+  EXPECT_EQ(plain.out, noInstructions(kLauncher) + "\n");
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(read(log), "------------------\nERROR: " + noInstructions(kLauncher) + "\n");
   ProcessResult noLog = run({"-Dx=1", "-tw:log"});
-  EXPECT_EQ(noLog.out, english(MSG_LOG_FILE_NAME_MISSING) + "\n\n");
-  EXPECT_EQ(noLog.status, 0) << "the run goes on without a log file";
+  EXPECT_EQ(noLog.out, english(MSG_LOG_FILE_NAME_MISSING) + "\n" + noInstructions(kLauncher) +
+                           "\n")
+      << "the run goes on without a log file";
+  EXPECT_EQ(noLog.status, 1);
 }
 
 TEST_F(Driver, DeepWorkingDirectory) {
@@ -198,9 +208,9 @@ TEST_F(Driver, DeepWorkingDirectory) {
   created_.push_back(link);
   std::string log = path("deep.log");
   ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
-  EXPECT_EQ(r.out, "\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read(log), "") << "nothing went wrong, so nothing was logged";
+  EXPECT_EQ(r.status, 1);
+  // The console cuts a long message; the log holds it whole, naming the file that was opened.
+  EXPECT_EQ(read(log), "------------------\nERROR: " + noInstructions(deep + "/./launcher") + "\n");
 }
 
 TEST_F(Driver, InputFileActions) {
@@ -216,7 +226,8 @@ TEST_F(Driver, InputFileActions) {
     int status;
     std::string logTail;  // the lines logged after the switch to the input file's log
   } cases[] = {
-      {"run instructions without scripts", "ACTION: RUN_INSTRUCTIONS\n", {}, "", 0, ""},
+      {"run instructions without scripts", "ACTION: RUN_INSTRUCTIONS\n", {},
+       noInstructions(kLauncher) + "\n", 1, "ERROR: " + noInstructions(kLauncher) + "\n"},
       {"a later version suppresses the run", "ACTION: RUN_INSTRUCTIONS\n", {"-tw:version"},
        "2.1\n", 0, ""},
       {"unknown action is shown twice", "ACTION: DANCE\n", {}, invalid + "DANCE\n" +
@@ -258,7 +269,8 @@ TEST_F(Driver, TitleInTheEncodingOfTheUsersLocale) {
     env_ = environmentWith({{"LANG", "C"}, {"LC_ALL", c.lcAll}, {"TMPDIR", dir_.c_str()}});
     ProcessResult r = run({"-tw:in", input});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.title) << c.name;
-    EXPECT_EQ(r.status, 0) << c.name << ": " << r.out;
+    // The bare launcher carries no script: the run then ends as a damaged installer.
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
   }
 }
 

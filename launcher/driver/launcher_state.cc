@@ -17,11 +17,14 @@ SString Launcher::m_userJavaHome;
 SString Launcher::m_applicationArchive;
 bool Launcher::m_logFileInitialized = false;
 bool Launcher::m_showJavaConsole = false;
+int Launcher::m_exitStatus = -1;
+int Launcher::m_programStatus = -1;
+int Launcher::m_endSignal = 0;
 
 void Launcher::setLogFileName(const SString& name) {
   m_logFileName = name;
-  // The log is opened anew for every line and running a program changes the launcher's
-  // working directory, so a relative name is tied to the directory it was given in.
+  // The log is opened anew for every line, so a relative name is tied to the directory it
+  // was given in.
   if (name.empty() || name[0] == '/') return;
   SString directory = currentWorkingDirectory();
   if (directory.empty()) return;

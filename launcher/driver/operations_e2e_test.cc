@@ -196,7 +196,8 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   layOutCandidate(second, exe, secondRuntime_);
   layOutCandidate(temp_ / "hidden", exe, kJdk);
 
-  fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "", "SEARCH_ALL: 1\n"));
+  fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "",
+                                                  "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
                                        "\nLOGFILE: " + log_.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
@@ -493,6 +494,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
     bool writesDescription;
     bool answered;  // the destination typed at the prompt
     const char* answer = nullptr;  // null: the destination's absolute path
+    int status = 0;  // the launched command's: ls of a home not installed gives 2
   };
   const std::vector<Case> cases = {
       {"hidden, in a temporary directory", "0", false, true, false},
@@ -500,8 +502,8 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
       {"in the directory typed at the prompt", "2", false, true, true},
       {"in a directory typed relative to the working directory", "2", false, true, true,
        "chosen"},
-      {"prompt in silent mode", "2", true, true, false},
-      {"an installer that leaves no description", "0", false, false, false},
+      {"prompt in silent mode", "2", true, true, false, nullptr, 2},
+      {"an installer that leaves no description", "0", false, false, false, nullptr, 2},
   };
   const std::string script = instructions({"INSTALL_JVM @S5@", "JMP0 @N1@ NONE",
                                            "LAUNCH \"@S1@\" 0", "GOTO END", ":NONE",
@@ -523,7 +525,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
     std::vector<std::string> args;
     if (c.silent) args.push_back("-tw:silent");
     ProcessResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", dir_);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
 
     // The launched command's lines follow the console's (and the progress dots, on the
     // same line as its first).

@@ -18,6 +18,11 @@ namespace {
 const char* const g_propertiesTag = jvm_tags::kJvmProperties;
 const char* const g_ellipsis = "...";
 
+// A verification run ends, whatever the candidate does: within its time (the description's
+// "VERIFY_TIMEOUT" or this default) and with at most this much of each output stream.
+const int kDefaultVerifyTimeoutSeconds = 60;
+const unsigned long kVerifyOutputLimit = 1024 * 1024;
+
 // The "@" macros of a description with the paths replaced by a given form of them.
 class PathsAsMacros final : public MacroHandler {
  public:
@@ -43,6 +48,19 @@ class PathsAsMacros final : public MacroHandler {
 }  // namespace
 
 JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
+
+int JVMFile::verifyTimeoutSeconds(const SString& value) {
+  SString text(value);
+  trim(text, whitespaceChars);
+  if (text.empty() || text.length() > 6) return kDefaultVerifyTimeoutSeconds;
+  int seconds = 0;
+  for (unsigned i = 0; i < text.length(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return kDefaultVerifyTimeoutSeconds;
+    seconds = seconds * 10 + (text[i] - '0');
+  }
+  return seconds >= 1 ? seconds : kDefaultVerifyTimeoutSeconds;
+}
+
 
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
@@ -186,7 +204,29 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   }
 
   LaunchScript script(command, true, false);
+  ChildRunOptions bounds;
+  bounds.captureMode = CAPTURE_BOUNDED;
+  bounds.outputLimit = kVerifyOutputLimit;
+  bounds.timeLimitSeconds =
+      verifyTimeoutSeconds(m_tagFile.getTagValue(jvm_tags::kVerifyTimeout, 0));
+  bounds.stoppable = true;
+  script.setRunOptions(bounds);
   script.execute(*this, nullptr, false);
+  const ChildRunResult& ended = script.getRunResult();
+  if (ended.timedOut || ended.outputExceeded) {
+    SString path(home);
+    if (stringEndsWith(path, "/") == SString::npos) path += "/";
+    path += m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
+    Launcher::logMessage(SString("Stopped the JVM at ") + path + ": " +
+                             (ended.timedOut ? SString("no answer within ") +
+                                                   convertToString(static_cast<long>(
+                                                       bounds.timeLimitSeconds)) +
+                                                   " seconds."
+                                             : SString("more than 1 MiB of output.")),
+                         LOG_WARNING);
+    PlatformImpl::advanceUIProgress(6);
+    return false;
+  }
   const bool matches = verifyJVMOutput(script.getStdOut(), expected);
   PlatformImpl::advanceUIProgress(6);
   return matches;

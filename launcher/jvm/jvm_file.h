@@ -40,6 +40,9 @@ class JVMFile final : public MacroHandler {
   // Runs the JVM at the home with the verification class and compares what it prints.
   bool performVerify(const SString& home, const SString& classPath, const SString& className) const;
   static bool verifyJVMOutput(const SString& output, const StringPairPtrDeque& expected);
+  // The seconds a verification run may take, from a "VERIFY_TIMEOUT" value: whole seconds,
+  // at least 1; an absent, empty or invalid value gives the default of 60.
+  static int verifyTimeoutSeconds(const SString& value);
 
  private:
   bool hasProperties() const;

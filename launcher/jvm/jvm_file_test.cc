@@ -68,6 +68,17 @@ TEST(VerifyJVMOutputTest, ComparesTheLinesBehindTheMarker) {
   }
 }
 
+TEST(VerifyTimeoutTest, WholeSecondsOrTheDefault) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 60},   {"3", 3},     {" 10 ", 10}, {"1", 1},       {"0", 60},
+      {"-5", 60}, {"2.5", 60},  {"3s", 60},   {"soon", 60},   {"9999999999", 60},
+      {"600", 600},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JVMFile::verifyTimeoutSeconds(c.first), c.second) << "\"" << c.first << "\"";
+  }
+}
+
 TEST(VerifyJVMOutputTest, WithoutMarkerLogsTheLastLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"Error: Could not find or load main class Verify\n",

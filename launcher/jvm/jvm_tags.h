@@ -11,6 +11,7 @@ constexpr const char* kPathHint = "PATH_HINT";            // candidate homes bel
 constexpr const char* kPlatformHint = "PLATFORM_HINT";    // keys of platform-known homes
 constexpr const char* kJvmProperties = "JVM_PROPERTIES";  // name=value, "..." for a prefix
 constexpr const char* kSearchAll = "SEARCH_ALL";          // walk the file system as well
+constexpr const char* kVerifyTimeout = "VERIFY_TIMEOUT";  // seconds a verification run may take
 constexpr const char* kJvmFile = "JVM_FILE";              // path of a written description
 constexpr const char* kJvmTemp = "JVM_TEMP";              // installed from the archive
 constexpr const char* kClasspath = "CLASSPATH";           // text before the class path

@@ -1,6 +1,7 @@
 // The assembly of the launch command (expansion passes, class path, side files next to the
 // launcher) and its run.
 #include <cstdio>
+#include <string>
 
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
@@ -12,10 +13,34 @@
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "launch/shell_escape.h"
+#include "driver/launcher_path.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
 namespace {
+
+// Logs one captured stream of this run (the text from `from` on): a head and a tail with the
+// count of the bytes between them, or at most the first kCaptureEdgeBytes and the count of
+// the rest.
+void logCaptured(const SString& text, unsigned from, unsigned headLength,
+                 unsigned long long leftOut) {
+  const unsigned length = text.length() - from;
+  unsigned long long notLogged = leftOut;
+  unsigned head = length;
+  if (leftOut > 0) {
+    head = headLength;
+  } else if (length > kCaptureEdgeBytes && headLength == 0) {
+    head = kCaptureEdgeBytes;
+    notLogged = length - head;
+  }
+  Launcher::logMessage(from == 0 && head == length ? text : text.substr(from, head), LOG_INFO);
+  if (notLogged == 0) return;
+  Launcher::logMessage(SString("[") + std::to_string(notLogged).c_str() + " bytes left out]",
+                       LOG_INFO);
+  if (leftOut > 0 && head < length) {
+    Launcher::logMessage(text.substr(from + head, SString::npos), LOG_INFO);
+  }
+}
 
 SString tagValue(const JVMFile* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
@@ -166,8 +191,8 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
-void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
-                           bool consoleRequest) {
+int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+                          bool consoleRequest) {
   SString command = resolve(jvm);
 
   SString directory;
@@ -186,10 +211,11 @@ void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments
   }
 
   SString line = SString("Executing launch script command: ") + command;
-  if (m_autoSetWorkingDir)
+  // The directory named is the one the command really runs in.
+  if (!directory.empty())
     line += SString(" in working directory ") + directory;
   else
-    line += " in current working directory";
+    line += SString(" in current working directory ") + currentWorkingDirectory();
   Launcher::logMessage(line, LOG_INFO);
 
   PlatformImpl::setEnvironmentVariable("JAVA_HOME",
@@ -197,13 +223,19 @@ void LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments
 
   const bool display = m_displayConsole || consoleRequest;
   const bool capture = !display && m_logOutput;
-  PlatformImpl::executeProcess(command, directory, display, capture, true, &m_stdOut, &m_stdErr);
+  const unsigned outFrom = m_stdOut.length();
+  const unsigned errFrom = m_stdErr.length();
+  m_runResult = ChildRunResult();
+  m_runResult = PlatformImpl::executeProcess(command, directory, display, capture, true,
+                                             &m_stdOut, &m_stdErr, m_runOptions);
 
   if (capture) {
+    const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;
     Launcher::logMessage("Output from the launch script execution", LOG_INFO);
     Launcher::logMessage("StdOut:", LOG_INFO);
-    Launcher::logMessage(m_stdOut, LOG_INFO);
+    logCaptured(m_stdOut, outFrom, edges ? m_runResult.headLength[0] : 0, m_runResult.leftOut[0]);
     Launcher::logMessage("ErrOut:", LOG_INFO);
-    Launcher::logMessage(m_stdErr, LOG_INFO);
+    logCaptured(m_stdErr, errFrom, edges ? m_runResult.headLength[1] : 0, m_runResult.leftOut[1]);
   }
+  return m_runResult.status;
 }

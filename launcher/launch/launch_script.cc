@@ -78,7 +78,10 @@ LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
       m_jvm(nullptr),
       m_archiveClasspath(true),
       m_description(script.getTagValue("DESC", 0)),
-      m_archiveEntry(script.getTagValue("ARCHIVE", 0)) {}
+      m_archiveEntry(script.getTagValue("ARCHIVE", 0)) {
+  // A program that prints for hours costs no more memory than one that prints a line.
+  m_runOptions.captureMode = CAPTURE_HEAD_AND_TAIL;
+}
 
 LaunchScript::LaunchScript(const SString& command, bool logOutput, bool archiveClasspath)
     : m_command(command),

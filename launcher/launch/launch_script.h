@@ -7,6 +7,7 @@
 
 #include "core/sstring.h"
 #include "jvm/macro_handler.h"
+#include "platform/platform_impl.h"
 
 class JVMFile;
 class StringDeque;
@@ -39,8 +40,9 @@ class LaunchScript final : public MacroHandler {
   [[noreturn]] void throwException(const SString& text, const char* message) const;
 
   // Expands the command for the description, appends the extra arguments (each quoted for
-  // the shell), sets JAVA_HOME and runs the command, waiting for it to end.
-  void execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
+  // the shell), sets JAVA_HOME and runs the command, waiting for it to end. Returns the
+  // command's exit status.
+  int execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
   // The fully expanded command.
   SString resolve(const JVMFile& jvm);
 
@@ -61,6 +63,11 @@ class LaunchScript final : public MacroHandler {
   bool getDisplayConsole() const { return m_displayConsole; }
   bool getAutoSetWorkingDir() const { return m_autoSetWorkingDir; }
   bool getArchiveClasspath() const { return m_archiveClasspath; }
+  // How the command is run: a script from a tag file (the Java program) keeps the head and
+  // tail of captured output; one from a text keeps all of it unless told otherwise.
+  void setRunOptions(const ChildRunOptions& options) { m_runOptions = options; }
+  // How the last run ended.
+  const ChildRunResult& getRunResult() const { return m_runResult; }
   const SString& getStdOut() const { return m_stdOut; }
   const SString& getStdErr() const { return m_stdErr; }
 
@@ -83,6 +90,8 @@ class LaunchScript final : public MacroHandler {
   bool m_archiveClasspath;
   SString m_description;
   SString m_archiveEntry;
+  ChildRunOptions m_runOptions;
+  ChildRunResult m_runResult;
   // Set while "ARCHIVE" is being expanded: a class-path function inside it leaves the archive
   // entry out instead of expanding it again without end.
   mutable bool m_expandingArchive = false;

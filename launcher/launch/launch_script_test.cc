@@ -453,7 +453,8 @@ TEST_F(LaunchScriptTest, ScriptSettingsChooseDirectoryAndCapture) {
     script.execute(m_jvm, nullptr, false);
     EXPECT_EQ(str(script.getStdOut()), m_dir.path() + "\n");
     EXPECT_EQ(m_log.lines()[0],
-              "Executing launch script command: pwd in current working directory");
+              "Executing launch script command: pwd in current working directory " +
+                  m_dir.path());
   }
   for (const char* lines : {"COMMAND: echo shown\nDISPLAY_CONSOLE: 1\n", "COMMAND: echo shown\n"}) {
     SCOPED_TRACE(lines);

@@ -8,6 +8,7 @@
 #ifndef LAUNCHER_PLATFORM_PLATFORM_IMPL_H
 #define LAUNCHER_PLATFORM_PLATFORM_IMPL_H
 
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
 
@@ -55,6 +56,38 @@ enum MessageIdentifier : int {
   MSG_CANCELED = 17
 };
 
+// What a captured child's stream keeps.
+enum CaptureMode : int {
+  CAPTURE_ALL = 0,            // every byte
+  CAPTURE_BOUNDED = 1,        // up to the output limit; a child that writes more is stopped
+  CAPTURE_HEAD_AND_TAIL = 2   // the first and the last kCaptureEdgeBytes; the bytes between
+                              // are counted, not kept
+};
+const unsigned kCaptureEdgeBytes = 64 * 1024;
+
+// The manner of one run of a child; the defaults are a plain run.
+struct ChildRunOptions {
+  CaptureMode captureMode = CAPTURE_ALL;
+  unsigned long outputLimit = 0;  // CAPTURE_BOUNDED: bytes kept of each stream
+  int timeLimitSeconds = 0;       // 0: none; past it the child is stopped
+  // A run the launcher judges itself (a verification, a JVM installer): its process group is
+  // stopped as a whole when it runs too long, writes too much or the launcher is signalled.
+  // Otherwise the child is a program run for the user: it holds the terminal while it runs
+  // and receives the signals the launcher receives.
+  bool stoppable = false;
+};
+
+// How a child run ended.
+struct ChildRunResult {
+  int status = 0;               // the shell's exit status; 128 + n when signal n ended it
+  bool timedOut = false;        // stopped: the time limit passed
+  bool outputExceeded = false;  // stopped: a stream went past the output limit
+  // CAPTURE_HEAD_AND_TAIL, per stream (standard output, standard error): the length of the
+  // head at the start of the appended text, and the bytes left out between head and tail.
+  unsigned headLength[2] = {0, 0};
+  unsigned long long leftOut[2] = {0, 0};
+};
+
 // Receives the files that a search of the file system finds. Returning true ends the search.
 class FileFindListener {
  public:
@@ -93,7 +126,9 @@ class PlatformImpl {
   static StringDeque m_sdqCreatedDrs;    // temporary directories to delete (whole trees)
   static SString m_tempDir;              // empty until the first query or the tempdir option
   static bool m_deleteLauncher;          // clean-up also deletes the launcher and its directory
-  static bool m_canceled;                // cancel request, read by cancelable work
+  // Cancel request, read by cancelable work; also set by the termination signals' handler,
+  // hence a type that a handler may write.
+  static volatile std::sig_atomic_t m_canceled;
 
   static SString createTempSubDirectory();
   static SString createTempFile();
@@ -123,13 +158,17 @@ class PlatformImpl {
 
   // Runs a command. With spawn true, through the shell in a child process that the launcher
   // waits for, optionally capturing its standard output and standard error (appended to the
-  // given texts, which may be null). With spawn false, replaces the launcher by the program;
-  // returns only when that fails, and once the program runs, a helper process deletes the
-  // entries of the clean-up lists (the launcher's own clean-up no longer runs). displayConsole
-  // is accepted and ignored on this platform.
-  static void executeProcess(const SString& command, const SString& workingDirectory,
-                             bool displayConsole, bool capture, bool spawn,
-                             SString* standardOutput, SString* standardError);
+  // given texts, which may be null: then the output is read and dropped). The working
+  // directory, when not empty, is the child's only; the launcher's own never changes. The
+  // options bound the run; the result says how it ended. With spawn false, replaces the
+  // launcher by the program; returns only when that fails, and once the program runs, a
+  // helper process deletes the entries of the clean-up lists (the launcher's own clean-up no
+  // longer runs). displayConsole is accepted and ignored on this platform. A termination
+  // signal during a run raises TerminationRequest once the child is gone.
+  static ChildRunResult executeProcess(const SString& command, const SString& workingDirectory,
+                                       bool displayConsole, bool capture, bool spawn,
+                                       SString* standardOutput, SString* standardError,
+                                       const ChildRunOptions& options = ChildRunOptions());
 };
 
 // Saves the current sub-status and shows it again when it goes out of scope.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(ProcessTest, OutputAfterASilentSpellIsCollected) {
   EXPECT_EQ(text(err), "late\n");
 }
 
-TEST_F(ProcessTest, WorkingDirectoryIsEnteredBeforeTheChildStarts) {
+TEST_F(ProcessTest, WorkingDirectoryIsTheChildsOnly) {
   SString out;
   SString err;
   PlatformImpl::executeProcess("pwd", "", false, true, true, &out, &err);
@@ -167,21 +168,42 @@ TEST_F(ProcessTest, WorkingDirectoryIsEnteredBeforeTheChildStarts) {
   out = "";
   PlatformImpl::executeProcess("pwd", dir.c_str(), false, true, true, &out, &err);
   EXPECT_EQ(text(out), dir + "\n");
-  EXPECT_EQ(currentDirectory(), dir);  // the launcher stays there
+  EXPECT_EQ(currentDirectory(), m_cwd);  // the launcher stays where it was
+  // Uncaptured, too.
+  std::string marker = m_tree.path("where");
+  PlatformImpl::executeProcess(("pwd > '" + marker + "'").c_str(), dir.c_str(), false, false,
+                               true, nullptr, nullptr);
+  EXPECT_EQ(readWholeFile(marker), dir + "\n");
+  EXPECT_EQ(currentDirectory(), m_cwd);
 }
 
-TEST_F(ProcessTest, MissingWorkingDirectoryRaisesAndStartsNothing) {
+TEST_F(ProcessTest, WorkingDirectoryThatCannotBeEnteredRaisesAndStartsNothing) {
+  struct Case {
+    const char* name;
+    std::string directory;
+    int error;
+  };
   std::string marker = m_tree.path("started");
-  std::string missing = m_tree.path("missing");
-  try {
-    PlatformImpl::executeProcess(("touch '" + marker + "'").c_str(), missing.c_str(), false,
-                                 false, true, nullptr, nullptr);
-    ADD_FAILURE() << "no exception";
-  } catch (const LauncherException& e) {
-    EXPECT_EQ(text(e.message),
-              "Error setting working directory: " + missing + " " + std::strerror(ENOENT));
+  const std::vector<Case> cases = {
+      {"missing", m_tree.path("missing"), ENOENT},
+      {"a file", m_tree.file("plain", "x"), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    for (bool capture : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (capture ? " captured" : ""));
+      try {
+        SString out;
+        PlatformImpl::executeProcess(("touch '" + marker + "'").c_str(), c.directory.c_str(),
+                                     false, capture, true, &out, nullptr);
+        ADD_FAILURE() << "no exception";
+      } catch (const LauncherException& e) {
+        EXPECT_EQ(text(e.message), "Error setting working directory: " + c.directory + " " +
+                                       std::strerror(c.error));
+      }
+      EXPECT_FALSE(m_tree.exists("started"));
+      EXPECT_EQ(currentDirectory(), m_cwd);
+    }
   }
-  EXPECT_FALSE(m_tree.exists("started"));
 }
 
 // Runs a command in a process of its own after prepare() and returns what the failure said.

@@ -17,7 +17,7 @@ StringDeque PlatformImpl::m_sdqCreatedFiles;
 StringDeque PlatformImpl::m_sdqCreatedDrs;
 SString PlatformImpl::m_tempDir;
 bool PlatformImpl::m_deleteLauncher = false;
-bool PlatformImpl::m_canceled = false;
+volatile std::sig_atomic_t PlatformImpl::m_canceled = false;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "archive/archive_format.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "platform/termination.h"
 #include "script/variable_ref.h"
 #include "tagfile/tag_file.h"
 
@@ -39,6 +40,7 @@ Instructions::Command Instructions::findCommand(const SString& name) {
       {"SET", &Instructions::set},
       {"VERIFY", &Instructions::verify},
       {"EXECUTE_LAUNCHER", &Instructions::executeLauncher},
+      {"EXIT", &Instructions::exitCommand},
   };
   for (const Entry& entry : kCommands) {
     if (name.compare(entry.name) == 0) {
@@ -50,7 +52,9 @@ Instructions::Command Instructions::findCommand(const SString& name) {
 
 void Instructions::execute() const {
   const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
-  for (m_currentLine = 0; m_currentLine < count; ++m_currentLine) {
+  m_ended = false;
+  for (m_currentLine = 0; m_currentLine < count && !m_ended; ++m_currentLine) {
+    termination::throwIfRequested();
     executeLine(m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine)));
   }
 }
@@ -287,4 +291,14 @@ void Instructions::executeLauncher(const SString& line, unsigned& position) cons
                      FILE_TYPE_EMBEDDED_LAUNCHER);
   }
   Launcher::executeEmbeddedLauncher(indexPosition);
+}
+
+void Instructions::exitCommand(const SString& line, unsigned& position) const {
+  static const char* const kMessage =
+      "The argument to EXIT should be the exit status of the launcher, a number from 0 to 255.";
+  const long status = evalLongExpr(requireToken(line, position, kMessage), "");
+  if (status < 0 || status > 255) throwException(kMessage);
+  if (m_check) return;
+  Launcher::setExitStatus(status);
+  m_ended = true;
 }

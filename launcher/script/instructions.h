@@ -44,7 +44,8 @@ class Instructions {
   explicit Instructions(const TagFile& tagFile);
   ~Instructions();
 
-  // Runs the script from its first line until execution runs past its last line. Raises
+  // Runs the script from its first line until execution runs past its last line or reaches
+  // EXIT; stops with TerminationRequest at the next line once the launcher was signalled. Raises
   // InstructionsException, or LauncherException from an operation or a variable.
   void execute() const;
 
@@ -97,11 +98,13 @@ class Instructions {
   void set(const SString& line, unsigned& position) const;
   void verify(const SString& line, unsigned& position) const;
   void executeLauncher(const SString& line, unsigned& position) const;
+  void exitCommand(const SString& line, unsigned& position) const;
 
   const TagFile& m_tagFile;
   mutable long m_currentLine;  // index of the line being executed
   mutable InstructionsCheck* m_check = nullptr;  // set while check() runs
   mutable bool m_numberFromVariable = false;      // the last number read referred to one
+  mutable bool m_ended = false;  // EXIT was reached
 };
 
 #endif

@@ -258,6 +258,17 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
 
       {"INSTALL_JVM without option", {"INSTALL_JVM"}, kScript,
        "The first argument to INSTALL_JVM should be a 0, 1 or 2.", 1},
+
+      {"EXIT without status", {"EXIT"}, kScript,
+       "The argument to EXIT should be the exit status of the launcher, a number from 0 to 255.",
+       1},
+      {"EXIT above 255", {"INITIALIZE_UI", "EXIT 256"}, kScript,
+       "The argument to EXIT should be the exit status of the launcher, a number from 0 to 255.",
+       2},
+      {"EXIT below 0", {"EXIT -1"}, kScript,
+       "The argument to EXIT should be the exit status of the launcher, a number from 0 to 255.",
+       1},
+      {"EXIT with text", {"EXIT done"}, kScript, "Invalid numeric expression (done)", 1},
       {"INSTALL_JVM with option 3", {"INSTALL_JVM 3"}, kScript,
        "The first argument to INSTALL_JVM should be a 0, 1 or 2.", 1},
       {"INSTALL_JVM with a negative option", {"INSTALL_JVM -1"}, kScript,
@@ -372,6 +383,26 @@ TEST_F(ScriptTest, EmptyCommandLineIsAnError) {
   EXPECT_EQ(outcome.kind, Outcome::kInstructionsError) << outcome;
   EXPECT_EQ(outcome.message, "No command specified.");
   EXPECT_EQ(outcome.lineNumber, 1);
+}
+
+TEST_F(ScriptTest, ExitEndsTheScriptAtOnceWithItsStatus) {
+  const CallCase cases[] = {
+      {"the lines after EXIT do not run", {"INITIALIZE_UI", "EXIT 7", "INITIALIZE_UI"},
+       {"initializeUI()", "setExitStatus(7)"}},
+      {"an expression", {"SET N3 = 255", "EXIT @N3@", "FIND_JVM 1 1"}, {"setExitStatus(255)"}},
+      {"reached by a jump", {"GOTO END", "EXIT 1", ":END", "EXIT 0"}, {"setExitStatus(0)"}},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearVariables();
+    recording_operations::reset();
+    const Outcome outcome = run(c.lines);
+    EXPECT_EQ(outcome.kind, Outcome::kNormal) << outcome;
+    EXPECT_EQ(outcome.calls, c.calls);
+  }
+  // The same script runs again from its first line.
+  recording_operations::reset();
+  EXPECT_EQ(run({"EXIT 3"}).calls, Calls{"setExitStatus(3)"});
 }
 
 TEST_F(ScriptTest, ErrorStopsTheScriptAndKeepsWhatWasDone) {

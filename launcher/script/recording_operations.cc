@@ -120,3 +120,5 @@ const SString& Launcher::getApplicationArchive(const SString& name) {
   static const SString none;
   return none;
 }
+
+void Launcher::setExitStatus(long status) { record("setExitStatus", status); }
