@@ -13,6 +13,7 @@
 #include "driver/operations_support.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
+#include "platform/paths.h"
 #include "tagfile/tag_file.h"
 
 using operations::messageText;
@@ -109,14 +110,9 @@ const SString& Launcher::getApplicationArchive() {
 
 const SString& Launcher::getApplicationArchive(const SString& name) {
   if (!m_applicationArchive.empty()) return m_applicationArchive;
-  SString source = getOriginalLauncherDir();
-  const SString separator = PlatformImpl::getPathSeparator();
-  if (!source.empty() &&
-      source.compare(source.length() - separator.length(), separator.length(), separator) != 0) {
-    source += separator;
-  }
-  source += name;
-  const SString target = PlatformImpl::createTempSubDirectory() + separator + lastComponent(name);
+  const SString source = pathInDirectory(getOriginalLauncherDir(), name);
+  const SString target =
+      pathInDirectory(PlatformImpl::createTempSubDirectory(), lastComponent(name));
 
   FILE* in = std::fopen(source.c_str(), "rb");
   if (!in) return m_applicationArchive;

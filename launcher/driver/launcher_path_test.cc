@@ -1,4 +1,5 @@
 #include "driver/launcher_path.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,6 @@
 #include "driver/operations_support.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
@@ -22,26 +18,6 @@ const FileIndexEntry* firstEntryOfType(int fileType) {
     if (entry && entry->m_fileType == fileType) return entry;
   }
   return nullptr;
-}
-
-SString pathInDirectory(const SString& directory, const char* name) {
-  SString path(directory);
-  appendPathSeparator(path);
-  path += name;
-  return path;
-}
-
-SString absolutePath(const SString& path) {
-  if (path.empty() || path[0] == '/') return path;
-  std::vector<char> buffer(1024);
-  while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return path;
-    buffer.resize(buffer.size() * 2);
-  }
-  SString result(buffer.data());
-  appendPathSeparator(result);
-  result += path;
-  return result;
 }
 
 void printResult(const SString& text) {

@@ -13,7 +13,7 @@
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "launch/shell_escape.h"
-#include "driver/launcher_path.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
