@@ -6,6 +6,7 @@
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/pointer_deques.h"
+#include "core/scoped_assignment.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -72,17 +73,10 @@ SString LaunchScript::resolve(const JVMFile& jvm) {
   // its own and the temporary directory's paths) stands as a stand-in until the last pass is
   // done, so that no delimiter in a path on disk is taken for a macro; then each goes in,
   // quoted for the shell where it stands.
-  m_jvm = &jvm;
-  SString command;
-  try {
-    command = MacroHandler::resolve(m_command, '%');
-    command = resolveTags(&jvm, command);
-    command = MacroHandler::resolve(command, '#');
-  } catch (...) {
-    m_jvm = nullptr;
-    throw;
-  }
-  m_jvm = nullptr;
+  const ScopedAssignment<const JVMFile*> expanding(m_jvm, &jvm);
+  SString command = MacroHandler::resolve(m_command, '%');
+  command = resolveTags(&jvm, command);
+  command = MacroHandler::resolve(command, '#');
   return shellCommand(command);
 }
 
@@ -156,15 +150,11 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
     addToClasspath(m_jvm, classPath, entry);
   }
   if (!m_expandingArchive) {
-    m_expandingArchive = true;
     SString archive;
-    try {
+    {
+      const ScopedAssignment<bool> expandingArchive(m_expandingArchive, true);
       archive = MacroHandler::resolve(m_archiveEntry, '%');
-    } catch (...) {
-      m_expandingArchive = false;
-      throw;
     }
-    m_expandingArchive = false;
     if (environmentMode) stripQuotes(archive);
     addToClasspath(m_jvm, classPath, archive);
   }

@@ -2,6 +2,7 @@
 #include "launch/launch_script.h"
 
 #include "core/pointer_deques.h"
+#include "core/scoped_assignment.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -92,11 +93,7 @@ LaunchScript::LaunchScript(const SString& command, bool logOutput, bool archiveC
       m_archiveClasspath(archiveClasspath) {}
 
 void LaunchScript::checkFunctions() const {
-  struct Checking {
-    const LaunchScript& script;
-    explicit Checking(const LaunchScript& s) : script(s) { script.m_checkingOnly = true; }
-    ~Checking() { script.m_checkingOnly = false; }
-  } checking(*this);
+  const ScopedAssignment<bool> checking(m_checkingOnly, true);
   MacroHandler::resolve(m_command, '%');
   MacroHandler::resolve(m_archiveEntry, '%');
 }

@@ -86,6 +86,9 @@ class LaunchScript final : public MacroHandler {
   bool m_autoSetWorkingDir;
   SString m_stdOut;
   SString m_stdErr;
+  // The state of an expansion in progress, each set for its length with a ScopedAssignment
+  // (core/scoped_assignment.h), so that no way out of an expansion leaves it behind.
+  // The description being expanded for; null outside resolve().
   const JVMFile* m_jvm;
   bool m_archiveClasspath;
   SString m_description;
