@@ -72,6 +72,9 @@ class LaunchScript final : public MacroHandler {
   const SString& getStdErr() const { return m_stdErr; }
 
  private:
+  struct FunctionRow;
+  // The row of the "%" function of that name (launch_script.cc); null when there is none.
+  static const FunctionRow* findFunction(const SString& name);
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
   // The text with the description's "@" macros expanded, the paths among them as stand-ins.
