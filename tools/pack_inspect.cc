@@ -11,14 +11,10 @@
 #include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "pack_warnings.h"
 
 namespace {
-
-struct StreamCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 std::string text(const SString& value) { return std::string(value.data(), value.length()); }
 
@@ -30,22 +26,20 @@ std::string hex32(long value) {
 
 // Opens an archive for reading; null with a message when it cannot be read as one. An
 // archive is read from its end, so only a regular file will do.
-FILE* openArchive(const std::string& path, std::string& error) {
-  FILE* stream = std::fopen(path.c_str(), "rb");
+ScopedFile openArchive(const std::string& path, std::string& error) {
+  ScopedFile stream(path.c_str(), "rb");
   if (!stream) {
     error = std::strerror(errno);
-    return nullptr;
+    return stream;
   }
   struct stat status;
-  if (fstat(fileno(stream), &status) != 0) {
+  if (fstat(fileno(stream.get()), &status) != 0) {
     error = std::strerror(errno);
-    std::fclose(stream);
-    return nullptr;
+    return ScopedFile();
   }
   if (!S_ISREG(status.st_mode)) {
     error = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
-    std::fclose(stream);
-    return nullptr;
+    return ScopedFile();
   }
   return stream;
 }
@@ -72,16 +66,14 @@ std::string entryLabel(long position, const FileIndexEntry& entry) {
 // True when the entry's bytes give its checksum.
 bool digestMatches(FILE* in, const FileIndexEntry& entry) {
   if (std::fseek(in, entry.m_offset, SEEK_SET) != 0) return false;
-  std::unique_ptr<char[]> buffer(new char[65536]);
   std::uint32_t crc = 0;
-  for (long left = entry.m_length; left > 0;) {
-    std::size_t wanted = left < 65536 ? static_cast<std::size_t>(left) : 65536;
-    std::size_t got = std::fread(buffer.get(), 1, wanted, in);
-    crc = crc32c(crc, buffer.get(), got);
-    if (got < wanted) return false;
-    left -= static_cast<long>(got);
-  }
-  return crc == entry.m_checksum;
+  const long long length = entry.m_length > 0 ? entry.m_length : 0;
+  const StreamCopyResult read =
+      copyStream(in, nullptr, length, [&crc](const char* bytes, std::size_t count) {
+        crc = crc32c(crc, bytes, count);
+        return true;
+      });
+  return read.readError == 0 && read.copied == length && crc == entry.m_checksum;
 }
 
 const char* checksumState(const FileIndexEntry& entry, bool archiveHasChecksums) {
@@ -116,7 +108,7 @@ void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool l
 }  // namespace
 
 bool listArchive(const std::string& path, FILE* out, std::string& error, bool raw) {
-  Stream stream(openArchive(path, error));
+  ScopedFile stream(openArchive(path, error));
   if (!stream) return false;
   FileIndexEntryPtrDeque entries;
   bool ok = true;
@@ -171,7 +163,7 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
 bool checkArchive(const std::string& path, CheckReport& report, std::string& fault) {
   long& fileCount = report.fileCount;
   fileCount = 0;
-  Stream stream(openArchive(path, fault));
+  ScopedFile stream(openArchive(path, fault));
   if (!stream) return false;
   FILE* in = stream.get();
   long long size = -1;

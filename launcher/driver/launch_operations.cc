@@ -7,6 +7,7 @@
 
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/embedded_launcher.h"
 #include "driver/launcher.h"
@@ -114,30 +115,16 @@ const SString& Launcher::getApplicationArchive(const SString& name) {
   const SString target =
       pathInDirectory(PlatformImpl::createTempSubDirectory(), lastComponent(name));
 
-  FILE* in = std::fopen(source.c_str(), "rb");
+  ScopedFile in(source.c_str(), "rb");
   if (!in) return m_applicationArchive;
-  FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return m_applicationArchive;
-  }
-  int error = 0;
-  char buffer[4096];
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
-    if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
-      error = errno;
-      break;
-    }
-    if (got < sizeof buffer) {
-      // A read that fails before the end leaves a copy cut short: report it as well.
-      if (std::ferror(in)) error = errno ? errno : EIO;
-      break;
-    }
-  }
-  std::fclose(in);
+  ScopedFile out(target.c_str(), "wb");
+  if (!out) return m_applicationArchive;
+  // A read that fails before the end leaves a copy cut short: it is reported as well.
+  const StreamCopyResult copy = copyStream(in.get(), out.get(), -1);
+  int error = copy.writeError ? copy.writeError : copy.readError;
+  in.close();
   // Buffered bytes reach the disk only here; a failure now is as bad as one while copying.
-  if (std::fclose(out) != 0 && error == 0) error = errno ? errno : EIO;
+  if (out.close() != 0 && error == 0) error = errno ? errno : EIO;
   if (error != 0) throwWriteError(error, target);
   // Only a complete copy becomes the application archive that later calls return.
   m_applicationArchive = target;

@@ -5,6 +5,7 @@
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
@@ -39,17 +40,11 @@ void readInputFile(const SString& rawName, TagFile& inputFile) {
     if (rawName.empty()) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
     SString name(rawName);
     stripQuotes(name);
-    FILE* stream = std::fopen(name.c_str(), "r");
+    ScopedFile stream(name.c_str(), "r");
     if (!stream) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
-    try {
-      Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
-      inputFile.load(stream, rawName, 0, -1);
-      Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
-    } catch (...) {
-      std::fclose(stream);
-      throw;
-    }
-    std::fclose(stream);
+    Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
+    inputFile.load(stream.get(), rawName, 0, -1);
+    Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
   } catch (const LauncherException& e) {
     PlatformImpl::showUIMessage(messageText(MSG_CANNOT_LOAD_INPUT_FILE) + e.message);
     throw;

@@ -7,6 +7,7 @@
 #include "archive/launcher_input_files.h"
 #include "core/pointer_deques.h"
 #include "core/scoped_assignment.h"
+#include "core/scoped_file.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -50,14 +51,14 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
 // Calls the visitor with each line of the file; a file that cannot be read has no lines.
 template <typename Visitor>
 void forEachLine(const SString& path, Visitor visit) {
-  FILE* stream = std::fopen(path.c_str(), "r");
-  if (!stream) return;
+  ScopedFile file(path.c_str(), "r");
+  if (!file) return;
+  FILE* stream = file.get();
   while (!std::feof(stream) && !std::ferror(stream)) {
     SString line;
     readLineFromStream(stream, line);
     visit(line);
   }
-  std::fclose(stream);
 }
 
 void appendWithBlank(SString& list, const SString& item) {
