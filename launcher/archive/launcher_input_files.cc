@@ -64,6 +64,19 @@ void LauncherInputFiles::loadFileIndex(FILE* stream, long indexOffset) {
   loadFileIndexEntries(stream, indexOffset, m_fileIndex);
 }
 
+const FileIndexEntry* LauncherInputFiles::getFirstFileOfType(int fileType) const {
+  for (long i = 0; i < m_fileIndex.count; ++i) {
+    const FileIndexEntry* entry = m_fileIndex.at(i);
+    if (entry && entry->m_fileType == fileType) return entry;
+  }
+  return nullptr;
+}
+
+bool LauncherInputFiles::isLoadedJVMDescription(const FileIndexEntry* entry) {
+  return entry && entry->m_fileType == FILE_TYPE_JVM_FILE && entry->m_tagFile &&
+         entry->m_tagFile->isLoaded();
+}
+
 const FileIndexEntry* LauncherInputFiles::getFileAt(long index) const {
   return m_fileIndex.at(index);
 }

@@ -28,7 +28,7 @@ void Launcher::installJVM(InstallJVMOption option) {
     PlatformImpl::setUIStatus(UI_STATUS_PREPARING_JVM);
   }
 
-  const FileIndexEntry* installer = operations::firstEntryOfType(FILE_TYPE_JVM_INSTALLER);
+  const FileIndexEntry* installer = m_inputFiles.getFirstFileOfType(FILE_TYPE_JVM_INSTALLER);
   if (!installer) throw LauncherException(messageText(MSG_NO_JVM_INSTALLER));
 
   const SString destination = absolutePath(

@@ -60,8 +60,7 @@ void Launcher::launch(const SString& jvmFilePath, short seconds) {
 
 void Launcher::ilaunch(long fileId, short seconds) {
   const FileIndexEntry* entry = m_inputFiles.getFile(fileId);
-  if (!m_inputFiles.m_launchScript || !entry || entry->m_fileType != FILE_TYPE_JVM_FILE ||
-      !entry->m_tagFile || !entry->m_tagFile->isLoaded()) {
+  if (!m_inputFiles.m_launchScript || !LauncherInputFiles::isLoadedJVMDescription(entry)) {
     logMessage(
         "Unable to launch the internal launch script with the internal JVM file. Either the "
         "launch script or the JVM file is missing from the launcher.",
@@ -93,19 +92,16 @@ void Launcher::executeEmbeddedLauncher(long position) {
 
   // Still here: the embedded launcher could not be started, so this run cleans up its
   // directory after all.
-  PlatformImpl::m_sdqCreatedDrs.push_back(directory);
+  PlatformImpl::addDirToCleanupList(directory);
   logMessage("Unable to execute the embedded launcher.", LOG_ERROR);
 }
 
 const SString& Launcher::getApplicationArchive() {
   if (!m_applicationArchive.empty()) return m_applicationArchive;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
-  for (long i = 0; i < index.count; ++i) {
-    const FileIndexEntry* entry = index.at(i);
-    if (entry && entry->m_fileType == FILE_TYPE_APPLICATION_ARCHIVE)
-      m_applicationArchive = entry->extract(directory);
-  }
+  m_inputFiles.forEachFileOfType(FILE_TYPE_APPLICATION_ARCHIVE, [&](const FileIndexEntry& entry) {
+    m_applicationArchive = entry.extract(directory);
+  });
   return m_applicationArchive;
 }
 

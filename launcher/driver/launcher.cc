@@ -23,15 +23,23 @@ LauncherException withContext(MessageIdentifier id, const LauncherException& cau
   return LauncherException(messageText(id) + cause.message);
 }
 
+// Runs the work, putting the message in front of a failure; a damaged archive says all the
+// user can act on and passes as it is.
+template <typename Work>
+void withFailureContext(MessageIdentifier id, Work work) {
+  try {
+    work();
+  } catch (const DamagedArchiveException&) {
+    throw;
+  } catch (const LauncherException& e) {
+    throw withContext(id, e);
+  }
+}
+
 // Loads the archive, putting the index-load context in front of a failure.
 void loadArchive(bool withTagFiles) {
-  try {
-    Launcher::m_inputFiles.load(withTagFiles);
-  } catch (const DamagedArchiveException&) {
-    throw;  // says all the user can act on
-  } catch (const LauncherException& e) {
-    throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
-  }
+  withFailureContext(MSG_FILE_INDEX_LOAD_FAILED,
+                     [withTagFiles] { Launcher::m_inputFiles.load(withTagFiles); });
 }
 
 // Opens and reads the input file of "-tw:in" into inputFile and switches to its log file.
@@ -110,13 +118,7 @@ bool processInputFile(const SString& rawName) {
 // "-tw:extract": every embedded file and an input file into the working directory.
 void extractAll() {
   loadArchive(false);
-  try {
-    Launcher::m_inputFiles.extractAll();
-  } catch (const DamagedArchiveException&) {
-    throw;
-  } catch (const LauncherException& e) {
-    throw withContext(MSG_EXTRACT_FAILED, e);
-  }
+  withFailureContext(MSG_EXTRACT_FAILED, [] { Launcher::m_inputFiles.extractAll(); });
   PlatformImpl::setUIProgress(100);
 }
 
@@ -229,10 +231,7 @@ void Launcher::run() {
     // After "-tw:extract" the archive counts as loaded without its tag files: its script is
     // there but not read, and nothing runs. Without any script, the installer is damaged: a
     // truncated download loses the archive's trailer, so that nothing is found in it.
-    const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
-    for (long i = 0; i < index.count; ++i) {
-      if (index.at(i) && index.at(i)->m_fileType == FILE_TYPE_INSTRUCTIONS) return;
-    }
+    if (m_inputFiles.getFirstFileOfType(FILE_TYPE_INSTRUCTIONS)) return;
     throw LauncherException(SString("This installer carries no instructions: ") +
                             m_launcherFileName + " is incomplete or damaged. Download it again.");
   }

@@ -10,8 +10,6 @@ class FileIndexEntry;
 namespace operations {
 
 SString messageText(MessageIdentifier id);
-// The first entry of the archive index, in index order, of that file type; null when none.
-const FileIndexEntry* firstEntryOfType(int fileType);
 // One line on standard output: the results of the tool actions, whatever the console shows.
 void printResult(const SString& text);
 void printResult(long value);

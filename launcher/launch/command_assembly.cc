@@ -130,12 +130,10 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  const LauncherInputFiles& archive = Launcher::m_inputFiles;
-  for (long i = 0; i < archive.m_fileIndex.count; ++i) {
-    const FileIndexEntry* entry = archive.getFileAt(i);
-    if (entry && entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
-      addToClasspath(m_jvm, classPath, literalPath(entry->extract(directory)));
-  }
+  Launcher::m_inputFiles.forEachFileOfType(
+      FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
+        addToClasspath(m_jvm, classPath, literalPath(entry.extract(directory)));
+      });
   return classPath;
 }
 

@@ -163,6 +163,8 @@ SString PlatformImpl::createTempFile() {
 
 void PlatformImpl::addFileToCleanupList(const SString& path) { m_sdqCreatedFiles.push_back(path); }
 
+void PlatformImpl::addDirToCleanupList(const SString& path) { m_sdqCreatedDrs.push_back(path); }
+
 void PlatformImpl::removeFileFromCleanupList(const SString& path) {
   removeFirst(m_sdqCreatedFiles, path);
 }
