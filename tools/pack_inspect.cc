@@ -46,19 +46,6 @@ ScopedFile openArchive(const std::string& path, std::string& error) {
 
 std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
 
-// What is wrong with the name of an entry, or empty. rawLength is the number of name bytes
-// the index holds; the reader stops at a zero byte.
-std::string nameFault(const SString& name, long rawLength) {
-  if (static_cast<long>(name.length()) != rawLength) return "the file name holds a zero byte";
-  if (name.length() == 0) return "the file name is empty";
-  if (name.find('\n', 0) != SString::npos)
-    return "the file name " + quoted(name) + " holds a line feed";
-  if (!ArchiveFormat::isPlainFileName(name.data(), name.length())) {
-    return "the file name " + quoted(name) + " is not a plain file name";
-  }
-  return std::string();
-}
-
 std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (" + quoted(entry.m_fileName) + ")";
 }
@@ -179,8 +166,6 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
   }
   // The embedded files and the index must lie before the trailer.
   const long long dataEnd = size - ArchiveFormat::kTrailerSize;
-  long entryIndex = 0;
-  long long entryStart = 0;
   FileIndexEntryPtrDeque entries;
   try {
     long indexOffset = 0;
@@ -191,64 +176,9 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
               ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue));
       return false;
     }
-    if (indexOffset < 0 ||
-        indexOffset + static_cast<long long>(ArchiveFormat::kFileCountSize) > dataEnd) {
-      fault = "the index offset " + std::to_string(indexOffset) +
-              " does not leave room for the file index before the trailer at " +
-              std::to_string(dataEnd);
-      return false;
-    }
-    if (std::fseek(in, indexOffset, SEEK_SET) != 0)
-      throw LauncherException("Invalid file index offset.");
-    long count = loadLongValue(in, "Unable to read the file count.");
-    if (count < 0) {
-      fault = "the file count " + std::to_string(count) + " is negative";
-      return false;
-    }
-    for (entryIndex = 1; entryIndex <= count; ++entryIndex) {
-      entryStart = std::ftell(in);
-      int type = std::fgetc(in);
-      if (type != EOF) std::ungetc(type, in);
-      if (type != EOF && !ArchiveFormat::isValidFileType(type)) {
-        fault = "entry " + std::to_string(entryIndex) + " (index byte " +
-                std::to_string(entryStart) + "): the file type " + std::to_string(type) +
-                " is not one of 0 to " + std::to_string(ArchiveFormat::kHighestFileType);
-        return false;
-      }
-      std::unique_ptr<FileIndexEntry> owned(new FileIndexEntry());
-      FileIndexEntry& entry = *owned;
-      entry.load(in);
-      long long entryEnd = std::ftell(in);
-      std::string where =
-          "entry " + std::to_string(entryIndex) + " (" + quoted(entry.m_fileName) + ")";
-      if (entryEnd > dataEnd) {
-        fault = where + " runs into the trailer: the file index is cut short";
-        return false;
-      }
-      long rawNameLength =
-          static_cast<long>(entryEnd - entryStart - ArchiveFormat::kEntryHeaderSize);
-      std::string nameProblem = nameFault(entry.m_fileName, rawNameLength);
-      if (!nameProblem.empty()) {
-        fault = where + ": " + nameProblem;
-        return false;
-      }
-      if (entry.m_offset < 0) {
-        fault = where + ": the offset " + std::to_string(entry.m_offset) + " is negative";
-        return false;
-      }
-      if (entry.m_length < 0) {
-        fault = where + ": the length " + std::to_string(entry.m_length) + " is negative";
-        return false;
-      }
-      if (static_cast<long long>(entry.m_offset) + entry.m_length > dataEnd) {
-        fault = where + ": its bytes " + std::to_string(entry.m_offset) + " to " +
-                std::to_string(static_cast<long long>(entry.m_offset) + entry.m_length) +
-                " run past the trailer at " + std::to_string(dataEnd);
-        return false;
-      }
-      entries.push_back(owned.release());
-      ++fileCount;
-    }
+    const bool sound = loadCheckedFileIndex(in, indexOffset, dataEnd, entries, fault);
+    fileCount = entries.count;
+    if (!sound) return false;
     // The structure is sound; now the checksums, every one, so that each damaged entry is
     // named.
     std::vector<bool> damaged(static_cast<std::size_t>(entries.count), false);
@@ -293,9 +223,7 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
     }
     if (report.damaged.empty()) report.warnings = findAuthoringMistakes(entries);
   } catch (const LauncherException& e) {
-    fault = entryIndex > 0 ? "entry " + std::to_string(entryIndex) + " (index byte " +
-                                 std::to_string(entryStart) + "): " + text(e.message)
-                           : text(e.message);
+    fault = text(e.message);
     return false;
   }
   return true;

@@ -5,7 +5,6 @@
 #include "core/sstring.h"
 #include "platform/platform_impl.h"
 
-class FileIndexEntry;
 
 namespace operations {
 
