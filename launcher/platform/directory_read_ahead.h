@@ -1,0 +1,106 @@
+// The directory reads behind the walk of FileNavigator: each directory is read whole into a
+// listing, either by the walking thread when it gets there, or earlier by a small pool of
+// reader threads that read the directories the walk will visit next, in the order it will
+// visit them. The walk itself, its order and every call it makes stay on the walking thread.
+//
+// Thread safety: one walking thread calls every public operation; the reader threads touch
+// only the directories queued for them and the shared state behind one mutex. The mount
+// table and the list of directories never read ahead are not changed while the walk runs.
+//
+// Memory stays bounded: readers stop while kMaxHeldDirectories directories, or
+// kMaxHeldBytes bytes of listings, are read but not yet visited. The walking thread reads a
+// directory itself when no reader has got to it, so a full window never stalls the walk.
+#ifndef LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
+#define LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/mount_table.h"
+
+// One directory read whole, entries in the order the system listed them.
+struct DirectoryListing {
+  enum Outcome {
+    kUnlistable,           // missing, no directory, or it could not be opened
+    kListed,
+    kSkippedFileSystem,    // on a file system the walk stays out of (fileSystem names it)
+    kNotRead,              // left for the walking thread to read, or to skip
+  };
+  Outcome outcome = kNotRead;
+  const char* fileSystem = nullptr;
+  bool examined = false;   // device and inode hold the directory's identity
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string names;       // each name followed by a zero byte
+  std::vector<uint32_t> entries;  // offset of the name in names, times 2, plus 1 for a directory
+
+  size_t count() const { return entries.size(); }
+  const char* name(size_t i) const { return names.c_str() + (entries[i] >> 1); }
+  bool isDirectory(size_t i) const { return (entries[i] & 1) != 0; }
+};
+
+class DirectoryReadAhead {
+ public:
+  struct Node;
+
+  // readers: the number of reader threads; 0 (or threads that cannot be started) leaves every
+  // read to the walking thread. neverReadAhead: directories (as the walk forms their paths)
+  // that only the walking thread may open, since the walk usually skips them.
+  DirectoryReadAhead(const MountTable& mounts, std::vector<std::string> neverReadAhead,
+                     unsigned readers);
+  // Stops the readers (each ends its current read) and frees every directory still held.
+  ~DirectoryReadAhead();
+  DirectoryReadAhead(const DirectoryReadAhead&) = delete;
+  DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+  // The walk's first directory.
+  Node* root(const std::string& path);
+  // The listing of the directory, read now or taken from a reader. A directory read ahead
+  // counts only while it is still the same directory: one that is gone reads as unlistable,
+  // one replaced is read again. Valid until release or abandon.
+  const DirectoryListing& take(Node* node);
+  // The directory of the listing's index-th entry that is a directory (listing order).
+  Node* subdirectory(Node* node, size_t index);
+  // The walk is done with the directory: frees it, and abandons its subdirectories from
+  // index taken on (those the walk never went on to).
+  void release(Node* node, size_t taken);
+  // The walk will never list the directory: frees it with whatever was read below it.
+  void abandon(Node* node);
+
+  // The number of reader threads that a walk uses on this machine.
+  static unsigned defaultReaders();
+
+ private:
+  struct Earlier {
+    bool operator()(const Node* a, const Node* b) const;
+  };
+  void readerLoop();
+  // Reads the directory and prepares its subdirectories; called without the lock.
+  void read(Node* node);
+  // Under the lock: queues a read directory's subdirectories and counts it as held.
+  void publishLocked(Node* node);
+  void abandonLocked(Node* node);
+  void freeLocked(Node* node);
+  Node* newNode(std::string path, Node* parent, uint32_t position);
+
+  const MountTable& m_mounts;
+  const std::vector<std::string> m_neverReadAhead;
+  std::mutex m_lock;
+  std::condition_variable m_workChanged;  // readers wait here for work and room
+  std::condition_variable m_readDone;     // the walking thread waits here for a read
+  std::set<Node*, Earlier> m_queue;       // directories not read yet, in the walk's order
+  size_t m_heldDirectories = 0;           // being read, or read and not yet visited
+  size_t m_heldBytes = 0;
+  bool m_quit = false;
+  Node* m_allNodes = nullptr;             // every live node, so that the end frees them all
+  std::vector<std::thread> m_readers;
+};
+
+#endif  // LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
