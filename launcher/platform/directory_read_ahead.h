@@ -88,6 +88,10 @@ class DirectoryReadAhead {
   void publishLocked(Node* node);
   void abandonLocked(Node* node);
   void freeLocked(Node* node);
+  // Whether readers may read more; updates the window's full mark.
+  bool roomLocked();
+  // Wakes up to as many idle readers as there are new directories to read.
+  void wakeReadersLocked(size_t work);
   Node* newNode(std::string path, Node* parent, uint32_t position);
 
   const MountTable& m_mounts;
@@ -99,6 +103,9 @@ class DirectoryReadAhead {
   size_t m_heldDirectories = 0;           // being read, or read and not yet visited
   size_t m_heldBytes = 0;
   bool m_quit = false;
+  bool m_full = false;                    // readers wait until the walk has used some up
+  size_t m_idleReaders = 0;
+  const Node* m_awaited = nullptr;        // the directory the walking thread waits for
   Node* m_allNodes = nullptr;             // every live node, so that the end frees them all
   std::vector<std::thread> m_readers;
 };

@@ -13,6 +13,10 @@ namespace {
 const size_t kMaxReaders = 8;
 const size_t kMaxHeldDirectories = 2048;
 const size_t kMaxHeldBytes = 16 * 1024 * 1024;
+// Once the window is full, the readers wait until the walk has used up a quarter of it: one
+// wake-up per read freed would cost more than the read.
+const size_t kResumeHeldDirectories = kMaxHeldDirectories * 3 / 4;
+const size_t kResumeHeldBytes = kMaxHeldBytes * 3 / 4;
 
 bool isDirectoryPath(const std::string& path) {
   struct stat info;
@@ -221,13 +225,27 @@ void DirectoryReadAhead::abandonLocked(Node* top) {
   }
 }
 
+bool DirectoryReadAhead::roomLocked() {
+  if (m_full) {
+    m_full = m_heldDirectories > kResumeHeldDirectories || m_heldBytes > kResumeHeldBytes;
+  } else {
+    m_full = m_heldDirectories >= kMaxHeldDirectories || m_heldBytes >= kMaxHeldBytes;
+  }
+  return !m_full;
+}
+
+void DirectoryReadAhead::wakeReadersLocked(size_t work) {
+  // Each wake-up costs a system call and a switch: wake only readers that find work.
+  if (!roomLocked()) return;
+  for (size_t i = std::min(work, m_idleReaders); i > 0; --i) m_workChanged.notify_one();
+}
+
 void DirectoryReadAhead::readerLoop() {
   std::unique_lock<std::mutex> hold(m_lock);
   for (;;) {
-    m_workChanged.wait(hold, [this] {
-      return m_quit || (!m_queue.empty() && m_heldDirectories < kMaxHeldDirectories &&
-                        m_heldBytes < kMaxHeldBytes);
-    });
+    ++m_idleReaders;
+    m_workChanged.wait(hold, [this] { return m_quit || (!m_queue.empty() && roomLocked()); });
+    --m_idleReaders;
     if (m_quit) return;
     Node* node = *m_queue.begin();
     m_queue.erase(m_queue.begin());
@@ -246,12 +264,13 @@ void DirectoryReadAhead::readerLoop() {
       for (Node* sub : node->subdirectories) delete sub;  // never linked
       --m_heldDirectories;
       freeLocked(node);
-      m_workChanged.notify_one();
+      wakeReadersLocked(m_queue.size());
       continue;
     }
     publishLocked(node);
-    if (!node->subdirectories.empty()) m_workChanged.notify_all();
-    m_readDone.notify_all();
+    // This reader takes the next directory itself; others only for what is left.
+    if (node->subdirectories.size() > 1) wakeReadersLocked(node->subdirectories.size() - 1);
+    if (m_awaited == node) m_readDone.notify_one();
   }
 }
 
@@ -266,10 +285,14 @@ const DirectoryListing& DirectoryReadAhead::take(Node* node) {
     read(node);
     hold.lock();
     publishLocked(node);
-    m_workChanged.notify_all();
+    wakeReadersLocked(node->subdirectories.size());
     return node->listing;
   }
-  m_readDone.wait(hold, [node] { return node->state == Node::kDone; });
+  if (node->state != Node::kDone) {
+    m_awaited = node;
+    m_readDone.wait(hold, [node] { return node->state == Node::kDone; });
+    m_awaited = nullptr;
+  }
   if (!node->byReader && node->listing.outcome != DirectoryListing::kNotRead) {
     return node->listing;
   }
@@ -292,7 +315,7 @@ const DirectoryListing& DirectoryReadAhead::take(Node* node) {
       node->bytes = 0;
       node->listing = DirectoryListing();
       node->listing.outcome = DirectoryListing::kUnlistable;
-      m_workChanged.notify_all();
+      wakeReadersLocked(m_queue.size());
       return node->listing;
     }
   }
@@ -305,7 +328,7 @@ const DirectoryListing& DirectoryReadAhead::take(Node* node) {
   read(node);
   hold.lock();
   publishLocked(node);
-  m_workChanged.notify_all();
+  wakeReadersLocked(m_queue.size());
   return node->listing;
 }
 
@@ -314,26 +337,20 @@ DirectoryReadAhead::Node* DirectoryReadAhead::subdirectory(Node* node, size_t in
 }
 
 void DirectoryReadAhead::release(Node* node, size_t taken) {
-  {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (size_t i = taken; i < node->subdirectories.size(); ++i) {
-      abandonLocked(node->subdirectories[i]);
-    }
-    --m_heldDirectories;
-    m_heldBytes -= node->bytes;
-    freeLocked(node);
+  std::lock_guard<std::mutex> hold(m_lock);
+  bool hadRoom = roomLocked();
+  for (size_t i = taken; i < node->subdirectories.size(); ++i) {
+    abandonLocked(node->subdirectories[i]);
   }
-  m_workChanged.notify_all();
+  --m_heldDirectories;
+  m_heldBytes -= node->bytes;
+  freeLocked(node);
+  if (!hadRoom) wakeReadersLocked(m_queue.size());
 }
 
 void DirectoryReadAhead::abandon(Node* node) {
-  {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (node->state == Node::kReading) {
-      node->abandoned = true;
-    } else {
-      abandonLocked(node);
-    }
-  }
-  m_workChanged.notify_all();
+  std::lock_guard<std::mutex> hold(m_lock);
+  bool hadRoom = roomLocked();
+  abandonLocked(node);
+  if (!hadRoom) wakeReadersLocked(m_queue.size());
 }
