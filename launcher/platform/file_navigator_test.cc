@@ -1,13 +1,22 @@
 #include <dirent.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "driver/launcher.h"
+#include "platform/directory_read_ahead.h"
 #include "platform/file_navigator.h"
+#include "platform/mount_table.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
 
@@ -16,20 +25,63 @@ namespace {
 using Events = std::vector<std::string>;
 
 // Records what the walk shows it: "D <dir>" when a directory is about to be listed, "F <path>"
-// for every other entry.
+// for every other entry. onFile, when set, acts on each file (its number counts from 1) and
+// gives the answer of processFile.
 class Recorder : public FileNavigator {
  public:
-  Recorder() : FileNavigator(true) {}
-  bool processFile(const SString& path) override {
-    events.push_back(std::string("F ") + path.c_str());
-    return false;
-  }
+  explicit Recorder(unsigned readers = 0) : FileNavigator(true, readers) {}
+  bool processFile(const SString& path) override { return file(path.c_str()); }
   bool skipDirectory(const SString& dir) override {
     events.push_back(std::string("D ") + dir.c_str());
     return false;
   }
+  bool file(const std::string& path) {
+    events.push_back("F " + path);
+    ++files;
+    return onFile ? onFile(path, files) : false;
+  }
+  std::function<bool(const std::string&, long)> onFile;
   Events events;
+  long files = 0;
 };
+
+// The walk as it ran before directories were read ahead: each directory opened and read
+// when the walk takes it from the stack, reporting to the same recorder.
+bool plainWalk(const std::string& root, Recorder& recorder) {
+  std::vector<std::string> pending{root};
+  bool stop = false;
+  while (!pending.empty() && !stop) {
+    std::string current = pending.back();
+    pending.pop_back();
+    recorder.skipDirectory(current.c_str());
+    DIR* listing = opendir(current.c_str());
+    if (listing == nullptr) continue;
+    std::string prefix = current.back() == '/' ? current : current + "/";
+    while (!stop) {
+      struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      // The listing's type where it gives one, as the walk always took it.
+      bool isDirectory = entry->d_type != DT_UNKNOWN
+                             ? entry->d_type == DT_DIR
+                             : FileNavigator::isDirectory((prefix + name).c_str());
+      if (isDirectory) {
+        pending.push_back(prefix + name);
+      } else {
+        stop = recorder.file(prefix + name);
+      }
+    }
+    closedir(listing);
+  }
+  return stop;
+}
+
+std::string joined(const Events& events) {
+  std::string text;
+  for (const std::string& e : events) text += e + "\n";
+  return text;
+}
 
 // The entries of a directory in the order the system lists them, as (name, is directory).
 std::vector<std::pair<std::string, bool>> listing(const std::string& dir) {
@@ -80,11 +132,195 @@ TEST_F(WalkTest, FilesComeBeforeSubdirectoriesWhichComeInReverseListingOrder) {
     m_tree.file(f);
   }
   m_tree.dir("empty");
-  Recorder walker;
-  EXPECT_FALSE(walker.process(m_tree.root().c_str()));
   Events expected;
   expectedWalk(m_tree.root(), expected);
-  EXPECT_EQ(walker.events, expected);
+  for (unsigned readers : {0u, 1u, 8u}) {
+    Recorder walker(readers);
+    EXPECT_FALSE(walker.process(m_tree.root().c_str()));
+    EXPECT_EQ(walker.events, expected) << readers << " readers";
+  }
+}
+
+// Trees of the shapes that matter to the read-ahead, each built under its own directory.
+void buildDeep(TestTree& tree, const std::string& top) {
+  std::string dir = top;
+  for (int depth = 0; depth < 300; ++depth) {
+    dir += "/d";
+    tree.file(dir + "/f" + std::to_string(depth));
+    if (depth % 7 == 0) tree.file(dir + "-side/s/x");
+    if (depth % 50 == 0) tree.dir(dir + "-empty");
+  }
+}
+
+void buildWide(TestTree& tree, const std::string& top) {
+  tree.dir(top);
+  for (int i = 0; i < 2500; ++i) tree.file(top + "/file" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) {
+    std::string sub = top + "/dir" + std::to_string(i);
+    for (int k = 0; k < i % 4; ++k) tree.file(sub + "/f" + std::to_string(k));
+    if (i % 10 == 0) tree.file(sub + "/inner/g");
+    if (i % 13 == 0) tree.dir(sub);
+  }
+}
+
+void buildWithLinks(TestTree& tree, const std::string& top) {
+  tree.file(top + "/real/a/b/file");
+  tree.file(top + "/real/c");
+  for (int i = 0; i < 40; ++i) {
+    std::string d = top + "/walk/d" + std::to_string(i);
+    tree.file(d + "/plain");
+    tree.symlink(d + "/to-real", tree.path(top + "/real"));
+    tree.symlink(d + "/to-file", tree.path(top + "/real/c"));
+    tree.symlink(d + "/dangling", tree.path(top + "/nothing"));
+    tree.symlink(d + "/loop", tree.path(top + "/walk"));
+    tree.symlink(d + "/relative", "../d0");
+  }
+}
+
+// Many directories on several levels, some of them to be made unreadable or removed.
+void buildBranching(TestTree& tree, const std::string& top) {
+  for (int a = 0; a < 12; ++a) {
+    for (int b = 0; b < 12; ++b) {
+      std::string dir = top + "/a" + std::to_string(a) + "/b" + std::to_string(b);
+      for (int f = 0; f < (a + b) % 6; ++f) tree.file(dir + "/f" + std::to_string(f));
+      if ((a * 12 + b) % 9 == 0) {
+        tree.file(dir + "/doomed/x/y");
+        tree.file(dir + "/doomed/z");
+      }
+      if ((a * 12 + b) % 11 == 0) tree.file(dir + "/closed/secret/f");
+      if ((a * 12 + b) % 17 == 0) tree.file(dir + "/unsearchable/inner/f");
+    }
+  }
+}
+
+TEST_F(WalkTest, ReadAheadReportsWhatThePlainWalkReportsInTheSameOrder) {
+  struct ShapeCase {
+    const char* name;
+    std::function<void(TestTree&, const std::string&)> build;
+  };
+  const ShapeCase cases[] = {
+      {"deep", buildDeep}, {"wide", buildWide}, {"links", buildWithLinks},
+      {"branching", buildBranching}};
+  for (const ShapeCase& c : cases) {
+    c.build(m_tree, c.name);
+    const std::string root = m_tree.path(c.name);
+    Recorder plain;
+    EXPECT_FALSE(plainWalk(root, plain));
+    for (unsigned readers : {0u, 2u, 8u}) {
+      Recorder walker(readers);
+      EXPECT_FALSE(walker.process(root.c_str()));
+      EXPECT_EQ(walker.events, plain.events) << c.name << ", " << readers << " readers";
+    }
+    // A root given with a separator, as the search gives it.
+    Recorder plainWithSeparator;
+    plainWalk(root + "/", plainWithSeparator);
+    Recorder walker(8);
+    walker.process((root + "/").c_str());
+    EXPECT_EQ(walker.events, plainWithSeparator.events) << c.name;
+  }
+}
+
+TEST_F(WalkTest, ReadAheadPassesOverUnreadableDirectoriesLikeThePlainWalk) {
+  buildBranching(m_tree, "t");
+  // Not readable at all; readable but not searchable (the entries are listed, nothing below
+  // them can be reached); searchable but not readable.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_tree.path("t"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "closed") chmod(entry.path().c_str(), 0);
+    if (name == "unsearchable") chmod(entry.path().c_str(), 0444);
+    if (name == "b5") chmod(entry.path().c_str(), 0111);
+  }
+  const std::string root = m_tree.path("t");
+  std::string seen = runUnprivileged([&] {
+    Recorder plain;
+    plainWalk(root, plain);
+    Recorder walker(8);
+    walker.process(root.c_str());
+    return joined(plain.events) + "====\n" + joined(walker.events);
+  });
+  const size_t split = seen.find("====\n");
+  ASSERT_NE(split, std::string::npos) << seen;
+  const std::string plain = seen.substr(0, split);
+  EXPECT_EQ(seen.substr(split + 5), plain);
+  // The walk did meet each kind and got nothing from behind it.
+  EXPECT_NE(plain.find("/closed\n"), std::string::npos);
+  EXPECT_EQ(plain.find("/closed/secret"), std::string::npos);
+  EXPECT_NE(plain.find("/unsearchable/inner\n"), std::string::npos);
+  EXPECT_EQ(plain.find("/unsearchable/inner/f"), std::string::npos);
+  EXPECT_EQ(plain.find("/b5/"), std::string::npos);
+}
+
+TEST_F(WalkTest, ReadAheadOfDirectoriesRemovedDuringTheWalkReportsWhatThePlainWalkReports) {
+  // Two equal trees: the plain walk removes the doomed directories of one, the read-ahead
+  // walk those of the other, at the same point of each walk. By then the readers have read
+  // most of the tree, the doomed directories with it.
+  for (const char* top : {"plain", "ahead"}) buildBranching(m_tree, top);
+  auto removeDoomed = [](const std::string& top) {
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      if (entry.path().filename() == "doomed") doomed.push_back(entry.path());
+    }
+    for (const auto& path : doomed) std::filesystem::remove_all(path);
+  };
+  for (long removeAt : {1L, 40L, 200L}) {
+    for (const char* top : {"plain", "ahead"}) {
+      std::filesystem::remove_all(m_tree.path(top));
+      buildBranching(m_tree, top);
+    }
+    Recorder plain;
+    plain.onFile = [&](const std::string&, long n) {
+      if (n == removeAt) removeDoomed(m_tree.path("plain"));
+      return false;
+    };
+    plainWalk(m_tree.path("plain"), plain);
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long n) {
+      if (n == removeAt) removeDoomed(m_tree.path("ahead"));
+      return false;
+    };
+    walker.process(m_tree.path("ahead").c_str());
+    // The same files, in the same order. A directory read ahead lists what it held then: a
+    // subdirectory removed after that is still taken from the stack, and yields nothing,
+    // where the plain walk, listing later, never met it. Such visits are left out.
+    auto withoutVanished = [](const Events& events, const std::string& from,
+                              const std::string& to) {
+      Events kept;
+      for (std::string e : events) {
+        if (!from.empty()) e.replace(e.find(from), from.size(), to);
+        struct stat info;
+        if (e[0] == 'D' && lstat(e.c_str() + 2, &info) != 0) continue;
+        kept.push_back(e);
+      }
+      return kept;
+    };
+    Events expected = withoutVanished(plain.events, "/plain", "/ahead");
+    Events seen = withoutVanished(walker.events, "", "");
+    EXPECT_EQ(joined(seen), joined(expected)) << "removed at file " << removeAt;
+    long doomedFiles = std::count_if(expected.begin(), expected.end(), [](const std::string& e) {
+      return e[0] == 'F' && e.find("/doomed/") != std::string::npos;
+    });
+    EXPECT_LT(doomedFiles, 32) << "the removal hid files from both walks, at file " << removeAt;
+
+  }
+}
+
+TEST_F(WalkTest, AStopFromTheWalkEndsItWithoutLaterCalls) {
+  buildWide(m_tree, "t/wide");
+  buildBranching(m_tree, "t/branching");
+  const std::string root = m_tree.path("t");
+  for (long stopAt : {1L, 700L, 2600L, 2900L}) {
+    Recorder plain;
+    plain.onFile = [&](const std::string&, long n) { return n == stopAt; };
+    EXPECT_TRUE(plainWalk(root, plain));
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long n) {
+      EXPECT_LE(n, stopAt) << "a call after the stop";
+      return n == stopAt;
+    };
+    EXPECT_TRUE(walker.process(root.c_str()));
+    EXPECT_EQ(walker.events, plain.events) << "stop at file " << stopAt;
+    EXPECT_EQ(walker.files, stopAt);
+  }
 }
 
 TEST_F(WalkTest, SymbolicLinksAreReportedAsFilesAndNeverFollowed) {
