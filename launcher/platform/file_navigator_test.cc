@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -6,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -521,6 +524,168 @@ TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
   EXPECT_FALSE(deleter.process(m_tree.path("gone").c_str()));
   EXPECT_FALSE(m_tree.exists("gone"));
   EXPECT_EQ(readWholeFile(m_tree.path("keep/precious.txt")), "keep");
+}
+
+}  // namespace
+
+namespace {
+
+// Sends the log to a file for as long as it lives.
+class ScopedLog {
+ public:
+  explicit ScopedLog(const std::string& file) : m_file(file) {
+    Launcher::setLogFileName(file.c_str());
+  }
+  ~ScopedLog() { Launcher::setLogFileName(""); }
+  std::string text() const { return readWholeFile(m_file); }
+
+ private:
+  std::string m_file;
+};
+
+dev_t deviceOf(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 ? info.st_dev : 0;
+}
+
+TEST(MountTableTest, NamesTheFileSystemsThatTheWalkStaysOutOf) {
+  MountTable table;
+  table.parse(
+      "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
+      "27 32 0:25 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
+      "32 2 254:0 / / rw,relatime shared:1 master:2 - ext4 /dev/vda rw\n"
+      "40 32 0:40 / /net rw,relatime - autofs /etc/auto.net rw,fd=6,pgrp=1,timeout=300,"
+      "minproto=5,maxproto=5,indirect,pipe_ino=123\n"
+      "41 32 0:41 / /data rw,relatime - autofs /etc/auto.direct rw,fd=6,pgrp=1,direct\n"
+      "42 40 0:42 / /net/host rw - nfs4 host:/ rw,vers=4.2\n"
+      "43 32 0:43 / /mnt/my\\040disk rw - fuse.sshfs me@host: rw\n"
+      "44 32 0:44 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+      "45 32 0:45 / /x rw - binfmt_misc binfmt_misc rw\n"
+      "not a mount line\n"
+      "46 32 0:x / /bad rw - proc proc rw\n"
+      "47 32 0:47 / /short rw\n");
+  struct Case {
+    const char* name;
+    unsigned major, minor;
+    bool mountRoot;
+    const char* skipped;  // null: walked
+  };
+  const Case cases[] = {
+      {"proc", 0, 24, true, "proc"},
+      {"sysfs, with optional fields", 0, 25, true, "sysfs"},
+      {"below the mount point of a pseudo file system", 0, 25, false, "sysfs"},
+      {"the root file system, two optional fields", 254, 0, true, nullptr},
+      {"an indirect map's root lists its keys", 0, 40, true, nullptr},
+      {"a key of an indirect map not mounted yet", 0, 40, false, "autofs"},
+      {"a direct automount point not mounted yet", 0, 41, true, "autofs"},
+      {"a network file system mounted by the automounter", 0, 42, true, nullptr},
+      {"a FUSE file system", 0, 43, true, nullptr},
+      {"cgroup2", 0, 44, true, "cgroup2"},
+      {"binfmt_misc", 0, 45, true, "binfmt_misc"},
+      {"a device the table does not hold", 8, 1, true, nullptr},
+      {"a line with a malformed device number is passed over", 0, 46, true, nullptr},
+      {"a line without a file-system type is passed over", 0, 47, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* skipped = table.skippedFileSystem(makedev(c.major, c.minor), c.mountRoot);
+    EXPECT_STREQ(skipped, c.skipped) << c.name;
+  }
+
+  MountTable none;
+  none.parse("");
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.skippedFileSystem(makedev(0, 24), true), nullptr);
+
+  MountTable system;
+  system.load();
+  ASSERT_FALSE(system.empty());
+  EXPECT_STREQ(system.skippedFileSystem(deviceOf("/proc/self"), true), "proc");
+}
+
+// Reports every file whose path ends with one of the names, and records every directory
+// that the walk takes under /proc or /sys.
+class WatchedSearch : public FindFiles {
+ public:
+  WatchedSearch(const StringDeque& names, FileFindListener& listener)
+      : FindFiles(names, listener) {}
+  bool skipDirectory(const SString& dir) override {
+    const std::string path = dir.c_str();
+    if (path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0) inside.push_back(path);
+    return FindFiles::skipDirectory(dir);
+  }
+  std::vector<std::string> inside;
+};
+
+TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
+  // Names that every system has under /proc and /sys; elsewhere they may or may not exist.
+  struct stat info;
+  ASSERT_EQ(stat("/proc/self/status", &info), 0) << "the names exist under /proc";
+  MountTable mounts;
+  mounts.load();
+  const bool sysIsSysfs = mounts.skippedFileSystem(deviceOf("/sys"), true) != nullptr &&
+                          std::string(mounts.skippedFileSystem(deviceOf("/sys"), true)) == "sysfs";
+  ScopedEnv tmpdir("TMPDIR", m_tree.root().c_str());
+  ScopedLog log(m_tree.path("walk.log"));
+  PlatformImpl::hideUI(0);
+  StringDeque names;
+  for (const char* name : {"status", "cmdline", "uevent", "self/status"}) names.push_back(name);
+  Listener listener;
+  WatchedSearch search(names, listener);
+  EXPECT_FALSE(search.process("/"));
+  std::vector<std::string> reportedInside;
+  for (const std::string& found : listener.found) {
+    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) reportedInside.push_back(found);
+  }
+  EXPECT_EQ(reportedInside, std::vector<std::string>{});
+  EXPECT_TRUE(search.inside.empty()) << search.inside.size() << " directories, the first "
+                                     << (search.inside.empty() ? "" : search.inside.front());
+  const std::string text = log.text();
+  EXPECT_NE(text.find("\nNot searching /proc (proc file system).\n"), std::string::npos) << text;
+  if (sysIsSysfs) {
+    EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
+  }
+  size_t first = text.find("Not searching /proc ");
+  EXPECT_EQ(text.find("Not searching /proc ", first + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
+  // Mounts of our own, in a mount namespace of a child process: nobody else sees them and
+  // they go with the child.
+  for (const char* dir : {"t/proc", "t/sys", "t/devices", "t/memory"}) m_tree.dir(dir);
+  m_tree.file("t/plain/cmdline");
+  const std::string root = m_tree.path("t");
+  std::string seen = runInChildProcess([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+      return;
+    }
+    bool mounted = mount("proc", (root + "/proc").c_str(), "proc", 0, nullptr) == 0 &&
+                   mount("sysfs", (root + "/sys").c_str(), "sysfs", 0, nullptr) == 0 &&
+                   mount("devpts", (root + "/devices").c_str(), "devpts", 0, nullptr) == 0 &&
+                   mount("tmpfs", (root + "/memory").c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) {
+      std::printf("SKIP cannot mount: %s\n", std::strerror(errno));
+      return;
+    }
+    std::fclose(std::fopen((root + "/memory/cmdline").c_str(), "w"));
+    ScopedLog log(root + "/plain/walk.log");
+    Recorder walker(8);
+    walker.process(root.c_str());
+    std::printf("%s====\n%s", joined(walker.events).c_str(), log.text().c_str());
+  });
+  if (seen.rfind("SKIP ", 0) == 0) GTEST_SKIP() << seen;
+  EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("F " + root + "/plain/cmdline\n"), std::string::npos) << seen;
+  for (const char* pseudo : {"/proc/", "/sys/", "/devices/"}) {
+    EXPECT_EQ(seen.find(root + pseudo), std::string::npos) << pseudo << "\n" << seen;
+  }
+  for (const std::string& line :
+       {"Not searching " + root + "/proc (proc file system).",
+        "Not searching " + root + "/sys (sysfs file system).",
+        "Not searching " + root + "/devices (devpts file system)."}) {
+    EXPECT_NE(seen.find("\n" + line + "\n"), std::string::npos) << line << "\n" << seen;
+  }
+  EXPECT_EQ(seen.find("(tmpfs file system)"), std::string::npos) << seen;
 }
 
 }  // namespace
