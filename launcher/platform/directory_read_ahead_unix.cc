@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,8 @@ void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
   while (struct dirent* entry = readdir(directory)) {
     const char* name = entry->d_name;
+    // The offsets of the listing have 31 bits; no real directory comes near.
+    if (listing.names.size() + sizeof(entry->d_name) >= 0x7FFFFFFFu) break;
     if (std::char_traits<char>::compare(name, ".", 2) == 0 ||
         std::char_traits<char>::compare(name, "..", 3) == 0) {
       continue;
@@ -114,6 +118,12 @@ DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
                                        std::vector<std::string> neverReadAhead, unsigned readers)
     : m_mounts(mounts), m_neverReadAhead(std::move(neverReadAhead)) {
   readers = static_cast<unsigned>(std::min<size_t>(readers, kMaxReaders));
+  if (readers == 0) return;
+  // Signals go to the walking thread, as they did before there were readers: a reader
+  // starts with every signal blocked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   for (unsigned i = 0; i < readers; ++i) {
     try {
       m_readers.emplace_back(&DirectoryReadAhead::readerLoop, this);
@@ -121,6 +131,7 @@ DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
       break;  // fewer readers, or none: the walking thread reads what is left
     }
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 DirectoryReadAhead::~DirectoryReadAhead() {
