@@ -197,6 +197,7 @@ void buildBranching(TestTree& tree, const std::string& top) {
 }
 
 TEST_F(WalkTest, ReadAheadReportsWhatThePlainWalkReportsInTheSameOrder) {
+  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
   struct ShapeCase {
     const char* name;
     std::function<void(TestTree&, const std::string&)> build;
@@ -308,6 +309,7 @@ TEST_F(WalkTest, ReadAheadOfDirectoriesRemovedDuringTheWalkReportsWhatThePlainWa
 }
 
 TEST_F(WalkTest, AStopFromTheWalkEndsItWithoutLaterCalls) {
+  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
   buildWide(m_tree, "t/wide");
   buildBranching(m_tree, "t/branching");
   const std::string root = m_tree.path("t");
