@@ -102,6 +102,7 @@ class DirectoryReadAhead {
   std::set<Node*, Earlier> m_queue;       // directories not read yet, in the walk's order
   size_t m_heldDirectories = 0;           // being read, or read and not yet visited
   size_t m_heldBytes = 0;
+  bool m_readingAhead = false;            // readers exist; set before they start
   bool m_quit = false;
   bool m_full = false;                    // readers wait until the walk has used some up
   size_t m_idleReaders = 0;

@@ -73,7 +73,8 @@ void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice
 #else
     isDirectory = isDirectoryPath(prefix + name);
 #endif
-    listing.entries.push_back(static_cast<uint32_t>(listing.names.size() * 2 + (isDirectory ? 1 : 0)));
+    listing.entries.push_back(
+        static_cast<uint32_t>(listing.names.size() * 2 + (isDirectory ? 1 : 0)));
     listing.names.append(name);
     listing.names.push_back('\0');
   }
@@ -119,6 +120,7 @@ DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
     : m_mounts(mounts), m_neverReadAhead(std::move(neverReadAhead)) {
   readers = static_cast<unsigned>(std::min<size_t>(readers, kMaxReaders));
   if (readers == 0) return;
+  m_readingAhead = true;  // before any reader runs: readers only read it
   // Signals go to the walking thread, as they did before there were readers: a reader
   // starts with every signal blocked.
   sigset_t all, previous;
@@ -132,6 +134,7 @@ DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (m_readers.empty()) m_readingAhead = false;
 }
 
 DirectoryReadAhead::~DirectoryReadAhead() {
@@ -155,7 +158,7 @@ DirectoryReadAhead::Node* DirectoryReadAhead::newNode(std::string path, Node* pa
   if (parent != nullptr) {
     node->parentKnown = parent->listing.examined;
     node->parentDevice = parent->listing.device;
-    if (!m_readers.empty()) {
+    if (m_readingAhead) {
       node->place.reserve(parent->place.size() + 1);
       node->place = parent->place;
       node->place.push_back(position);
@@ -184,7 +187,9 @@ void DirectoryReadAhead::read(Node* node) {
   // The walk enters the last listed subdirectory first.
   uint32_t position = static_cast<uint32_t>(directories);
   for (size_t i = 0; i < listing.count(); ++i) {
-    if (listing.isDirectory(i)) node->subdirectories.push_back(newNode(prefix + listing.name(i), node, --position));
+    if (listing.isDirectory(i)) {
+      node->subdirectories.push_back(newNode(prefix + listing.name(i), node, --position));
+    }
   }
   node->bytes = sizeof(Node) + node->path.size() + listing.names.size() +
                 listing.entries.size() * sizeof(uint32_t) +
@@ -196,7 +201,7 @@ void DirectoryReadAhead::publishLocked(Node* node) {
     sub->next = m_allNodes;
     if (m_allNodes != nullptr) m_allNodes->previous = sub;
     m_allNodes = sub;
-    if (!m_readers.empty() && !m_quit) {
+    if (m_readingAhead && !m_quit) {
       sub->queued = true;
       m_queue.insert(sub);
     }

@@ -636,7 +636,9 @@ TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
   EXPECT_FALSE(search.process("/"));
   std::vector<std::string> reportedInside;
   for (const std::string& found : listener.found) {
-    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) reportedInside.push_back(found);
+    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) {
+      reportedInside.push_back(found);
+    }
   }
   EXPECT_EQ(reportedInside, std::vector<std::string>{});
   EXPECT_TRUE(search.inside.empty()) << search.inside.size() << " directories, the first "
@@ -657,7 +659,8 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
   m_tree.file("t/plain/cmdline");
   const std::string root = m_tree.path("t");
   std::string seen = runInChildProcess([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
       return;
     }
