@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -104,6 +105,7 @@ class DirectoryReadAhead {
   size_t m_heldBytes = 0;
   bool m_readingAhead = false;            // readers exist; set before they start
   bool m_quit = false;
+  std::atomic<bool> m_stopping{false};    // the walk has ended: readers cut listings short
   bool m_full = false;                    // readers wait until the walk has used some up
   size_t m_idleReaders = 0;
   const Node* m_awaited = nullptr;        // the directory the walking thread waits for

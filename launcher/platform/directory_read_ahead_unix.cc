@@ -27,8 +27,10 @@ bool isDirectoryPath(const std::string& path) {
 
 // Reads the directory whole. Its own status comes first: it names the file system, and for
 // an automount point it must come without opening the directory, which would mount it.
+// A walk that has ended stops its readers inside a long listing too (stopping).
 void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice,
-                   const MountTable& mounts, DirectoryListing& listing) {
+                   const MountTable& mounts, const std::atomic<bool>& stopping,
+                   DirectoryListing& listing) {
   listing = DirectoryListing();
   listing.outcome = DirectoryListing::kUnlistable;
   struct stat info;
@@ -57,6 +59,7 @@ void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice
     const char* name = entry->d_name;
     // The offsets of the listing have 31 bits; no real directory comes near.
     if (listing.names.size() + sizeof(entry->d_name) >= 0x7FFFFFFFu) break;
+    if (listing.entries.size() % 1024 == 1023 && stopping.load(std::memory_order_relaxed)) break;
     if (std::char_traits<char>::compare(name, ".", 2) == 0 ||
         std::char_traits<char>::compare(name, "..", 3) == 0) {
       continue;
@@ -138,6 +141,7 @@ DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
 }
 
 DirectoryReadAhead::~DirectoryReadAhead() {
+  m_stopping = true;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     m_quit = true;
@@ -177,7 +181,8 @@ DirectoryReadAhead::Node* DirectoryReadAhead::root(const std::string& path) {
 }
 
 void DirectoryReadAhead::read(Node* node) {
-  readDirectory(node->path, node->parentKnown, node->parentDevice, m_mounts, node->listing);
+  readDirectory(node->path, node->parentKnown, node->parentDevice, m_mounts, m_stopping,
+                node->listing);
   const DirectoryListing& listing = node->listing;
   size_t directories = 0;
   for (size_t i = 0; i < listing.count(); ++i) directories += listing.isDirectory(i) ? 1 : 0;
