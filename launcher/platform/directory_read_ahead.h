@@ -7,8 +7,8 @@
 // only the directories queued for them and the shared state behind one mutex. The mount
 // table and the list of directories never read ahead are not changed while the walk runs.
 //
-// Memory stays bounded: readers stop while kMaxHeldDirectories directories, or
-// kMaxHeldBytes bytes of listings, are read but not yet visited. The walking thread reads a
+// Memory stays bounded: readers stop while 2048 directories, or 16 MiB of listings, are
+// being read or read but not yet visited. The walking thread reads a
 // directory itself when no reader has got to it, so a full window never stalls the walk.
 #ifndef LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 #define LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
@@ -53,9 +53,10 @@ class DirectoryReadAhead {
 
   // readers: the number of reader threads; 0 (or threads that cannot be started) leaves every
   // read to the walking thread. neverReadAhead: directories (as the walk forms their paths)
-  // that only the walking thread may open, since the walk usually skips them.
+  // that only the walking thread may open, since the walk usually skips them. maxHeld: the
+  // bound on directories held (0: the default, maxHeldDirectories()).
   DirectoryReadAhead(const MountTable& mounts, std::vector<std::string> neverReadAhead,
-                     unsigned readers);
+                     unsigned readers, size_t maxHeld = 0);
   // Stops the readers (each ends its current read) and frees every directory still held.
   ~DirectoryReadAhead();
   DirectoryReadAhead(const DirectoryReadAhead&) = delete;
@@ -78,6 +79,13 @@ class DirectoryReadAhead {
   // The number of reader threads that a walk uses on this machine.
   static unsigned defaultReaders();
 
+  // The default bound of the read-ahead: directories being read or read, and not yet
+  // visited.
+  static size_t maxHeldDirectories();
+  // Waits until every reader is idle for want of work or room; then the number of
+  // directories held. For tests of the bound.
+  size_t settledHeldDirectories();
+
  private:
   struct Earlier {
     bool operator()(const Node* a, const Node* b) const;
@@ -97,9 +105,13 @@ class DirectoryReadAhead {
 
   const MountTable& m_mounts;
   const std::vector<std::string> m_neverReadAhead;
+  const size_t m_maxHeld;
+  const size_t m_resumeHeld;
   std::mutex m_lock;
   std::condition_variable m_workChanged;  // readers wait here for work and room
   std::condition_variable m_readDone;     // the walking thread waits here for a read
+  std::condition_variable m_readersIdle;  // settledHeldDirectories waits here
+  bool m_awaitingIdle = false;
   std::set<Node*, Earlier> m_queue;       // directories not read yet, in the walk's order
   size_t m_heldDirectories = 0;           // being read, or read and not yet visited
   size_t m_heldBytes = 0;

@@ -17,8 +17,8 @@ const size_t kMaxHeldDirectories = 2048;
 const size_t kMaxHeldBytes = 16 * 1024 * 1024;
 // Once the window is full, the readers wait until the walk has used up a quarter of it: one
 // wake-up per read freed would cost more than the read.
-const size_t kResumeHeldDirectories = kMaxHeldDirectories * 3 / 4;
-const size_t kResumeHeldBytes = kMaxHeldBytes * 3 / 4;
+const size_t kResumeShare = 4;
+const size_t kResumeHeldBytes = kMaxHeldBytes - kMaxHeldBytes / kResumeShare;
 
 bool isDirectoryPath(const std::string& path) {
   struct stat info;
@@ -119,8 +119,12 @@ unsigned DirectoryReadAhead::defaultReaders() {
 }
 
 DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
-                                       std::vector<std::string> neverReadAhead, unsigned readers)
-    : m_mounts(mounts), m_neverReadAhead(std::move(neverReadAhead)) {
+                                       std::vector<std::string> neverReadAhead, unsigned readers,
+                                       size_t maxHeld)
+    : m_mounts(mounts),
+      m_neverReadAhead(std::move(neverReadAhead)),
+      m_maxHeld(maxHeld != 0 ? maxHeld : kMaxHeldDirectories),
+      m_resumeHeld(m_maxHeld - m_maxHeld / kResumeShare) {
   readers = static_cast<unsigned>(std::min<size_t>(readers, kMaxReaders));
   if (readers == 0) return;
   m_readingAhead = true;  // before any reader runs: readers only read it
@@ -248,9 +252,9 @@ void DirectoryReadAhead::abandonLocked(Node* top) {
 
 bool DirectoryReadAhead::roomLocked() {
   if (m_full) {
-    m_full = m_heldDirectories > kResumeHeldDirectories || m_heldBytes > kResumeHeldBytes;
+    m_full = m_heldDirectories > m_resumeHeld || m_heldBytes > kResumeHeldBytes;
   } else {
-    m_full = m_heldDirectories >= kMaxHeldDirectories || m_heldBytes >= kMaxHeldBytes;
+    m_full = m_heldDirectories >= m_maxHeld || m_heldBytes >= kMaxHeldBytes;
   }
   return !m_full;
 }
@@ -265,6 +269,7 @@ void DirectoryReadAhead::readerLoop() {
   std::unique_lock<std::mutex> hold(m_lock);
   for (;;) {
     ++m_idleReaders;
+    if (m_awaitingIdle) m_readersIdle.notify_all();
     m_workChanged.wait(hold, [this] { return m_quit || (!m_queue.empty() && roomLocked()); });
     --m_idleReaders;
     if (m_quit) return;
@@ -351,6 +356,18 @@ const DirectoryListing& DirectoryReadAhead::take(Node* node) {
   publishLocked(node);
   wakeReadersLocked(m_queue.size());
   return node->listing;
+}
+
+size_t DirectoryReadAhead::maxHeldDirectories() { return kMaxHeldDirectories; }
+
+size_t DirectoryReadAhead::settledHeldDirectories() {
+  std::unique_lock<std::mutex> hold(m_lock);
+  m_awaitingIdle = true;
+  m_readersIdle.wait(hold, [this] {
+    return m_idleReaders == m_readers.size() && (m_queue.empty() || !roomLocked());
+  });
+  m_awaitingIdle = false;
+  return m_heldDirectories;
 }
 
 DirectoryReadAhead::Node* DirectoryReadAhead::subdirectory(Node* node, size_t index) {

@@ -532,6 +532,44 @@ TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
 
 namespace {
 
+TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything) {
+  // Far more directories than the bound, all known after the first listing.
+  TestTree tree;
+  const size_t bound = 64;
+  for (size_t i = 0; i < bound + bound / 2; ++i) {
+    const std::string dir = tree.path("d" + std::to_string(i));
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/sub").c_str(), 0755);
+  }
+  MountTable mounts;
+  mounts.load();
+  DirectoryReadAhead reads(mounts, {}, 4, bound);
+  DirectoryReadAhead::Node* root = reads.root(tree.root());
+  const DirectoryListing& top = reads.take(root);
+  ASSERT_EQ(top.count(), bound + bound / 2);
+  std::vector<DirectoryReadAhead::Node*> pending;
+  for (size_t i = 0; i < top.count(); ++i) pending.push_back(reads.subdirectory(root, i));
+  reads.release(root, pending.size());
+  const size_t held = reads.settledHeldDirectories();
+  EXPECT_LE(held, bound);
+  EXPECT_GT(held, bound / 2) << "the readers read ahead";
+  // Visiting them all, in the walk's order, frees room for the rest.
+  size_t visited = 0;
+  while (!pending.empty()) {
+    DirectoryReadAhead::Node* node = pending.back();
+    pending.pop_back();
+    const DirectoryListing& listing = reads.take(node);
+    ++visited;
+    size_t subdirectories = 0;
+    for (size_t i = 0; i < listing.count(); ++i) {
+      if (listing.isDirectory(i)) pending.push_back(reads.subdirectory(node, subdirectories++));
+    }
+    reads.release(node, subdirectories);
+  }
+  EXPECT_EQ(visited, 2 * (bound + bound / 2));
+  EXPECT_EQ(reads.settledHeldDirectories(), 0u);
+}
+
 // Sends the log to a file for as long as it lives.
 class ScopedLog {
  public:
