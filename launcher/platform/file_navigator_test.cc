@@ -325,6 +325,17 @@ TEST_F(WalkTest, AStopFromTheWalkEndsItWithoutLaterCalls) {
     EXPECT_TRUE(walker.process(root.c_str()));
     EXPECT_EQ(walker.events, plain.events) << "stop at file " << stopAt;
     EXPECT_EQ(walker.files, stopAt);
+
+    // A cancel request that arrives during the walk ends it at the same point, as a
+    // signal's handler would set it.
+    Recorder canceled(8);
+    canceled.onFile = [&](const std::string&, long n) {
+      if (n == stopAt) PlatformImpl::m_canceled = true;
+      return false;
+    };
+    EXPECT_FALSE(canceled.process(root.c_str()));
+    PlatformImpl::m_canceled = false;
+    EXPECT_EQ(canceled.events, plain.events) << "canceled at file " << stopAt;
   }
 }
 
