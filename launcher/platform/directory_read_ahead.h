@@ -4,8 +4,8 @@
 // visit them. The walk itself, its order and every call it makes stay on the walking thread.
 //
 // Thread safety: one walking thread calls every public operation; the reader threads touch
-// only the directories queued for them and the shared state behind one mutex. The mount
-// table and the list of directories never read ahead are not changed while the walk runs.
+// only the directories queued for them and the shared state behind one mutex. The state
+// keeps its own copies of the mount table and of the directories never read ahead.
 //
 // Memory stays bounded: readers stop while 2048 directories, or 16 MiB of listings, are
 // being read or read but not yet visited. The walking thread reads a
@@ -18,10 +18,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/mount_table.h"
@@ -51,16 +51,23 @@ class DirectoryReadAhead {
  public:
   struct Node;
 
-  // readers: the number of reader threads; 0 (or threads that cannot be started) leaves every
-  // read to the walking thread. neverReadAhead: directories (as the walk forms their paths)
-  // that only the walking thread may open, since the walk usually skips them. maxHeld: the
-  // bound on directories held (0: the default, maxHeldDirectories()).
-  DirectoryReadAhead(const MountTable& mounts, std::vector<std::string> neverReadAhead,
-                     unsigned readers, size_t maxHeld = 0);
-  // Stops the readers (each ends its current read) and frees every directory still held.
+  // Starts the reads of one walk. readers: the number of reader threads; 0 (or threads that
+  // cannot be started) leaves every read to the walking thread. neverReadAhead: directories
+  // (as the walk forms their paths) that only the walking thread may open, since the walk
+  // usually skips them. maxHeld: the bound on directories held (0: the default,
+  // maxHeldDirectories()).
+  static std::shared_ptr<DirectoryReadAhead> start(const MountTable& mounts,
+                                                   std::vector<std::string> neverReadAhead,
+                                                   unsigned readers, size_t maxHeld = 0);
+  // Frees every directory still held; runs when the walk and the last reader let go.
   ~DirectoryReadAhead();
   DirectoryReadAhead(const DirectoryReadAhead&) = delete;
   DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+  // The walk has ended: idle readers end at once, a reader in the middle of a read ends
+  // after it. The walk never waits for them, so a directory that hangs (a network file
+  // system whose server is gone) holds up only a walk that needs it, as it always did.
+  void stop();
 
   // The walk's first directory.
   Node* root(const std::string& path);
@@ -90,6 +97,10 @@ class DirectoryReadAhead {
   struct Earlier {
     bool operator()(const Node* a, const Node* b) const;
   };
+  DirectoryReadAhead(const MountTable& mounts, std::vector<std::string> neverReadAhead,
+                     size_t maxHeld);
+  // Each reader holds the state, so that it outlives the walk while the reader finishes.
+  static void runReader(std::shared_ptr<DirectoryReadAhead> self);
   void readerLoop();
   // Reads the directory and prepares its subdirectories; called without the lock.
   void read(Node* node);
@@ -103,7 +114,7 @@ class DirectoryReadAhead {
   void wakeReadersLocked(size_t work);
   Node* newNode(std::string path, Node* parent, uint32_t position);
 
-  const MountTable& m_mounts;
+  const MountTable m_mounts;
   const std::vector<std::string> m_neverReadAhead;
   const size_t m_maxHeld;
   const size_t m_resumeHeld;
@@ -122,7 +133,7 @@ class DirectoryReadAhead {
   size_t m_idleReaders = 0;
   const Node* m_awaited = nullptr;        // the directory the walking thread waits for
   Node* m_allNodes = nullptr;             // every live node, so that the end frees them all
-  std::vector<std::thread> m_readers;
+  size_t m_readers = 0;
 };
 
 #endif  // LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H

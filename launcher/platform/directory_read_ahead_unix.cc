@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -119,39 +120,51 @@ unsigned DirectoryReadAhead::defaultReaders() {
 }
 
 DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
-                                       std::vector<std::string> neverReadAhead, unsigned readers,
-                                       size_t maxHeld)
+                                       std::vector<std::string> neverReadAhead, size_t maxHeld)
     : m_mounts(mounts),
       m_neverReadAhead(std::move(neverReadAhead)),
       m_maxHeld(maxHeld != 0 ? maxHeld : kMaxHeldDirectories),
-      m_resumeHeld(m_maxHeld - m_maxHeld / kResumeShare) {
+      m_resumeHeld(m_maxHeld - m_maxHeld / kResumeShare) {}
+
+std::shared_ptr<DirectoryReadAhead> DirectoryReadAhead::start(
+    const MountTable& mounts, std::vector<std::string> neverReadAhead, unsigned readers,
+    size_t maxHeld) {
+  std::shared_ptr<DirectoryReadAhead> reads(
+      new DirectoryReadAhead(mounts, std::move(neverReadAhead), maxHeld));
   readers = static_cast<unsigned>(std::min<size_t>(readers, kMaxReaders));
-  if (readers == 0) return;
-  m_readingAhead = true;  // before any reader runs: readers only read it
+  if (readers == 0) return reads;
+  // Before any reader runs: the readers count themselves in and only read the flag.
+  reads->m_readingAhead = true;
   // Signals go to the walking thread, as they did before there were readers: a reader
   // starts with every signal blocked.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  for (unsigned i = 0; i < readers; ++i) {
+  size_t started = 0;
+  for (; started < readers; ++started) {
     try {
-      m_readers.emplace_back(&DirectoryReadAhead::readerLoop, this);
+      std::thread(&DirectoryReadAhead::runReader, reads).detach();
     } catch (const std::system_error&) {
       break;  // fewer readers, or none: the walking thread reads what is left
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (m_readers.empty()) m_readingAhead = false;
+  std::lock_guard<std::mutex> hold(reads->m_lock);
+  reads->m_readers = started;
+  if (started == 0) reads->m_readingAhead = false;
+  return reads;
 }
 
-DirectoryReadAhead::~DirectoryReadAhead() {
+void DirectoryReadAhead::stop() {
   m_stopping = true;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     m_quit = true;
   }
   m_workChanged.notify_all();
-  for (std::thread& reader : m_readers) reader.join();
+}
+
+DirectoryReadAhead::~DirectoryReadAhead() {
   while (m_allNodes != nullptr) {
     Node* node = m_allNodes;
     m_allNodes = node->next;
@@ -265,6 +278,10 @@ void DirectoryReadAhead::wakeReadersLocked(size_t work) {
   for (size_t i = std::min(work, m_idleReaders); i > 0; --i) m_workChanged.notify_one();
 }
 
+void DirectoryReadAhead::runReader(std::shared_ptr<DirectoryReadAhead> self) {
+  self->readerLoop();
+}
+
 void DirectoryReadAhead::readerLoop() {
   std::unique_lock<std::mutex> hold(m_lock);
   for (;;) {
@@ -364,7 +381,7 @@ size_t DirectoryReadAhead::settledHeldDirectories() {
   std::unique_lock<std::mutex> hold(m_lock);
   m_awaitingIdle = true;
   m_readersIdle.wait(hold, [this] {
-    return m_idleReaders == m_readers.size() && (m_queue.empty() || !roomLocked());
+    return m_idleReaders == m_readers && (m_queue.empty() || !roomLocked());
   });
   m_awaitingIdle = false;
   return m_heldDirectories;

@@ -1,4 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -554,7 +557,8 @@ TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything)
   }
   MountTable mounts;
   mounts.load();
-  DirectoryReadAhead reads(mounts, {}, 4, bound);
+  std::shared_ptr<DirectoryReadAhead> started = DirectoryReadAhead::start(mounts, {}, 4, bound);
+  DirectoryReadAhead& reads = *started;
   DirectoryReadAhead::Node* root = reads.root(tree.root());
   const DirectoryListing& top = reads.take(root);
   ASSERT_EQ(top.count(), bound + bound / 2);
@@ -579,6 +583,7 @@ TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything)
   }
   EXPECT_EQ(visited, 2 * (bound + bound / 2));
   EXPECT_EQ(reads.settledHeldDirectories(), 0u);
+  reads.stop();
 }
 
 // Sends the log to a file for as long as it lives.
@@ -740,6 +745,82 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
     EXPECT_NE(seen.find("\n" + line + "\n"), std::string::npos) << line << "\n" << seen;
   }
   EXPECT_EQ(seen.find("(tmpfs file system)"), std::string::npos) << seen;
+}
+
+// Mounts a FUSE file system at dir that answers its start-up and nothing after it: whatever
+// looks into it waits until the descriptor returned is closed. -1 when that cannot be done.
+int mountUnansweredFileSystem(const std::string& dir) {
+  int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (device < 0) return -1;
+  const std::string options =
+      "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
+  if (mount("unanswered", dir.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    close(device);
+    return -1;
+  }
+  alignas(8) char request[FUSE_MIN_READ_BUFFER];
+  ssize_t length = read(device, request, sizeof request);
+  fuse_in_header header;
+  std::memcpy(&header, request, sizeof header);
+  if (length < static_cast<ssize_t>(sizeof header + sizeof(fuse_init_in)) ||
+      header.opcode != FUSE_INIT) {
+    close(device);
+    return -1;
+  }
+  fuse_init_in init;
+  std::memcpy(&init, request + sizeof header, sizeof init);
+  struct {
+    fuse_out_header header;
+    fuse_init_out init;
+  } reply = {};
+  reply.header.len = sizeof reply;
+  reply.header.unique = header.unique;
+  reply.init.major = FUSE_KERNEL_VERSION;
+  reply.init.minor = std::min<uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
+  reply.init.max_write = 4096;
+  reply.init.time_gran = 1;
+  if (write(device, &reply, sizeof reply) != static_cast<ssize_t>(sizeof reply)) {
+    close(device);
+    return -1;
+  }
+  return device;
+}
+
+TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
+  // A network file system whose server is gone hangs whoever reads it. The walk stops at
+  // its first file, while a reader is stuck in such a directory the walk never needed.
+  m_tree.file("t/first");
+  m_tree.dir("t/hanging");
+  const std::string root = m_tree.path("t");
+  std::string seen = runInChildProcess([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+      return;
+    }
+    int device = mountUnansweredFileSystem(root + "/hanging");
+    if (device < 0) {
+      std::printf("SKIP no FUSE mount: %s\n", std::strerror(errno));
+      return;
+    }
+    alarm(20);  // a walk that waits for the reader ends here, and the test with it
+    bool readerStuck = false;
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long) {
+      // The reader's request arrives at the file system, and stays unanswered.
+      struct pollfd request = {device, POLLIN, 0};
+      readerStuck = poll(&request, 1, 10000) == 1;
+      return true;
+    };
+    bool stopped = walker.process(root.c_str());
+    std::printf("returned stopped=%d stuck=%d\n%s", stopped, readerStuck,
+                joined(walker.events).c_str());
+    std::fflush(stdout);
+    close(device);  // the stuck reader gets an error and ends
+  });
+  if (seen.rfind("SKIP ", 0) == 0) GTEST_SKIP() << seen;
+  EXPECT_NE(seen.find("returned stopped=1 stuck=1\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("hanging"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,14 @@ bool FileNavigator::process(const SString& root) {
     const SString& dir = m_alwaysSkippedDirs.at(i);
     alwaysSkipped.emplace_back(dir.c_str(), dir.length());
   }
-  DirectoryReadAhead reads(mounts, alwaysSkipped, m_readers);
+  std::shared_ptr<DirectoryReadAhead> started =
+      DirectoryReadAhead::start(mounts, alwaysSkipped, m_readers);
+  DirectoryReadAhead& reads = *started;
+  // However the walk ends, its readers stop (a listener may throw).
+  struct StopAtEnd {
+    DirectoryReadAhead& reads;
+    ~StopAtEnd() { reads.stop(); }
+  } stopAtEnd{reads};
   // The directories of the work stack, beside their paths.
   std::vector<DirectoryReadAhead::Node*> pending;
   m_pendingDirs.push_back(root);
