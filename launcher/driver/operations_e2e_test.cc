@@ -218,6 +218,22 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   fs::remove_all(temp_ / "hidden");
 }
 
+TEST_F(Operations, SearchAllNeverLooksIntoProcOrSys) {
+  // The executable exists only under /proc (pid 1 is there in every pid namespace).
+  ASSERT_TRUE(fs::exists("/proc/1/task/1/cmdline"));
+  fs::path jvm = file("proc.jvm", description("Only in proc", "task/1/cmdline", {}, "",
+                                              "SEARCH_ALL: 1\n"));
+  fs::path input = file("proc.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
+                                        "\nLOGFILE: " + log_.string() + "\n");
+  ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n");
+  const std::string text = log();
+  EXPECT_TRUE(contains(text, "\nNot searching /proc (proc file system).\n")) << text;
+  EXPECT_FALSE(contains(text, "/proc/")) << text;
+  EXPECT_FALSE(contains(text, "/sys/")) << text;
+}
+
 TEST_F(Operations, VerifyJvmPrintsOneForAGoodHomeAndZeroOtherwise) {
   struct Case {
     const char* name;

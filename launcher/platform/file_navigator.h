@@ -2,7 +2,9 @@
 // stack (deep trees do not deepen the call stack), never following symbolic links; FindFiles
 // reports files whose path ends with one of a list of names; DeleteFullDir removes a tree.
 //
-// A walker lives for one walk; its lists are reset when a walk starts.
+// A walker lives for one walk; its lists are reset when a walk starts. Every call of the
+// walker's own operations happens on the thread that called process, in the walk's order;
+// with read-ahead threads (FindFiles) only the reading of directories runs elsewhere.
 #ifndef LAUNCHER_PLATFORM_FILE_NAVIGATOR_H
 #define LAUNCHER_PLATFORM_FILE_NAVIGATOR_H
 
@@ -12,7 +14,9 @@
 
 class FileNavigator {
  public:
-  explicit FileNavigator(bool cancelable);
+  // readers: threads that read directories ahead of the walk; 0 reads each directory when
+  // the walk gets there.
+  explicit FileNavigator(bool cancelable, unsigned readers = 0);
   virtual ~FileNavigator();
   FileNavigator(const FileNavigator&) = delete;
   FileNavigator& operator=(const FileNavigator&) = delete;
@@ -20,7 +24,9 @@ class FileNavigator {
   // Walks the tree below root: the files of a directory are reported to processFile before
   // any of its subdirectories is entered, and the subdirectories are entered in the reverse of
   // their listing order. Directories that cannot be listed are passed over. Returns true when
-  // processFile stopped the walk.
+  // processFile stopped the walk. Directories on pseudo file systems (proc, sysfs, ...) and
+  // automount points not mounted yet are passed over like unlistable ones, with one line in
+  // the log for each.
   virtual bool process(const SString& root);
   // Called for every entry that is not a directory (symbolic links included); true stops.
   virtual bool processFile(const SString& path) = 0;
@@ -35,6 +41,8 @@ class FileNavigator {
   StringDeque m_visitedDirs;  // every directory taken from the stack, in the order taken
   StringDeque m_pendingDirs;  // the work stack: push and take at the back
   bool m_cancelable;
+  unsigned m_readers;
+  StringDeque m_alwaysSkippedDirs;  // skipDirectory is true for these: never read ahead
 };
 
 class FindFiles : public FileNavigator {

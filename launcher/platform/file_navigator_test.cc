@@ -1,13 +1,28 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "driver/launcher.h"
+#include "platform/directory_read_ahead.h"
 #include "platform/file_navigator.h"
+#include "platform/mount_table.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
 
@@ -16,20 +31,63 @@ namespace {
 using Events = std::vector<std::string>;
 
 // Records what the walk shows it: "D <dir>" when a directory is about to be listed, "F <path>"
-// for every other entry.
+// for every other entry. onFile, when set, acts on each file (its number counts from 1) and
+// gives the answer of processFile.
 class Recorder : public FileNavigator {
  public:
-  Recorder() : FileNavigator(true) {}
-  bool processFile(const SString& path) override {
-    events.push_back(std::string("F ") + path.c_str());
-    return false;
-  }
+  explicit Recorder(unsigned readers = 0) : FileNavigator(true, readers) {}
+  bool processFile(const SString& path) override { return file(path.c_str()); }
   bool skipDirectory(const SString& dir) override {
     events.push_back(std::string("D ") + dir.c_str());
     return false;
   }
+  bool file(const std::string& path) {
+    events.push_back("F " + path);
+    ++files;
+    return onFile ? onFile(path, files) : false;
+  }
+  std::function<bool(const std::string&, long)> onFile;
   Events events;
+  long files = 0;
 };
+
+// The walk as it ran before directories were read ahead: each directory opened and read
+// when the walk takes it from the stack, reporting to the same recorder.
+bool plainWalk(const std::string& root, Recorder& recorder) {
+  std::vector<std::string> pending{root};
+  bool stop = false;
+  while (!pending.empty() && !stop) {
+    std::string current = pending.back();
+    pending.pop_back();
+    recorder.skipDirectory(current.c_str());
+    DIR* listing = opendir(current.c_str());
+    if (listing == nullptr) continue;
+    std::string prefix = current.back() == '/' ? current : current + "/";
+    while (!stop) {
+      struct dirent* entry = readdir(listing);
+      if (entry == nullptr) break;
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      // The listing's type where it gives one, as the walk always took it.
+      bool isDirectory = entry->d_type != DT_UNKNOWN
+                             ? entry->d_type == DT_DIR
+                             : FileNavigator::isDirectory((prefix + name).c_str());
+      if (isDirectory) {
+        pending.push_back(prefix + name);
+      } else {
+        stop = recorder.file(prefix + name);
+      }
+    }
+    closedir(listing);
+  }
+  return stop;
+}
+
+std::string joined(const Events& events) {
+  std::string text;
+  for (const std::string& e : events) text += e + "\n";
+  return text;
+}
 
 // The entries of a directory in the order the system lists them, as (name, is directory).
 std::vector<std::pair<std::string, bool>> listing(const std::string& dir) {
@@ -80,11 +138,208 @@ TEST_F(WalkTest, FilesComeBeforeSubdirectoriesWhichComeInReverseListingOrder) {
     m_tree.file(f);
   }
   m_tree.dir("empty");
-  Recorder walker;
-  EXPECT_FALSE(walker.process(m_tree.root().c_str()));
   Events expected;
   expectedWalk(m_tree.root(), expected);
-  EXPECT_EQ(walker.events, expected);
+  for (unsigned readers : {0u, 1u, 8u}) {
+    Recorder walker(readers);
+    EXPECT_FALSE(walker.process(m_tree.root().c_str()));
+    EXPECT_EQ(walker.events, expected) << readers << " readers";
+  }
+}
+
+// Trees of the shapes that matter to the read-ahead, each built under its own directory.
+void buildDeep(TestTree& tree, const std::string& top) {
+  std::string dir = top;
+  for (int depth = 0; depth < 300; ++depth) {
+    dir += "/d";
+    tree.file(dir + "/f" + std::to_string(depth));
+    if (depth % 7 == 0) tree.file(dir + "-side/s/x");
+    if (depth % 50 == 0) tree.dir(dir + "-empty");
+  }
+}
+
+void buildWide(TestTree& tree, const std::string& top) {
+  tree.dir(top);
+  for (int i = 0; i < 2500; ++i) tree.file(top + "/file" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) {
+    std::string sub = top + "/dir" + std::to_string(i);
+    for (int k = 0; k < i % 4; ++k) tree.file(sub + "/f" + std::to_string(k));
+    if (i % 10 == 0) tree.file(sub + "/inner/g");
+    if (i % 13 == 0) tree.dir(sub);
+  }
+}
+
+void buildWithLinks(TestTree& tree, const std::string& top) {
+  tree.file(top + "/real/a/b/file");
+  tree.file(top + "/real/c");
+  for (int i = 0; i < 40; ++i) {
+    std::string d = top + "/walk/d" + std::to_string(i);
+    tree.file(d + "/plain");
+    tree.symlink(d + "/to-real", tree.path(top + "/real"));
+    tree.symlink(d + "/to-file", tree.path(top + "/real/c"));
+    tree.symlink(d + "/dangling", tree.path(top + "/nothing"));
+    tree.symlink(d + "/loop", tree.path(top + "/walk"));
+    tree.symlink(d + "/relative", "../d0");
+  }
+}
+
+// Many directories on several levels, some of them to be made unreadable or removed.
+void buildBranching(TestTree& tree, const std::string& top) {
+  for (int a = 0; a < 12; ++a) {
+    for (int b = 0; b < 12; ++b) {
+      std::string dir = top + "/a" + std::to_string(a) + "/b" + std::to_string(b);
+      for (int f = 0; f < (a + b) % 6; ++f) tree.file(dir + "/f" + std::to_string(f));
+      if ((a * 12 + b) % 9 == 0) {
+        tree.file(dir + "/doomed/x/y");
+        tree.file(dir + "/doomed/z");
+      }
+      if ((a * 12 + b) % 11 == 0) tree.file(dir + "/closed/secret/f");
+      if ((a * 12 + b) % 17 == 0) tree.file(dir + "/unsearchable/inner/f");
+    }
+  }
+}
+
+TEST_F(WalkTest, ReadAheadReportsWhatThePlainWalkReportsInTheSameOrder) {
+  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
+  struct ShapeCase {
+    const char* name;
+    std::function<void(TestTree&, const std::string&)> build;
+  };
+  const ShapeCase cases[] = {
+      {"deep", buildDeep}, {"wide", buildWide}, {"links", buildWithLinks},
+      {"branching", buildBranching}};
+  for (const ShapeCase& c : cases) {
+    c.build(m_tree, c.name);
+    const std::string root = m_tree.path(c.name);
+    Recorder plain;
+    EXPECT_FALSE(plainWalk(root, plain));
+    for (unsigned readers : {0u, 2u, 8u}) {
+      Recorder walker(readers);
+      EXPECT_FALSE(walker.process(root.c_str()));
+      EXPECT_EQ(walker.events, plain.events) << c.name << ", " << readers << " readers";
+    }
+    // A root given with a separator, as the search gives it.
+    Recorder plainWithSeparator;
+    plainWalk(root + "/", plainWithSeparator);
+    Recorder walker(8);
+    walker.process((root + "/").c_str());
+    EXPECT_EQ(walker.events, plainWithSeparator.events) << c.name;
+  }
+}
+
+TEST_F(WalkTest, ReadAheadPassesOverUnreadableDirectoriesLikeThePlainWalk) {
+  buildBranching(m_tree, "t");
+  // Not readable at all; readable but not searchable (the entries are listed, nothing below
+  // them can be reached); searchable but not readable.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_tree.path("t"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "closed") chmod(entry.path().c_str(), 0);
+    if (name == "unsearchable") chmod(entry.path().c_str(), 0444);
+    if (name == "b5") chmod(entry.path().c_str(), 0111);
+  }
+  const std::string root = m_tree.path("t");
+  std::string seen = runUnprivileged([&] {
+    Recorder plain;
+    plainWalk(root, plain);
+    Recorder walker(8);
+    walker.process(root.c_str());
+    return joined(plain.events) + "====\n" + joined(walker.events);
+  });
+  const size_t split = seen.find("====\n");
+  ASSERT_NE(split, std::string::npos) << seen;
+  const std::string plain = seen.substr(0, split);
+  EXPECT_EQ(seen.substr(split + 5), plain);
+  // The walk did meet each kind and got nothing from behind it.
+  EXPECT_NE(plain.find("/closed\n"), std::string::npos);
+  EXPECT_EQ(plain.find("/closed/secret"), std::string::npos);
+  EXPECT_NE(plain.find("/unsearchable/inner\n"), std::string::npos);
+  EXPECT_EQ(plain.find("/unsearchable/inner/f"), std::string::npos);
+  EXPECT_EQ(plain.find("/b5/"), std::string::npos);
+}
+
+TEST_F(WalkTest, ReadAheadOfDirectoriesRemovedDuringTheWalkReportsWhatThePlainWalkReports) {
+  // Two equal trees: the plain walk removes the doomed directories of one, the read-ahead
+  // walk those of the other, at the same point of each walk. By then the readers have read
+  // most of the tree, the doomed directories with it.
+  for (const char* top : {"plain", "ahead"}) buildBranching(m_tree, top);
+  auto removeDoomed = [](const std::string& top) {
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+      if (entry.path().filename() == "doomed") doomed.push_back(entry.path());
+    }
+    for (const auto& path : doomed) std::filesystem::remove_all(path);
+  };
+  for (long removeAt : {1L, 40L, 200L}) {
+    for (const char* top : {"plain", "ahead"}) {
+      std::filesystem::remove_all(m_tree.path(top));
+      buildBranching(m_tree, top);
+    }
+    Recorder plain;
+    plain.onFile = [&](const std::string&, long n) {
+      if (n == removeAt) removeDoomed(m_tree.path("plain"));
+      return false;
+    };
+    plainWalk(m_tree.path("plain"), plain);
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long n) {
+      if (n == removeAt) removeDoomed(m_tree.path("ahead"));
+      return false;
+    };
+    walker.process(m_tree.path("ahead").c_str());
+    // The same files, in the same order. A directory read ahead lists what it held then: a
+    // subdirectory removed after that is still taken from the stack, and yields nothing,
+    // where the plain walk, listing later, never met it. Such visits are left out.
+    auto withoutVanished = [](const Events& events, const std::string& from,
+                              const std::string& to) {
+      Events kept;
+      for (std::string e : events) {
+        if (!from.empty()) e.replace(e.find(from), from.size(), to);
+        struct stat info;
+        if (e[0] == 'D' && lstat(e.c_str() + 2, &info) != 0) continue;
+        kept.push_back(e);
+      }
+      return kept;
+    };
+    Events expected = withoutVanished(plain.events, "/plain", "/ahead");
+    Events seen = withoutVanished(walker.events, "", "");
+    EXPECT_EQ(joined(seen), joined(expected)) << "removed at file " << removeAt;
+    long doomedFiles = std::count_if(expected.begin(), expected.end(), [](const std::string& e) {
+      return e[0] == 'F' && e.find("/doomed/") != std::string::npos;
+    });
+    EXPECT_LT(doomedFiles, 32) << "the removal hid files from both walks, at file " << removeAt;
+
+  }
+}
+
+TEST_F(WalkTest, AStopFromTheWalkEndsItWithoutLaterCalls) {
+  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
+  buildWide(m_tree, "t/wide");
+  buildBranching(m_tree, "t/branching");
+  const std::string root = m_tree.path("t");
+  for (long stopAt : {1L, 700L, 2600L, 2900L}) {
+    Recorder plain;
+    plain.onFile = [&](const std::string&, long n) { return n == stopAt; };
+    EXPECT_TRUE(plainWalk(root, plain));
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long n) {
+      EXPECT_LE(n, stopAt) << "a call after the stop";
+      return n == stopAt;
+    };
+    EXPECT_TRUE(walker.process(root.c_str()));
+    EXPECT_EQ(walker.events, plain.events) << "stop at file " << stopAt;
+    EXPECT_EQ(walker.files, stopAt);
+
+    // A cancel request that arrives during the walk ends it at the same point, as a
+    // signal's handler would set it.
+    Recorder canceled(8);
+    canceled.onFile = [&](const std::string&, long n) {
+      if (n == stopAt) PlatformImpl::m_canceled = true;
+      return false;
+    };
+    EXPECT_FALSE(canceled.process(root.c_str()));
+    PlatformImpl::m_canceled = false;
+    EXPECT_EQ(canceled.events, plain.events) << "canceled at file " << stopAt;
+  }
 }
 
 TEST_F(WalkTest, SymbolicLinksAreReportedAsFilesAndNeverFollowed) {
@@ -294,6 +549,287 @@ TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
   EXPECT_FALSE(deleter.process(m_tree.path("gone").c_str()));
   EXPECT_FALSE(m_tree.exists("gone"));
   EXPECT_EQ(readWholeFile(m_tree.path("keep/precious.txt")), "keep");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything) {
+  // Far more directories than the bound, all known after the first listing.
+  TestTree tree;
+  const size_t bound = 64;
+  for (size_t i = 0; i < bound + bound / 2; ++i) {
+    const std::string dir = tree.path("d" + std::to_string(i));
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/sub").c_str(), 0755);
+  }
+  MountTable mounts;
+  mounts.load();
+  std::shared_ptr<DirectoryReadAhead> started = DirectoryReadAhead::start(mounts, {}, 4, bound);
+  DirectoryReadAhead& reads = *started;
+  DirectoryReadAhead::Node* root = reads.root(tree.root());
+  const DirectoryListing& top = reads.take(root);
+  ASSERT_EQ(top.count(), bound + bound / 2);
+  std::vector<DirectoryReadAhead::Node*> pending;
+  for (size_t i = 0; i < top.count(); ++i) pending.push_back(reads.subdirectory(root, i));
+  reads.release(root, pending.size());
+  const size_t held = reads.settledHeldDirectories();
+  EXPECT_LE(held, bound);
+  EXPECT_GT(held, bound / 2) << "the readers read ahead";
+  // Visiting them all, in the walk's order, frees room for the rest.
+  size_t visited = 0;
+  while (!pending.empty()) {
+    DirectoryReadAhead::Node* node = pending.back();
+    pending.pop_back();
+    const DirectoryListing& listing = reads.take(node);
+    ++visited;
+    size_t subdirectories = 0;
+    for (size_t i = 0; i < listing.count(); ++i) {
+      if (listing.isDirectory(i)) pending.push_back(reads.subdirectory(node, subdirectories++));
+    }
+    reads.release(node, subdirectories);
+  }
+  EXPECT_EQ(visited, 2 * (bound + bound / 2));
+  EXPECT_EQ(reads.settledHeldDirectories(), 0u);
+  reads.stop();
+}
+
+// Sends the log to a file for as long as it lives.
+class ScopedLog {
+ public:
+  explicit ScopedLog(const std::string& file) : m_file(file) {
+    Launcher::setLogFileName(file.c_str());
+  }
+  ~ScopedLog() { Launcher::setLogFileName(""); }
+  std::string text() const { return readWholeFile(m_file); }
+
+ private:
+  std::string m_file;
+};
+
+dev_t deviceOf(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 ? info.st_dev : 0;
+}
+
+TEST(MountTableTest, NamesTheFileSystemsThatTheWalkStaysOutOf) {
+  MountTable table;
+  table.parse(
+      "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
+      "27 32 0:25 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
+      "32 2 254:0 / / rw,relatime shared:1 master:2 - ext4 /dev/vda rw\n"
+      "40 32 0:40 / /net rw,relatime - autofs /etc/auto.net rw,fd=6,pgrp=1,timeout=300,"
+      "minproto=5,maxproto=5,indirect,pipe_ino=123\n"
+      "41 32 0:41 / /data rw,relatime - autofs /etc/auto.direct rw,fd=6,pgrp=1,direct\n"
+      "42 40 0:42 / /net/host rw - nfs4 host:/ rw,vers=4.2\n"
+      "43 32 0:43 / /mnt/my\\040disk rw - fuse.sshfs me@host: rw\n"
+      "44 32 0:44 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+      "45 32 0:45 / /x rw - binfmt_misc binfmt_misc rw\n"
+      "not a mount line\n"
+      "46 32 0:x / /bad rw - proc proc rw\n"
+      "47 32 0:47 / /short rw\n");
+  struct Case {
+    const char* name;
+    unsigned major, minor;
+    bool mountRoot;
+    const char* skipped;  // null: walked
+  };
+  const Case cases[] = {
+      {"proc", 0, 24, true, "proc"},
+      {"sysfs, with optional fields", 0, 25, true, "sysfs"},
+      {"below the mount point of a pseudo file system", 0, 25, false, "sysfs"},
+      {"the root file system, two optional fields", 254, 0, true, nullptr},
+      {"an indirect map's root lists its keys", 0, 40, true, nullptr},
+      {"a key of an indirect map not mounted yet", 0, 40, false, "autofs"},
+      {"a direct automount point not mounted yet", 0, 41, true, "autofs"},
+      {"a network file system mounted by the automounter", 0, 42, true, nullptr},
+      {"a FUSE file system", 0, 43, true, nullptr},
+      {"cgroup2", 0, 44, true, "cgroup2"},
+      {"binfmt_misc", 0, 45, true, "binfmt_misc"},
+      {"a device the table does not hold", 8, 1, true, nullptr},
+      {"a line with a malformed device number is passed over", 0, 46, true, nullptr},
+      {"a line without a file-system type is passed over", 0, 47, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* skipped = table.skippedFileSystem(makedev(c.major, c.minor), c.mountRoot);
+    EXPECT_STREQ(skipped, c.skipped) << c.name;
+  }
+
+  MountTable none;
+  none.parse("");
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.skippedFileSystem(makedev(0, 24), true), nullptr);
+
+  MountTable system;
+  system.load();
+  ASSERT_FALSE(system.empty());
+  EXPECT_STREQ(system.skippedFileSystem(deviceOf("/proc/self"), true), "proc");
+}
+
+// Reports every file whose path ends with one of the names, and records every directory
+// that the walk takes under /proc or /sys.
+class WatchedSearch : public FindFiles {
+ public:
+  WatchedSearch(const StringDeque& names, FileFindListener& listener)
+      : FindFiles(names, listener) {}
+  bool skipDirectory(const SString& dir) override {
+    const std::string path = dir.c_str();
+    if (path.rfind("/proc/", 0) == 0 || path.rfind("/sys/", 0) == 0) inside.push_back(path);
+    return FindFiles::skipDirectory(dir);
+  }
+  std::vector<std::string> inside;
+};
+
+TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
+  // Names that every system has under /proc and /sys; elsewhere they may or may not exist.
+  struct stat info;
+  ASSERT_EQ(stat("/proc/self/status", &info), 0) << "the names exist under /proc";
+  MountTable mounts;
+  mounts.load();
+  const bool sysIsSysfs = mounts.skippedFileSystem(deviceOf("/sys"), true) != nullptr &&
+                          std::string(mounts.skippedFileSystem(deviceOf("/sys"), true)) == "sysfs";
+  ScopedEnv tmpdir("TMPDIR", m_tree.root().c_str());
+  ScopedLog log(m_tree.path("walk.log"));
+  PlatformImpl::hideUI(0);
+  StringDeque names;
+  for (const char* name : {"status", "cmdline", "uevent", "self/status"}) names.push_back(name);
+  Listener listener;
+  WatchedSearch search(names, listener);
+  EXPECT_FALSE(search.process("/"));
+  std::vector<std::string> reportedInside;
+  for (const std::string& found : listener.found) {
+    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) {
+      reportedInside.push_back(found);
+    }
+  }
+  EXPECT_EQ(reportedInside, std::vector<std::string>{});
+  EXPECT_TRUE(search.inside.empty()) << search.inside.size() << " directories, the first "
+                                     << (search.inside.empty() ? "" : search.inside.front());
+  const std::string text = log.text();
+  EXPECT_NE(text.find("\nNot searching /proc (proc file system).\n"), std::string::npos) << text;
+  if (sysIsSysfs) {
+    EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
+  }
+  size_t first = text.find("Not searching /proc ");
+  EXPECT_EQ(text.find("Not searching /proc ", first + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
+  // Mounts of our own, in a mount namespace of a child process: nobody else sees them and
+  // they go with the child.
+  for (const char* dir : {"t/proc", "t/sys", "t/devices", "t/memory"}) m_tree.dir(dir);
+  m_tree.file("t/plain/cmdline");
+  const std::string root = m_tree.path("t");
+  std::string seen = runInChildProcess([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+      return;
+    }
+    bool mounted = mount("proc", (root + "/proc").c_str(), "proc", 0, nullptr) == 0 &&
+                   mount("sysfs", (root + "/sys").c_str(), "sysfs", 0, nullptr) == 0 &&
+                   mount("devpts", (root + "/devices").c_str(), "devpts", 0, nullptr) == 0 &&
+                   mount("tmpfs", (root + "/memory").c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) {
+      std::printf("SKIP cannot mount: %s\n", std::strerror(errno));
+      return;
+    }
+    std::fclose(std::fopen((root + "/memory/cmdline").c_str(), "w"));
+    ScopedLog log(root + "/plain/walk.log");
+    Recorder walker(8);
+    walker.process(root.c_str());
+    std::printf("%s====\n%s", joined(walker.events).c_str(), log.text().c_str());
+  });
+  if (seen.rfind("SKIP ", 0) == 0) GTEST_SKIP() << seen;
+  EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("F " + root + "/plain/cmdline\n"), std::string::npos) << seen;
+  for (const char* pseudo : {"/proc/", "/sys/", "/devices/"}) {
+    EXPECT_EQ(seen.find(root + pseudo), std::string::npos) << pseudo << "\n" << seen;
+  }
+  for (const std::string& line :
+       {"Not searching " + root + "/proc (proc file system).",
+        "Not searching " + root + "/sys (sysfs file system).",
+        "Not searching " + root + "/devices (devpts file system)."}) {
+    EXPECT_NE(seen.find("\n" + line + "\n"), std::string::npos) << line << "\n" << seen;
+  }
+  EXPECT_EQ(seen.find("(tmpfs file system)"), std::string::npos) << seen;
+}
+
+// Mounts a FUSE file system at dir that answers its start-up and nothing after it: whatever
+// looks into it waits until the descriptor returned is closed. -1 when that cannot be done.
+int mountUnansweredFileSystem(const std::string& dir) {
+  int device = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (device < 0) return -1;
+  const std::string options =
+      "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
+  if (mount("unanswered", dir.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    close(device);
+    return -1;
+  }
+  alignas(8) char request[FUSE_MIN_READ_BUFFER];
+  ssize_t length = read(device, request, sizeof request);
+  fuse_in_header header;
+  std::memcpy(&header, request, sizeof header);
+  if (length < static_cast<ssize_t>(sizeof header + sizeof(fuse_init_in)) ||
+      header.opcode != FUSE_INIT) {
+    close(device);
+    return -1;
+  }
+  fuse_init_in init;
+  std::memcpy(&init, request + sizeof header, sizeof init);
+  struct {
+    fuse_out_header header;
+    fuse_init_out init;
+  } reply = {};
+  reply.header.len = sizeof reply;
+  reply.header.unique = header.unique;
+  reply.init.major = FUSE_KERNEL_VERSION;
+  reply.init.minor = std::min<uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
+  reply.init.max_write = 4096;
+  reply.init.time_gran = 1;
+  if (write(device, &reply, sizeof reply) != static_cast<ssize_t>(sizeof reply)) {
+    close(device);
+    return -1;
+  }
+  return device;
+}
+
+TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
+  // A network file system whose server is gone hangs whoever reads it. The walk stops at
+  // its first file, while a reader is stuck in such a directory the walk never needed.
+  m_tree.file("t/first");
+  m_tree.dir("t/hanging");
+  const std::string root = m_tree.path("t");
+  std::string seen = runInChildProcess([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+      return;
+    }
+    int device = mountUnansweredFileSystem(root + "/hanging");
+    if (device < 0) {
+      std::printf("SKIP no FUSE mount: %s\n", std::strerror(errno));
+      return;
+    }
+    alarm(20);  // a walk that waits for the reader ends here, and the test with it
+    bool readerStuck = false;
+    Recorder walker(8);
+    walker.onFile = [&](const std::string&, long) {
+      // The reader's request arrives at the file system, and stays unanswered.
+      struct pollfd request = {device, POLLIN, 0};
+      readerStuck = poll(&request, 1, 10000) == 1;
+      return true;
+    };
+    bool stopped = walker.process(root.c_str());
+    std::printf("returned stopped=%d stuck=%d\n%s", stopped, readerStuck,
+                joined(walker.events).c_str());
+    std::fflush(stdout);
+    close(device);  // the stuck reader gets an error and ends
+  });
+  if (seen.rfind("SKIP ", 0) == 0) GTEST_SKIP() << seen;
+  EXPECT_NE(seen.find("returned stopped=1 stuck=1\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("hanging"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/text_helpers.h"
+#include "driver/launcher.h"
+#include "platform/directory_read_ahead.h"
+#include "platform/mount_table.h"
 
 namespace {
 
@@ -34,17 +40,6 @@ bool isAtOrBelow(const SString& path, const SString& dir) {
   return path.length() == dir.length() || endsWithSeparator(dir) || path[dir.length()] == '/';
 }
 
-// Whether a listed entry is a directory, from the listing's own type where the file system
-// gives one, so that most entries cost no extra system call; symbolic links never count.
-bool entryIsDirectory(const struct dirent* entry, const SString& path) {
-#ifdef _DIRENT_HAVE_D_TYPE
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
-#else
-  (void)entry;
-#endif
-  return FileNavigator::isDirectory(path.c_str());
-}
-
 // The directory as the walk reaches it: the walk starts at a root and follows no link, so
 // it knows a directory only by its path without links.
 SString asWalkedPath(const SString& dir) {
@@ -57,7 +52,8 @@ SString asWalkedPath(const SString& dir) {
 
 }  // namespace
 
-FileNavigator::FileNavigator(bool cancelable) : m_cancelable(cancelable) {}
+FileNavigator::FileNavigator(bool cancelable, unsigned readers)
+    : m_cancelable(cancelable), m_readers(readers) {}
 
 FileNavigator::~FileNavigator() {}
 
@@ -73,42 +69,71 @@ bool FileNavigator::skipDirectory(const SString&) { return false; }
 bool FileNavigator::process(const SString& root) {
   m_visitedDirs.clear();
   m_pendingDirs.clear();
+  MountTable mounts;
+  mounts.load();
+  std::vector<std::string> alwaysSkipped;
+  for (long i = 0; i < m_alwaysSkippedDirs.count; ++i) {
+    const SString& dir = m_alwaysSkippedDirs.at(i);
+    alwaysSkipped.emplace_back(dir.c_str(), dir.length());
+  }
+  std::shared_ptr<DirectoryReadAhead> started =
+      DirectoryReadAhead::start(mounts, alwaysSkipped, m_readers);
+  DirectoryReadAhead& reads = *started;
+  // However the walk ends, its readers stop (a listener may throw).
+  struct StopAtEnd {
+    DirectoryReadAhead& reads;
+    ~StopAtEnd() { reads.stop(); }
+  } stopAtEnd{reads};
+  // The directories of the work stack, beside their paths.
+  std::vector<DirectoryReadAhead::Node*> pending;
   m_pendingDirs.push_back(root);
+  pending.push_back(reads.root(std::string(root.c_str(), root.length())));
   bool stop = false;
   long files = 0;
   while (m_pendingDirs.count > 0 && !stop && !isCanceled()) {
     SString current = m_pendingDirs.back();
     m_pendingDirs.erase(m_pendingDirs.count - 1);
+    DirectoryReadAhead::Node* node = pending.back();
+    pending.pop_back();
     m_visitedDirs.push_back(current);
-    if (skipDirectory(current)) continue;
-    DIR* listing = opendir(current.c_str());
-    if (listing == nullptr) continue;
+    if (skipDirectory(current)) {
+      reads.abandon(node);
+      continue;
+    }
+    const DirectoryListing& listing = reads.take(node);
+    if (listing.outcome == DirectoryListing::kSkippedFileSystem) {
+      Launcher::logMessage(SString("Not searching ") + current + " (" + listing.fileSystem +
+                           " file system).");
+    }
     SString prefix = current;
     appendPathSeparator(prefix);
-    while (!stop && !isCanceled()) {
-      struct dirent* entry = readdir(listing);
-      if (entry == nullptr) break;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    size_t subdirectories = 0;
+    for (size_t i = 0; i < listing.count() && !stop && !isCanceled(); ++i) {
       SString path = prefix;
-      path += entry->d_name;
-      if (entryIsDirectory(entry, path)) {
+      path += listing.name(i);
+      if (listing.isDirectory(i)) {
         m_pendingDirs.push_back(path);
+        pending.push_back(reads.subdirectory(node, subdirectories++));
       } else {
         stop = processFile(path);
         if (++files % kFilesPerProgressStep == 0) PlatformImpl::advanceUIProgress(1);
       }
     }
-    closedir(listing);
+    reads.release(node, subdirectories);
   }
   return stop;
 }
 
 FindFiles::FindFiles(const StringDeque& names, FileFindListener& listener)
-    : FileNavigator(true),
+    : FileNavigator(true, DirectoryReadAhead::defaultReaders()),
       m_names(names),
       m_listener(listener),
       m_tempDir(withoutTrailingSeparators(PlatformImpl::getSystemTempDirectory())),
-      m_entryDir(asWalkedPath(temporaryEntryDirectory())) {}
+      m_entryDir(asWalkedPath(temporaryEntryDirectory())) {
+  if (!m_tempDir.empty()) m_alwaysSkippedDirs.push_back(m_tempDir);
+  if (!m_entryDir.empty()) m_alwaysSkippedDirs.push_back(m_entryDir);
+  m_alwaysSkippedDirs.push_back("/var/tmp");
+}
 
 bool FindFiles::processFile(const SString& path) {
   for (long i = 0; i < m_names.count; ++i) {

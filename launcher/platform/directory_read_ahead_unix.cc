@@ -1,0 +1,411 @@
+#include "platform/directory_read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+const size_t kMaxReaders = 8;
+const size_t kMaxHeldDirectories = 2048;
+const size_t kMaxHeldBytes = 16 * 1024 * 1024;
+// Once the window is full, the readers wait until the walk has used up a quarter of it: one
+// wake-up per read freed would cost more than the read.
+const size_t kResumeShare = 4;
+const size_t kResumeHeldBytes = kMaxHeldBytes - kMaxHeldBytes / kResumeShare;
+
+bool isDirectoryPath(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads the directory whole. Its own status comes first: it names the file system, and for
+// an automount point it must come without opening the directory, which would mount it.
+// A walk that has ended stops its readers inside a long listing too (stopping).
+void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice,
+                   const MountTable& mounts, const std::atomic<bool>& stopping,
+                   DirectoryListing& listing) {
+  listing = DirectoryListing();
+  listing.outcome = DirectoryListing::kUnlistable;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  listing.examined = true;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  bool mountRoot = !parentKnown || info.st_dev != parentDevice;
+  if (const char* type = mounts.skippedFileSystem(info.st_dev, mountRoot)) {
+    listing.outcome = DirectoryListing::kSkippedFileSystem;
+    listing.fileSystem = type;
+    return;
+  }
+  // Never through a link, even one put in the directory's place since it was listed; never
+  // inherited by the programs that the walk's listener starts.
+  int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return;
+  DIR* directory = fdopendir(descriptor);
+  if (directory == nullptr) {
+    close(descriptor);
+    return;
+  }
+  std::string prefix = path;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  while (struct dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    // The offsets of the listing have 31 bits; no real directory comes near.
+    if (listing.names.size() + sizeof(entry->d_name) >= 0x7FFFFFFFu) break;
+    if (listing.entries.size() % 1024 == 1023 && stopping.load(std::memory_order_relaxed)) break;
+    if (std::char_traits<char>::compare(name, ".", 2) == 0 ||
+        std::char_traits<char>::compare(name, "..", 3) == 0) {
+      continue;
+    }
+    bool isDirectory;
+#ifdef _DIRENT_HAVE_D_TYPE
+    // The listing's own type where the file system gives one: most entries cost no extra
+    // system call. Symbolic links never count as directories.
+    if (entry->d_type != DT_UNKNOWN) {
+      isDirectory = entry->d_type == DT_DIR;
+    } else {
+      isDirectory = isDirectoryPath(prefix + name);
+    }
+#else
+    isDirectory = isDirectoryPath(prefix + name);
+#endif
+    listing.entries.push_back(
+        static_cast<uint32_t>(listing.names.size() * 2 + (isDirectory ? 1 : 0)));
+    listing.names.append(name);
+    listing.names.push_back('\0');
+  }
+  closedir(directory);
+  listing.outcome = DirectoryListing::kListed;
+}
+
+}  // namespace
+
+struct DirectoryReadAhead::Node {
+  enum State { kQueued, kReading, kDone };
+  std::string path;
+  // The node's place in the walk: from the root down, the position of each directory among
+  // its siblings in the order the walk enters them. Compared element by element, earlier
+  // places are visited earlier.
+  std::vector<uint32_t> place;
+  bool parentKnown = false;
+  dev_t parentDevice = 0;
+  State state = kQueued;
+  bool queued = false;     // in the readers' queue
+  bool abandoned = false;  // the walk no longer wants it; the reader that holds it frees it
+  bool byReader = false;   // read ahead, so the walk checks that it is still the same
+  DirectoryListing listing;
+  std::vector<Node*> subdirectories;  // in listing order
+  size_t bytes = 0;
+  Node* previous = nullptr;  // the list of live nodes
+  Node* next = nullptr;
+};
+
+bool DirectoryReadAhead::Earlier::operator()(const Node* a, const Node* b) const {
+  return std::lexicographical_compare(a->place.begin(), a->place.end(), b->place.begin(),
+                                      b->place.end());
+}
+
+unsigned DirectoryReadAhead::defaultReaders() {
+  unsigned processors = std::thread::hardware_concurrency();
+  if (processors == 0) processors = 2;
+  return static_cast<unsigned>(std::min<size_t>(processors, kMaxReaders));
+}
+
+DirectoryReadAhead::DirectoryReadAhead(const MountTable& mounts,
+                                       std::vector<std::string> neverReadAhead, size_t maxHeld)
+    : m_mounts(mounts),
+      m_neverReadAhead(std::move(neverReadAhead)),
+      m_maxHeld(maxHeld != 0 ? maxHeld : kMaxHeldDirectories),
+      m_resumeHeld(m_maxHeld - m_maxHeld / kResumeShare) {}
+
+std::shared_ptr<DirectoryReadAhead> DirectoryReadAhead::start(
+    const MountTable& mounts, std::vector<std::string> neverReadAhead, unsigned readers,
+    size_t maxHeld) {
+  std::shared_ptr<DirectoryReadAhead> reads(
+      new DirectoryReadAhead(mounts, std::move(neverReadAhead), maxHeld));
+  readers = static_cast<unsigned>(std::min<size_t>(readers, kMaxReaders));
+  if (readers == 0) return reads;
+  // Before any reader runs: the readers count themselves in and only read the flag.
+  reads->m_readingAhead = true;
+  // Signals go to the walking thread, as they did before there were readers: a reader
+  // starts with every signal blocked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  size_t started = 0;
+  for (; started < readers; ++started) {
+    try {
+      std::thread(&DirectoryReadAhead::runReader, reads).detach();
+    } catch (const std::system_error&) {
+      break;  // fewer readers, or none: the walking thread reads what is left
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::lock_guard<std::mutex> hold(reads->m_lock);
+  reads->m_readers = started;
+  if (started == 0) reads->m_readingAhead = false;
+  return reads;
+}
+
+void DirectoryReadAhead::stop() {
+  m_stopping = true;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_quit = true;
+  }
+  m_workChanged.notify_all();
+}
+
+DirectoryReadAhead::~DirectoryReadAhead() {
+  while (m_allNodes != nullptr) {
+    Node* node = m_allNodes;
+    m_allNodes = node->next;
+    delete node;
+  }
+}
+
+DirectoryReadAhead::Node* DirectoryReadAhead::newNode(std::string path, Node* parent,
+                                                      uint32_t position) {
+  Node* node = new Node;
+  node->path = std::move(path);
+  if (parent != nullptr) {
+    node->parentKnown = parent->listing.examined;
+    node->parentDevice = parent->listing.device;
+    if (m_readingAhead) {
+      node->place.reserve(parent->place.size() + 1);
+      node->place = parent->place;
+      node->place.push_back(position);
+    }
+  }
+  return node;
+}
+
+DirectoryReadAhead::Node* DirectoryReadAhead::root(const std::string& path) {
+  Node* node = newNode(path, nullptr, 0);
+  std::lock_guard<std::mutex> hold(m_lock);
+  node->next = m_allNodes;
+  if (m_allNodes != nullptr) m_allNodes->previous = node;
+  m_allNodes = node;
+  return node;
+}
+
+void DirectoryReadAhead::read(Node* node) {
+  readDirectory(node->path, node->parentKnown, node->parentDevice, m_mounts, m_stopping,
+                node->listing);
+  const DirectoryListing& listing = node->listing;
+  size_t directories = 0;
+  for (size_t i = 0; i < listing.count(); ++i) directories += listing.isDirectory(i) ? 1 : 0;
+  node->subdirectories.reserve(directories);
+  std::string prefix = node->path;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  // The walk enters the last listed subdirectory first.
+  uint32_t position = static_cast<uint32_t>(directories);
+  for (size_t i = 0; i < listing.count(); ++i) {
+    if (listing.isDirectory(i)) {
+      node->subdirectories.push_back(newNode(prefix + listing.name(i), node, --position));
+    }
+  }
+  node->bytes = sizeof(Node) + node->path.size() + listing.names.size() +
+                listing.entries.size() * sizeof(uint32_t) +
+                directories * (sizeof(Node) + prefix.size() + node->place.size() * 4 + 16);
+}
+
+void DirectoryReadAhead::publishLocked(Node* node) {
+  for (Node* sub : node->subdirectories) {
+    sub->next = m_allNodes;
+    if (m_allNodes != nullptr) m_allNodes->previous = sub;
+    m_allNodes = sub;
+    if (m_readingAhead && !m_quit) {
+      sub->queued = true;
+      m_queue.insert(sub);
+    }
+  }
+  node->state = Node::kDone;
+  m_heldBytes += node->bytes;
+}
+
+void DirectoryReadAhead::freeLocked(Node* node) {
+  if (node->previous != nullptr) node->previous->next = node->next;
+  if (node->next != nullptr) node->next->previous = node->previous;
+  if (m_allNodes == node) m_allNodes = node->next;
+  delete node;
+}
+
+void DirectoryReadAhead::abandonLocked(Node* top) {
+  // Without recursion: what was read ahead below a directory can be deep.
+  std::vector<Node*> work(1, top);
+  while (!work.empty()) {
+    Node* node = work.back();
+    work.pop_back();
+    switch (node->state) {
+      case Node::kQueued:
+        if (node->queued) m_queue.erase(node);
+        freeLocked(node);
+        break;
+      case Node::kReading:
+        node->abandoned = true;
+        break;
+      case Node::kDone:
+        work.insert(work.end(), node->subdirectories.begin(), node->subdirectories.end());
+        --m_heldDirectories;
+        m_heldBytes -= node->bytes;
+        freeLocked(node);
+        break;
+    }
+  }
+}
+
+bool DirectoryReadAhead::roomLocked() {
+  if (m_full) {
+    m_full = m_heldDirectories > m_resumeHeld || m_heldBytes > kResumeHeldBytes;
+  } else {
+    m_full = m_heldDirectories >= m_maxHeld || m_heldBytes >= kMaxHeldBytes;
+  }
+  return !m_full;
+}
+
+void DirectoryReadAhead::wakeReadersLocked(size_t work) {
+  // Each wake-up costs a system call and a switch: wake only readers that find work.
+  if (!roomLocked()) return;
+  for (size_t i = std::min(work, m_idleReaders); i > 0; --i) m_workChanged.notify_one();
+}
+
+void DirectoryReadAhead::runReader(std::shared_ptr<DirectoryReadAhead> self) {
+  self->readerLoop();
+}
+
+void DirectoryReadAhead::readerLoop() {
+  std::unique_lock<std::mutex> hold(m_lock);
+  for (;;) {
+    ++m_idleReaders;
+    if (m_awaitingIdle) m_readersIdle.notify_all();
+    m_workChanged.wait(hold, [this] { return m_quit || (!m_queue.empty() && roomLocked()); });
+    --m_idleReaders;
+    if (m_quit) return;
+    Node* node = *m_queue.begin();
+    m_queue.erase(m_queue.begin());
+    node->queued = false;
+    node->state = Node::kReading;
+    ++m_heldDirectories;
+    bool mayRead = std::find(m_neverReadAhead.begin(), m_neverReadAhead.end(), node->path) ==
+                   m_neverReadAhead.end();
+    hold.unlock();
+    if (mayRead) {
+      read(node);
+      node->byReader = true;
+    }
+    hold.lock();
+    if (node->abandoned) {
+      for (Node* sub : node->subdirectories) delete sub;  // never linked
+      --m_heldDirectories;
+      freeLocked(node);
+      wakeReadersLocked(m_queue.size());
+      continue;
+    }
+    publishLocked(node);
+    // This reader takes the next directory itself; others only for what is left.
+    if (node->subdirectories.size() > 1) wakeReadersLocked(node->subdirectories.size() - 1);
+    if (m_awaited == node) m_readDone.notify_one();
+  }
+}
+
+const DirectoryListing& DirectoryReadAhead::take(Node* node) {
+  std::unique_lock<std::mutex> hold(m_lock);
+  if (node->state == Node::kQueued) {
+    if (node->queued) m_queue.erase(node);
+    node->queued = false;
+    node->state = Node::kReading;
+    ++m_heldDirectories;
+    hold.unlock();
+    read(node);
+    hold.lock();
+    publishLocked(node);
+    wakeReadersLocked(node->subdirectories.size());
+    return node->listing;
+  }
+  if (node->state != Node::kDone) {
+    m_awaited = node;
+    m_readDone.wait(hold, [node] { return node->state == Node::kDone; });
+    m_awaited = nullptr;
+  }
+  if (!node->byReader && node->listing.outcome != DirectoryListing::kNotRead) {
+    return node->listing;
+  }
+  bool readAgain = node->listing.outcome == DirectoryListing::kNotRead;
+  if (!readAgain) {
+    // Read ahead: it counts as long as it is the same directory. One gone since reads as
+    // unlistable, as it would have when read now; one put in its place is read now.
+    hold.unlock();
+    struct stat info;
+    bool present = lstat(node->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    bool same = present ? node->listing.examined && info.st_dev == node->listing.device &&
+                              info.st_ino == node->listing.inode
+                        : !node->listing.examined;
+    hold.lock();
+    if (same) return node->listing;
+    if (!present) {
+      for (Node* sub : node->subdirectories) abandonLocked(sub);
+      node->subdirectories.clear();
+      m_heldBytes -= node->bytes;
+      node->bytes = 0;
+      node->listing = DirectoryListing();
+      node->listing.outcome = DirectoryListing::kUnlistable;
+      wakeReadersLocked(m_queue.size());
+      return node->listing;
+    }
+  }
+  for (Node* sub : node->subdirectories) abandonLocked(sub);
+  node->subdirectories.clear();
+  m_heldBytes -= node->bytes;
+  node->bytes = 0;
+  node->byReader = false;
+  hold.unlock();
+  read(node);
+  hold.lock();
+  publishLocked(node);
+  wakeReadersLocked(m_queue.size());
+  return node->listing;
+}
+
+size_t DirectoryReadAhead::maxHeldDirectories() { return kMaxHeldDirectories; }
+
+size_t DirectoryReadAhead::settledHeldDirectories() {
+  std::unique_lock<std::mutex> hold(m_lock);
+  m_awaitingIdle = true;
+  m_readersIdle.wait(hold, [this] {
+    return m_idleReaders == m_readers && (m_queue.empty() || !roomLocked());
+  });
+  m_awaitingIdle = false;
+  return m_heldDirectories;
+}
+
+DirectoryReadAhead::Node* DirectoryReadAhead::subdirectory(Node* node, size_t index) {
+  return node->subdirectories[index];
+}
+
+void DirectoryReadAhead::release(Node* node, size_t taken) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  bool hadRoom = roomLocked();
+  for (size_t i = taken; i < node->subdirectories.size(); ++i) {
+    abandonLocked(node->subdirectories[i]);
+  }
+  --m_heldDirectories;
+  m_heldBytes -= node->bytes;
+  freeLocked(node);
+  if (!hadRoom) wakeReadersLocked(m_queue.size());
+}
+
+void DirectoryReadAhead::abandon(Node* node) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  bool hadRoom = roomLocked();
+  abandonLocked(node);
+  if (!hadRoom) wakeReadersLocked(m_queue.size());
+}

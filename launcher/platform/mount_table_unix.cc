@@ -1,0 +1,86 @@
+#include "platform/mount_table.h"
+
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// File systems that hold no installed program: the kernel's views of processes, devices and
+// its own state. Their entries change while they are read, and some block or cost much.
+const char* const kPseudoFileSystems[] = {
+    "proc",     "sysfs",   "devtmpfs", "devpts",    "cgroup",    "cgroup2",
+    "debugfs",  "tracefs", "securityfs", "pstore",  "bpf",       "configfs",
+    "fusectl",  "mqueue",  "hugetlbfs", "binfmt_misc",
+};
+
+const char kAutomounter[] = "autofs";
+
+bool hasOption(const std::string& options, const char* option) {
+  std::istringstream list(options);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (item == option) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MountTable::load() {
+  std::ifstream file("/proc/self/mountinfo");
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  parse(text.str());
+}
+
+void MountTable::parse(const std::string& text) {
+  m_mounts.clear();
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "id parent major:minor root mount-point options [optional fields...] - type source
+    // super-options"
+    std::istringstream fields(line);
+    std::vector<std::string> field;
+    std::string item;
+    while (fields >> item) field.push_back(item);
+    if (field.size() < 7) continue;
+    size_t separator = 6;
+    while (separator < field.size() && field[separator] != "-") ++separator;
+    if (separator + 1 >= field.size()) continue;
+    const std::string& numbers = field[2];
+    size_t colon = numbers.find(':');
+    if (colon == std::string::npos) continue;
+    char* end = nullptr;
+    unsigned long major = std::strtoul(numbers.c_str(), &end, 10);
+    if (end != numbers.c_str() + colon) continue;
+    unsigned long minor = std::strtoul(numbers.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || colon + 1 == numbers.size()) continue;
+    Mount mount;
+    mount.device = makedev(major, minor);
+    mount.type = field[separator + 1];
+    mount.indirectMap = mount.type == kAutomounter && separator + 3 < field.size() &&
+                        hasOption(field[separator + 3], "indirect");
+    m_mounts.push_back(mount);
+  }
+  std::stable_sort(m_mounts.begin(), m_mounts.end(),
+                   [](const Mount& a, const Mount& b) { return a.device < b.device; });
+}
+
+const char* MountTable::skippedFileSystem(dev_t device, bool mountRoot) const {
+  auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), device,
+                                [](const Mount& m, dev_t d) { return m.device < d; });
+  if (mount == m_mounts.end() || mount->device != device) return nullptr;
+  if (mount->type == kAutomounter) {
+    return mountRoot && mount->indirectMap ? nullptr : kAutomounter;
+  }
+  for (const char* pseudo : kPseudoFileSystems) {
+    if (mount->type == pseudo) return pseudo;
+  }
+  return nullptr;
+}
