@@ -18,6 +18,7 @@
 #include "launch/launch_script.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
+#include "support/sstring_printer.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ namespace {
 const fs::path kSample = fs::path(EXAMPLES_DIR) / "sample-installer";
 const std::string kJdk = TEST_JAVA_HOME;
 
-std::string str(const SString& text) { return std::string(text.c_str(), text.length()); }
+using test_support::str;
 SString sstr(const std::string& text) { return SString(text.c_str(), text.size()); }
 
 // A private directory that stands for the installer's own: the launcher's path points into

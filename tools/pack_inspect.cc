@@ -11,12 +11,11 @@
 #include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 #include "core/scoped_file.h"
 #include "pack_warnings.h"
 
 namespace {
-
-std::string text(const SString& value) { return std::string(value.data(), value.length()); }
 
 std::string hex32(long value) {
   char buffer[16];
@@ -44,7 +43,7 @@ ScopedFile openArchive(const std::string& path, std::string& error) {
   return stream;
 }
 
-std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
+std::string quoted(const SString& name) { return "\"" + toStdString(name) + "\""; }
 
 std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (" + quoted(entry.m_fileName) + ")";
@@ -81,7 +80,7 @@ void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool l
                  listDamaged && entry.m_fileType == FILE_TYPE_CHECKSUMS
                      ? "DAMAGED"
                      : checksumState(entry, hasChecksums),
-                 text(entry.m_fileName).c_str());
+                 toStdString(entry.m_fileName).c_str());
   }
   if (listDamaged) {
     std::fprintf(out, "checksums: the checksum list is damaged\n");
@@ -110,12 +109,12 @@ bool listArchive(const std::string& path, FILE* out, std::string& error, bool ra
     }
     loadFileIndexEntries(stream.get(), indexOffset, entries);
   } catch (const LauncherException& e) {
-    error = text(e.message);
+    error = toStdString(e.message);
     ok = false;
   }
   if (raw) {
     for (long i = 0; i < entries.count; ++i) {
-      std::string line = text(describeFileIndexEntry(*entries.at(i)));
+      std::string line = toStdString(describeFileIndexEntry(*entries.at(i)));
       std::fprintf(out, "%s\n", line.c_str());
     }
     return ok;
@@ -217,13 +216,13 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
         entry.loadTagFile(in);
       } catch (const LauncherException& e) {
         fault = "entry " + std::to_string(i + 1) + " (" + quoted(entry.m_fileName) +
-                "): " + text(e.message);
+                "): " + toStdString(e.message);
         return false;
       }
     }
     if (report.damaged.empty()) report.warnings = findAuthoringMistakes(entries);
   } catch (const LauncherException& e) {
-    fault = text(e.message);
+    fault = toStdString(e.message);
     return false;
   }
   return true;

@@ -53,9 +53,7 @@ void loadFileIndexEntries(FILE* stream, long indexOffset, FileIndexEntryPtrDeque
 
 namespace {
 
-std::string text(const SString& value) { return std::string(value.data(), value.length()); }
-
-std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
+std::string quoted(const SString& name) { return "\"" + toStdString(name) + "\""; }
 
 // What is wrong with the name of an entry, or empty.
 std::string nameFault(const SString& name, long rawLength) {
@@ -124,8 +122,8 @@ bool loadCheckedFileIndex(FILE* stream, long indexOffset, long long dataEnd,
     }
   } catch (const LauncherException& e) {
     fault = position > 0 ? "entry " + std::to_string(position) + " (index byte " +
-                               std::to_string(reader->entryStart()) + "): " + text(e.message)
-                         : text(e.message);
+                               std::to_string(reader->entryStart()) + "): " + toStdString(e.message)
+                         : toStdString(e.message);
     return false;
   }
   return true;

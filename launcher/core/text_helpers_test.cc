@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/launcher_exception.h"
+#include "support/sstring_printer.h"
 
 namespace {
 
-std::string str(const SString& s) { return std::string(s.c_str(), s.length()); }
+using test_support::str;
 
 TEST(TextHelpers, Trim) {
   struct Case {

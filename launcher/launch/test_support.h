@@ -17,8 +17,9 @@
 
 #include "core/sstring.h"
 #include "driver/launcher.h"
+#include "support/sstring_printer.h"
 
-inline std::string str(const SString& text) { return std::string(text.c_str(), text.length()); }
+using test_support::str;
 
 // A fresh directory under /tmp, removed with everything in it at the end of the test.
 class TempDir {

@@ -11,8 +11,6 @@
 #include "script/recording_operations.h"
 #include "tagfile/tag_file.h"
 
-std::string toStd(const SString& text) { return std::string(text.c_str(), text.length()); }
-
 void clearVariables() {
   for (long n = 1; n <= 10; ++n) {
     Launcher::setStringVariable(n, "");
@@ -82,11 +80,11 @@ Outcome ScriptTest::runFile(const std::string& text) {
     instructions.execute();
   } catch (const InstructionsException& error) {
     outcome.kind = Outcome::kInstructionsError;
-    outcome.message = toStd(error.message);
+    outcome.message = str(error.message);
     outcome.lineNumber = error.lineNumber;
   } catch (const LauncherException& error) {
     outcome.kind = Outcome::kLauncherError;
-    outcome.message = toStd(error.message);
+    outcome.message = str(error.message);
   }
   outcome.calls = recording_operations::calls();
   return outcome;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/sstring.h"
+#include "support/sstring_printer.h"
 
-std::string toStd(const SString& text);
+using test_support::str;
 
 // Every string variable empty, every numeric variable 0.
 void clearVariables();
