@@ -1,5 +1,5 @@
-// Test support for the archive and launcher-pack tests: a temporary directory that removes
-// itself, whole-file helpers, and a builder of stored bytes. The builder writes whole fields,
+// Test support for the archive and launcher-pack tests: the scratch directory and file helpers
+// of tests/support, and a builder of stored bytes. The builder writes whole fields,
 // entries, counts and trailers through the project's writers (archive/archive_format.h);
 // single bytes and numbers may be put anywhere, to build the malformed archives the readers
 // must refuse. The one reading of the layout independent of the project's code is
@@ -7,7 +7,6 @@
 #ifndef LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
 #define LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,46 +20,19 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
 
 namespace archive_test {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
+// A scratch directory of the tests' support.
+class TempDir : public test_support::ScratchDirectory {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/archive-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data())) m_path = name.data();
-  }
-  ~TempDir() {
-    if (m_path.empty()) return;
-    // Depth first, without following symbolic links.
-    nftw(
-        m_path.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-        16, FTW_DEPTH | FTW_PHYS);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
+  TempDir() : ScratchDirectory("archive-test-") {}
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 inline bool exists(const std::string& path) {
   struct stat status;

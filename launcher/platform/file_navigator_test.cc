@@ -548,7 +548,7 @@ TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
   DeleteFullDir deleter;
   EXPECT_FALSE(deleter.process(m_tree.path("gone").c_str()));
   EXPECT_FALSE(m_tree.exists("gone"));
-  EXPECT_EQ(readWholeFile(m_tree.path("keep/precious.txt")), "keep");
+  EXPECT_EQ(readFile(m_tree.path("keep/precious.txt")), "keep");
 }
 
 }  // namespace
@@ -602,7 +602,7 @@ class ScopedLog {
     Launcher::setLogFileName(file.c_str());
   }
   ~ScopedLog() { Launcher::setLogFileName(""); }
-  std::string text() const { return readWholeFile(m_file); }
+  std::string text() const { return readFile(m_file); }
 
  private:
   std::string m_file;

@@ -174,7 +174,7 @@ TEST_F(ProcessTest, WorkingDirectoryIsTheChildsOnly) {
   std::string marker = m_tree.path("where");
   PlatformImpl::executeProcess(("pwd > '" + marker + "'").c_str(), dir.c_str(), false, false,
                                true, nullptr, nullptr);
-  EXPECT_EQ(readWholeFile(marker), dir + "\n");
+  EXPECT_EQ(readFile(marker), dir + "\n");
   EXPECT_EQ(currentDirectory(), m_cwd);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ProcessTest, UncapturedChildIsWaitedFor) {
   std::string marker = m_tree.path("marker");
   PlatformImpl::executeProcess(("echo ran > '" + marker + "'; exit 7").c_str(), "", true, false,
                                true, nullptr, nullptr);
-  EXPECT_EQ(readWholeFile(marker), "ran\n");  // complete when the call returns
+  EXPECT_EQ(readFile(marker), "ran\n");  // complete when the call returns
 }
 
 TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork) {
@@ -271,7 +271,7 @@ TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork
     std::printf("launcher after|%s", out.c_str());
   });
   EXPECT_EQ(printed, "launcher before|child\nlauncher after|captured\n");
-  EXPECT_EQ(readWholeFile(exitMarker), "exit work\n");
+  EXPECT_EQ(readFile(exitMarker), "exit work\n");
 }
 
 TEST_F(ProcessTest, ReplaceModeRunsTheProgramInPlaceOfTheLauncher) {
