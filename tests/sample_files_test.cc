@@ -17,8 +17,9 @@
 #include "jvm/jvm_match.h"
 #include "launch/launch_script.h"
 #include "platform/platform_impl.h"
-#include "tagfile/tag_file.h"
+#include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
+#include "tagfile/tag_file.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +36,7 @@ SString sstr(const std::string& text) { return SString(text.c_str(), text.size()
 class SampleFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sample-files-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     fs::create_directory(dir_ / "tmp");
     setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     originalDirectory_ = fs::current_path();
@@ -49,9 +48,9 @@ class SampleFilesTest : public ::testing::Test {
     PlatformImpl::cleanup();
     fs::current_path(originalDirectory_);
     unsetenv("TMPDIR");
-    fs::remove_all(dir_);
   }
 
+  test_support::ScratchDirectory scratch_{"sample-files-test-"};
   fs::path dir_;
   fs::path originalDirectory_;
 };

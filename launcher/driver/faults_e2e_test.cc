@@ -16,12 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "driver/operations_test_support.h"
+#include "support/scratch_directory.h"
+#include "support/test_process.h"
 
 namespace fs = std::filesystem;
 using namespace ops_test;
@@ -70,23 +73,8 @@ public class Probe {
 }
 )";
 
-// True while the process exists and has not ended (a zombie has ended).
-bool running(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
-         line[close + 2] != 'X';
-}
-
-std::vector<long> pidsIn(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<long> pids;
-  long pid;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
+using test_support::pidsIn;
+using test_support::running;
 
 std::string description(const std::string& desc, const std::string& exe,
                         const std::vector<std::string>& pathHints, const std::string& more = "") {
@@ -245,9 +233,8 @@ class StartedLauncher {
 class Faults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/faults-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    suiteRoot_ = pattern;
+    suiteScratch_.reset(new test_support::ScratchDirectory("faults-e2e-"));
+    suiteRoot_ = suiteScratch_->path();
     fs::path source = suiteRoot_ / "Probe.java";
     writeFile(source, kProbeSource);
     probeClasses_ = suiteRoot_ / "classes";
@@ -260,8 +247,7 @@ class Faults : public ::testing::Test {
     ASSERT_EQ(javac.status, 0) << javac.out << javac.err;
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(suiteRoot_, ignored);
+    suiteScratch_.reset();
   }
 
   void SetUp() override {
@@ -352,6 +338,7 @@ class Faults : public ::testing::Test {
     return output;
   }
 
+  static std::unique_ptr<test_support::ScratchDirectory> suiteScratch_;
   static fs::path suiteRoot_;
   static fs::path probeClasses_;
   fs::path dir_;
@@ -360,6 +347,7 @@ class Faults : public ::testing::Test {
   std::string exe_;
 };
 
+std::unique_ptr<test_support::ScratchDirectory> Faults::suiteScratch_;
 fs::path Faults::suiteRoot_;
 fs::path Faults::probeClasses_;
 

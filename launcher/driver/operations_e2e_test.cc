@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/operations_test_support.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using namespace ops_test;
@@ -74,15 +76,13 @@ const char kEchoLaunchScript[] =
 class Operations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/operations-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    suiteRoot_ = pattern;
+    suiteScratch_.reset(new test_support::ScratchDirectory("operations-e2e-"));
+    suiteRoot_ = suiteScratch_->path();
     secondRuntime_ = TEST_SECOND_RUNTIME;
     ASSERT_TRUE(fs::exists(secondRuntime_ / "bin" / "java")) << secondRuntime_;
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(suiteRoot_, ignored);
+    suiteScratch_.reset();
   }
 
   void SetUp() override {
@@ -134,6 +134,7 @@ class Operations : public ::testing::Test {
     fs::create_symlink(runtime / "bin" / "java", home / "bin" / exe);
   }
 
+  static std::unique_ptr<test_support::ScratchDirectory> suiteScratch_;
   static fs::path suiteRoot_;
   static fs::path secondRuntime_;
   fs::path dir_;
@@ -141,6 +142,7 @@ class Operations : public ::testing::Test {
   fs::path log_;
 };
 
+std::unique_ptr<test_support::ScratchDirectory> Operations::suiteScratch_;
 fs::path Operations::suiteRoot_;
 fs::path Operations::secondRuntime_;
 

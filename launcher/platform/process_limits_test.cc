@@ -13,28 +13,14 @@
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
 #include "support/sstring_printer.h"
+#include "support/test_process.h"
 
 namespace {
 
 using test_support::str;
 
-// True while the process exists and has not ended (a zombie has ended).
-bool running(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
-         line[close + 2] != 'X';
-}
-
-std::vector<long> pidsIn(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<long> pids;
-  long pid;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
+using test_support::pidsIn;
+using test_support::running;
 
 class ProcessLimitsTest : public ::testing::Test {
  protected:

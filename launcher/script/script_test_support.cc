@@ -32,11 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 }
 
 void ScriptTest::SetUp() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/script_test_XXXXXX";
-  ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-  m_directory = pattern;
+  m_directory = m_scratch.path();
   clearVariables();
   recording_operations::reset();
 }
@@ -44,15 +40,10 @@ void ScriptTest::SetUp() {
 void ScriptTest::TearDown() {
   recording_operations::reset();
   clearVariables();
-  for (const std::string& path : m_files) {
-    unlink(path.c_str());
-  }
-  rmdir(m_directory.c_str());
 }
 
 std::string ScriptTest::writeFile(const std::string& name, const std::string& text) {
   const std::string path = m_directory + "/" + name;
-  m_files.push_back(path);
   FILE* file = fopen(path.c_str(), "w");
   EXPECT_NE(file, nullptr) << path;
   if (file != nullptr) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sstring.h"
+#include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 
 using test_support::str;
@@ -40,8 +41,8 @@ class ScriptTest : public ::testing::Test {
   // Runs a whole tag file text.
   Outcome runFile(const std::string& text);
 
+  test_support::ScratchDirectory m_scratch{"script_test_"};
   std::string m_directory;
-  std::vector<std::string> m_files;  // written into the directory, removed at the end
 };
 
 #endif
