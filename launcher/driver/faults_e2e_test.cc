@@ -230,14 +230,13 @@ class StartedLauncher {
   int m_master = -1;
 };
 
-class Faults : public ::testing::Test {
+class Faults : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() {
-    suiteScratch_.reset(new test_support::ScratchDirectory("faults-e2e-"));
-    suiteRoot_ = suiteScratch_->path();
-    fs::path source = suiteRoot_ / "Probe.java";
+    makeSuiteDirectory("faults-e2e-");
+    fs::path source = suiteRoot() / "Probe.java";
     writeFile(source, kProbeSource);
-    probeClasses_ = suiteRoot_ / "classes";
+    probeClasses_ = suiteRoot() / "classes";
     fs::create_directories(probeClasses_);
     ProcessResult javac =
         runProcess((kJdk / "bin" / "javac").string(),
@@ -246,26 +245,11 @@ class Faults : public ::testing::Test {
                    environmentWith({}));
     ASSERT_EQ(javac.status, 0) << javac.out << javac.err;
   }
-  static void TearDownTestSuite() {
-    suiteScratch_.reset();
-  }
+  static void TearDownTestSuite() { removeSuiteDirectory(); }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = suiteRoot_ / name;
-    fs::remove_all(dir_);
-    temp_ = dir_ / "tmp";
-    fs::create_directories(temp_);
-    log_ = dir_ / "launcher.log";
+    LauncherRunTest::SetUp();
     exe_ = "java-stall-" + std::to_string(getpid());
-  }
-  void TearDown() override {
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
-        << "the launcher left temporary files behind";
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::vector<std::string> environment() {
@@ -282,12 +266,6 @@ class Faults : public ::testing::Test {
                       directory.empty() ? dir_.string() : directory.string());
   }
 
-  fs::path file(const std::string& name, const std::string& text, bool executable = false) {
-    fs::path path = dir_ / name;
-    writeFile(path, text, executable);
-    return path;
-  }
-  std::string log() { return readFile(log_); }
 
   // A fake JVM home whose executable runs the shell text given (after it has started a
   // sleeper and written both pids to the pid file): it never ends on its own.
@@ -338,17 +316,10 @@ class Faults : public ::testing::Test {
     return output;
   }
 
-  static std::unique_ptr<test_support::ScratchDirectory> suiteScratch_;
-  static fs::path suiteRoot_;
   static fs::path probeClasses_;
-  fs::path dir_;
-  fs::path temp_;
-  fs::path log_;
   std::string exe_;
 };
 
-std::unique_ptr<test_support::ScratchDirectory> Faults::suiteScratch_;
-fs::path Faults::suiteRoot_;
 fs::path Faults::probeClasses_;
 
 // ---- Verification ends, whatever the candidate does ----

@@ -73,34 +73,14 @@ const char kEchoLaunchScript[] =
     "DISPLAY_CONSOLE: 1\n"
     "COMMAND: echo \"home=@JVM_HOME@ temp=@JVM_TEMP@\"; ls \"@JVM_HOME@\" 2>/dev/null\n";
 
-class Operations : public ::testing::Test {
+class Operations : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() {
-    suiteScratch_.reset(new test_support::ScratchDirectory("operations-e2e-"));
-    suiteRoot_ = suiteScratch_->path();
+    makeSuiteDirectory("operations-e2e-");
     secondRuntime_ = TEST_SECOND_RUNTIME;
     ASSERT_TRUE(fs::exists(secondRuntime_ / "bin" / "java")) << secondRuntime_;
   }
-  static void TearDownTestSuite() {
-    suiteScratch_.reset();
-  }
-
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->name());
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = suiteRoot_ / name;
-    fs::remove_all(dir_);
-    temp_ = dir_ / "tmp";
-    fs::create_directories(temp_);
-    log_ = dir_ / "launcher.log";
-  }
-  void TearDown() override {
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
-        << "the launcher left temporary files behind";
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  static void TearDownTestSuite() { removeSuiteDirectory(); }
 
   // Runs a launcher with its temporary directory and log in this test's directory.
   ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
@@ -120,13 +100,6 @@ class Operations : public ::testing::Test {
     return output;
   }
 
-  fs::path file(const std::string& name, const std::string& text, bool executable = false) {
-    fs::path path = dir_ / name;
-    writeFile(path, text, executable);
-    return path;
-  }
-
-  std::string log() { return readFile(log_); }
 
   // A file whose name ends in bin/<exe> and that runs the runtime's java.
   void layOutCandidate(const fs::path& home, const std::string& exe, const fs::path& runtime) {
@@ -134,16 +107,9 @@ class Operations : public ::testing::Test {
     fs::create_symlink(runtime / "bin" / "java", home / "bin" / exe);
   }
 
-  static std::unique_ptr<test_support::ScratchDirectory> suiteScratch_;
-  static fs::path suiteRoot_;
   static fs::path secondRuntime_;
-  fs::path dir_;
-  fs::path temp_;
-  fs::path log_;
 };
 
-std::unique_ptr<test_support::ScratchDirectory> Operations::suiteScratch_;
-fs::path Operations::suiteRoot_;
 fs::path Operations::secondRuntime_;
 
 // ---- The input-file actions ----

@@ -1,5 +1,7 @@
 #include "driver/operations_test_support.h"
 
+#include <algorithm>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,37 @@ void pack(const std::string& packTool, const std::string& launcher,
     args.push_back(m.type + ":" + std::to_string(m.id) + ":" + m.file.string());
   ProcessResult r = runProcess(packTool, args, environmentWith({}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+std::unique_ptr<test_support::ScratchDirectory> LauncherRunTest::s_suiteDirectory;
+
+void LauncherRunTest::makeSuiteDirectory(const std::string& prefix) {
+  s_suiteDirectory.reset(new test_support::ScratchDirectory(prefix));
+}
+
+void LauncherRunTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  dir_ = suiteRoot() / name;
+  fs::remove_all(dir_);
+  temp_ = dir_ / "tmp";
+  fs::create_directories(temp_);
+  log_ = dir_ / "launcher.log";
+}
+
+void LauncherRunTest::TearDown() {
+  EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
+      << "the launcher left temporary files behind";
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+fs::path LauncherRunTest::file(const std::string& name, const std::string& text,
+                               bool executable) {
+  fs::path path = dir_ / name;
+  writeFile(path, text, executable);
+  return path;
 }
 
 }  // namespace ops_test
