@@ -279,6 +279,11 @@ class Faults : public LauncherRunTest {
     return home;
   }
   fs::path pids() { return dir_ / "pids"; }
+  // Runs the installer once for each way of signalling it, once it has started a child that
+  // wrote "ready" and its pids: the launcher cleans up, stops the child with everything it
+  // started, and ends by the signal.
+  void expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready);
+
   void expectNothingRunning() {
     for (long pid : pidsIn(pids())) EXPECT_FALSE(running(pid)) << "process " << pid << " is left";
   }
@@ -419,6 +424,20 @@ void expectEndedBySignal(int status, int signal, const std::string& output) {
       << "wait status " << status << "\n" << output;
 }
 
+void Faults::expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready) {
+  for (const Delivery& d : kDeliveries) {
+    SCOPED_TRACE(d.name);
+    fs::remove(pids());
+    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
+    ASSERT_EQ(ready.waitForLine(), "ready");
+    deliver(launcher, d);
+    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(pidsIn(pids()).size(), 2u);
+    expectNothingRunning();
+  }
+}
+
 TEST_F(Faults, ASignalDuringExtractionCleansUpAndEndsByIt) {
   // A JVM installer of 300 MB: its extraction runs long after its directory appears.
   fs::path big = dir_ / "big-installer";
@@ -449,17 +468,7 @@ TEST_F(Faults, ASignalDuringAVerificationStopsTheCandidateCleansUpAndEndsByIt) {
   fs::path setup = installer(
       {"FIND_JVM 0 0"},
       {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}))}});
-  for (const Delivery& d : kDeliveries) {
-    SCOPED_TRACE(d.name);
-    fs::remove(pids());
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
-    ASSERT_EQ(ready.waitForLine(), "ready");
-    deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
-    EXPECT_EQ(pidsIn(pids()).size(), 2u);
-    expectNothingRunning();
-  }
+  expectEverySignalEndsTheRun(setup, ready);
 }
 
 TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
@@ -470,17 +479,7 @@ TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
                              ready.path().string() + "'\nwait\n",
                          true);
   fs::path setup = installer({"INSTALL_JVM 1"}, {{"jvm-installer", 40, script}});
-  for (const Delivery& d : kDeliveries) {
-    SCOPED_TRACE(d.name);
-    fs::remove(pids());
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
-    ASSERT_EQ(ready.waitForLine(), "ready");
-    deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
-    EXPECT_EQ(pidsIn(pids()).size(), 2u);
-    expectNothingRunning();
-  }
+  expectEverySignalEndsTheRun(setup, ready);
 }
 
 TEST_F(Faults, ASignalWhileTheProgramRunsIsPassedOnAndItsStatusEndsTheRun) {
