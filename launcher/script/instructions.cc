@@ -47,7 +47,11 @@ Instructions::Command Instructions::findCommand(const SString& name) {
 
 void Instructions::execute() const {
   const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
+  long executed = 0;
   for (m_currentLine = 0; m_currentLine < count; ++m_currentLine) {
+    if (m_lineLimit > 0 && ++executed > m_lineLimit) {
+      throwException("Too many instruction lines executed.");
+    }
     const SString line =
         m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine));
     unsigned position = 0;

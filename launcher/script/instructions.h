@@ -34,6 +34,10 @@ class Instructions {
   // Runs the script from its first line until execution runs past its last line. Raises
   // InstructionsException, or LauncherException from an operation or a variable.
   void execute() const;
+  // Bounds the lines that one execute() may run (labels and comments count); a run that
+  // would go beyond it raises InstructionsException. 0, the default, sets no bound: a script
+  // may loop until an operation ends the run.
+  void setLineLimit(long limit) { m_lineLimit = limit; }
 
   // The index of the first line that equals ":" and the label (after its references are
   // replaced).
@@ -74,6 +78,7 @@ class Instructions {
 
   const TagFile& m_tagFile;
   mutable long m_currentLine;  // index of the line being executed
+  long m_lineLimit = 0;
 };
 
 #endif
