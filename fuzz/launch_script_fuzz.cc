@@ -21,6 +21,14 @@ SString text(const std::string& bytes) { return SString(bytes.data(), static_cas
 const char* const kTags[] = {"DESC",     "JVM_HOME",  "SYSTEM",    "SYSTEM_SEPARATOR",
                              "CLASSPATH", "CLASSPATH_SEPARATOR", "JAVA_ARGS", "X"};
 
+// Removes the temporary entries the expansion made (the application archive's directory)
+// and forgets them, as the launcher does once at its end.
+void cleanUp() {
+  PlatformImpl::cleanup();
+  PlatformImpl::m_sdqCreatedFiles.clear();
+  PlatformImpl::m_sdqCreatedDrs.clear();
+}
+
 // The expansion, or false when the launch script refuses the template.
 bool expand(const std::string& command, bool archiveClasspath, JVMFile& jvm, std::string& out) {
   Launcher::m_applicationArchive = SString();
@@ -28,10 +36,10 @@ bool expand(const std::string& command, bool archiveClasspath, JVMFile& jvm, std
     LaunchScript script(text(command), false, archiveClasspath);
     out = bytes(script.resolve(jvm));
   } catch (const LauncherException&) {
-    PlatformImpl::cleanup();
+    cleanUp();
     return false;
   }
-  PlatformImpl::cleanup();
+  cleanUp();
   return true;
 }
 
