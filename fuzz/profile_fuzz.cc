@@ -80,17 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profile.set(app, key, in.text(8));
         FUZZ_CHECK(profile.value(app, key) != nullptr, "set " + fuzz::printable(app));
         break;
-      case 1:
-        profile.removeKey(app, key);
+      case 1: {
+        const bool removed = profile.removeKey(app, key);
         FUZZ_CHECK(profile.value(app, key) == nullptr, "removed key " + fuzz::printable(key));
+        // The last key's removal takes its application with it. (A file may hold an
+        // application without keys; no edit makes one.)
+        const os2host::ProfileApplication* left = profile.application(app);
+        FUZZ_CHECK(!removed || left == nullptr || !left->keys.empty(),
+                   "an emptied application " + fuzz::printable(app));
         break;
+      }
       case 2:
         profile.removeApplication(app);
         FUZZ_CHECK(profile.application(app) == nullptr, "removed application " + fuzz::printable(app));
         break;
-    }
-    for (const os2host::ProfileApplication& application : profile.applications) {
-      FUZZ_CHECK(!application.keys.empty(), "an emptied application " + fuzz::printable(application.name));
     }
   }
   checkUnique(profile, "edited " + describe(profile));
