@@ -20,7 +20,16 @@ fi
 cmake -S . -B build-m32 -DLAUNCHER_ONLY=OFF -DSTRICT_WARNINGS=ON \
   -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 "${jvm32[@]}" >/dev/null
 cmake --build build-m32 -j "$jobs"
-ctest --test-dir build-m32 -L '^(unit|velmor)$' -j "$jobs" --output-on-failure
+ctest --test-dir build-m32 -L unit -j "$jobs" --output-on-failure
+if [ -x build-m32/tests/velmor_jvm_test ]; then
+  log=build-m32/velmor_jvm_test.log
+  if (cd build-m32 && tests/velmor_jvm_test) > "$log" 2>&1; then
+    echo "VELMOR's JVM tests in the 32-bit JVM: $(tail -1 "$log")"
+  else
+    cat "$log"
+    exit 1
+  fi
+fi
 
 echo "== sanitizer build (clang++, ASan + UBSan) with the fuzz targets, unit tests"
 cmake -S . -B build-asan -DSTRICT_WARNINGS=ON -DCMAKE_BUILD_TYPE=Debug -DFUZZING=ON \
