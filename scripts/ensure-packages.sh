@@ -11,4 +11,18 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
-BUILD_PACKAGES=(cmake make g++ clang g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev)
+
+# The 32-bit Java runtime that the 32-bit build runs VELMOR's JVM tests in, from Debian's i386
+# packages (multiarch). It must be the version of the 64-bit JDK, so installing it may bring
+# that JDK up to date too. Without network or packages the 32-bit build leaves its JVM tests
+# out; this is said, not fatal.
+JVM32_PACKAGE=openjdk-17-jre-headless:i386
+JVM32_HOME=/usr/lib/jvm/java-17-openjdk-i386
+ensure_jvm32() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "== adding the i386 architecture for ${JVM32_PACKAGE}"
+    dpkg --add-architecture i386 && apt-get update -qq || return 1
+  fi
+  ensure_packages "$JVM32_PACKAGE" && "$JVM32_HOME/bin/java" -version >/dev/null 2>&1
+}

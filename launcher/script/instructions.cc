@@ -53,8 +53,12 @@ Instructions::Command Instructions::findCommand(const SString& name) {
 void Instructions::execute() const {
   const long count = static_cast<long>(m_tagFile.getTagValueCount(g_instructionsTag));
   m_ended = false;
+  long executed = 0;
   for (m_currentLine = 0; m_currentLine < count && !m_ended; ++m_currentLine) {
     termination::throwIfRequested();
+    if (m_lineLimit > 0 && ++executed > m_lineLimit) {
+      throwException("Too many instruction lines executed.");
+    }
     executeLine(m_tagFile.getTagValue(g_instructionsTag, static_cast<unsigned>(m_currentLine)));
   }
 }

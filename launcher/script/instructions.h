@@ -48,6 +48,10 @@ class Instructions {
   // EXIT; stops with TerminationRequest at the next line once the launcher was signalled. Raises
   // InstructionsException, or LauncherException from an operation or a variable.
   void execute() const;
+  // Bounds the lines that one execute() may run (labels and comments count); a run that
+  // would go beyond it raises InstructionsException. 0, the default, sets no bound: a script
+  // may loop until an operation ends the run.
+  void setLineLimit(long limit) { m_lineLimit = limit; }
 
   // Reads every line as execute() would, through the same command table and argument
   // readers, but calls no operation: what execute() would raise goes to the check, and every
@@ -105,6 +109,7 @@ class Instructions {
   mutable InstructionsCheck* m_check = nullptr;  // set while check() runs
   mutable bool m_numberFromVariable = false;      // the last number read referred to one
   mutable bool m_ended = false;  // EXIT was reached
+  long m_lineLimit = 0;
 };
 
 #endif

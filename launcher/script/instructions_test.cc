@@ -8,6 +8,7 @@
 #include "driver/launcher.h"
 #include "script/recording_operations.h"
 #include "script/script_test_support.h"
+#include "tagfile/tag_file.h"
 
 namespace {
 
@@ -443,6 +444,33 @@ TEST_F(ScriptTest, VariablesPersistAcrossScripts) {
   const Outcome outcome = run({"JMP0 @N4@ END", "LAUNCH @S7@ @N4@", ":END"});
   EXPECT_EQ(outcome.kind, Outcome::kNormal) << outcome;
   EXPECT_EQ(outcome.calls, Calls{"launch(\"kept\", 9)"});
+}
+
+TEST_F(ScriptTest, LineLimitStopsALoopOnTheLineBeyondIt) {
+  const std::string path = writeFile(
+      "loop.tag", "INSTRUCTIONS:\n  :TOP\n  INITIALIZE_UI\n  // again\n  GOTO TOP\n/:\n");
+  TagFile tagFile(SString(path.c_str()));
+  Instructions instructions(tagFile);
+  instructions.setLineLimit(10);
+  try {
+    instructions.execute();
+    FAIL() << "the loop ran to an end";
+  } catch (const InstructionsException& error) {
+    EXPECT_EQ(str(error.message), "Too many instruction lines executed.");
+    // Lines 1 to 4, then 2 to 4 twice (a jump goes behind its label): the eleventh is line 2.
+    EXPECT_EQ(error.lineNumber, 2);
+  }
+  EXPECT_EQ(recording_operations::calls(),
+            (Calls{"initializeUI()", "initializeUI()", "initializeUI()"}));
+
+  // A script that ends within the bound runs as without one.
+  const std::string once = writeFile("once.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
+  TagFile onceFile(SString(once.c_str()));
+  Instructions bounded(onceFile);
+  bounded.setLineLimit(1);
+  recording_operations::reset();
+  bounded.execute();
+  EXPECT_EQ(recording_operations::calls(), Calls{"initializeUI()"});
 }
 
 }  // namespace

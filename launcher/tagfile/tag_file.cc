@@ -65,6 +65,13 @@ void TagFile::readLine(FILE* stream, SString& line) {
   // A read error sets no end-of-file mark (a directory opened as a file fails every read),
   // so reading on would never end; and the line may be cut short.
   if (std::ferror(stream)) throw LauncherException(SString(kUnableToRead));
+  // A zero byte ends the line's text: names and values are used as C texts everywhere, so
+  // one holding a zero byte would be found, compared and written back as something else.
+  const unsigned zero = line.find('\0');
+  if (zero != SString::npos) {
+    line.erase(zero);
+    trim(line, whitespaceChars);
+  }
 }
 
 void TagFile::logSyntaxError(const SString& message, const SString& fileName, long line) const {

@@ -1,8 +1,9 @@
 // TagFile: a parsed tag file, the one text format of instruction scripts, JVM description
 // files, launch scripts and the input file.
 //
-// The format, line by line (carriage returns dropped, lines trimmed of space, tab, line feed
-// and carriage return, blank lines ignored, no comments):
+// The format, line by line (carriage returns dropped, a zero byte and what follows it on its
+// line ignored, lines trimmed of space, tab, line feed and carriage return, blank lines
+// ignored, no comments):
 //   NAME: value          one value; a value starting with a double quote is a quoted string
 //                        ("" stands for one quote) and anything behind it is ignored
 //   NAME:                a value block: one value per following line (quoted or as

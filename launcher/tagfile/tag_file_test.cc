@@ -83,7 +83,7 @@ class TagFiles : public ::testing::Test {
 TEST_F(TagFiles, ParsesTheTextFormat) {
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     Tags expected;
   } cases[] = {
       {"worked example",
@@ -103,6 +103,10 @@ TEST_F(TagFiles, ParsesTheTextFormat) {
       {"carriage returns dropped", "A: x\r\r\nB:\r\n y\r\n/:\r", {{"A", {"x"}}, {"B", {"y"}}}},
       {"last line without line feed", "A: x\nB: y", {{"A", {"x"}}, {"B", {"y"}}}},
       {"quoted value keeps inner blanks", "A:   \"  a\"  \n", {{"A", {"  a"}}}},
+      // A zero byte ends the text of its line; the line is trimmed again.
+      {"zero byte in a single value", std::string("DESC: v \0 more\nNEXT: 1\n", 23),
+       {{"DESC", {"v"}}, {"NEXT", {"1"}}}},
+      {"zero byte in block values", std::string("A:\n x\0y\n \0z\n/:\0:\n", 17), {{"A", {"x"}}}},
   };
   for (const Case& c : cases) {
     TagFile file;
@@ -115,7 +119,7 @@ TEST_F(TagFiles, ParsesTheTextFormat) {
 TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message;
     bool logged;
   } cases[] = {
@@ -126,6 +130,11 @@ TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
       {"unterminated block at the last line", "A:\nv",
        "Syntax error in input.tag at line 1 ==> Missing /: tag completer.", true},
       {"unclosed quote", "A: \"abc\n", "Expected double quote to end argument near 4", false},
+      // The zero byte ends the line before the name's colon.
+      {"zero byte in a tag name", std::string("DESC \0: v\n", 10),
+       "Syntax error in input.tag at line 1 ==> Missing colon at the end of the tag name.", true},
+      {"zero byte in a quoted value", std::string("A: \"ab\0c\"\n", 10),
+       "Expected double quote to end argument near 4", false},
   };
   for (const Case& c : cases) {
     unlink(path("test.log").c_str());

@@ -42,6 +42,19 @@ std::string asciiUpper(const std::string& text) {
   return upper;
 }
 
+// For a name that does not convert: the ASCII letters that are characters of their own. The
+// second byte of a double-byte character may lie in "a" to "z"; changing it would make
+// another character.
+std::string asciiUpperOfCharacters(const MachineConfig& machine, const std::string& name) {
+  std::string upper = name;
+  for (std::size_t at = 0; at < upper.size();) {
+    const std::size_t size = characterSize(machine.codePage, upper, at);
+    if (size == 1 && upper[at] >= 'a' && upper[at] <= 'z') upper[at] = static_cast<char>(upper[at] - 'a' + 'A');
+    at += size;
+  }
+  return upper;
+}
+
 bool isDirectory(const std::string& hostPath) {
   struct stat st;
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -256,10 +269,10 @@ bool sameNameIgnoringCase(const MachineConfig& machine, const std::string& a, co
 std::string upperCaseName(const MachineConfig& machine, const std::string& name) {
   if (isAscii(name)) return asciiUpper(name);
   std::u16string ucs;
-  if (!decodeCodePage(machine.codePage, name, ucs)) return asciiUpper(name);
+  if (!decodeCodePage(machine.codePage, name, ucs)) return asciiUpperOfCharacters(machine, name);
   for (char16_t& c : ucs) c = upperCaseUcs(c);
   std::string upper;
-  if (!encodeCodePage(machine.codePage, ucs, upper)) return asciiUpper(name);
+  if (!encodeCodePage(machine.codePage, ucs, upper)) return asciiUpperOfCharacters(machine, name);
   return upper;
 }
 

@@ -122,6 +122,9 @@ TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
       {"0x7C second byte in a name", "C:\\\x83\x7C.txt", NO_ERROR, cDir_ + "/\x83\x7C.txt"},
       {"a single-byte | still refused", "C:\\a|b.txt", ERROR_INVALID_NAME, ""},
       {"a lead byte at the end", "C:\\name\x95", NO_ERROR, cDir_ + "/name\x95"},
+      // "/" is no second byte: it separates, and no host name ever holds it.
+      {"a lead byte before /", "C:\\\x95/file.txt", ERROR_PATH_NOT_FOUND, ""},
+      {"a lead byte before / and ..", "C:\\\x95\x5C\\x\x95/..", NO_ERROR, cDir_ + "/\x95\x5C"},
   };
   for (const Case& c : cases) {
     ResolvedPath path = resolvePath(*machine, c.path);
@@ -130,6 +133,12 @@ TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
       EXPECT_EQ(path.hostPath, c.hostPath) << c.name;
     }
   }
+
+  // A name that does not convert (0x85 0x40 is no character) is upper-cased in its ASCII
+  // characters only: the second byte "b" of 0x84 0x62 stays, as the character it belongs to
+  // differs from 0x84 0x42.
+  EXPECT_EQ(upperCaseName(*machine, "\x84" "b\x85\x40x"), "\x84" "b\x85\x40X");
+  EXPECT_FALSE(sameNameIgnoringCase(*machine, "\x84" "b\x85\x40", "\x84" "B\x85\x40"));
 }
 
 TEST_F(PathMapperTest, FindsProgramsAndModulesByTheirHostNames) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "host/errors.h"
 
@@ -190,13 +191,19 @@ bool decodeProfile(const std::string& data, Profile& profile) {
   Reader reader{data, sizeof kMagic};
   size_t appCount = 0;
   if (!reader.length(appCount)) return false;
+  // Names are unique: a second copy of an application, or of a key within one, would come
+  // to light only once the first is deleted. No writer makes such a file, so it is damaged.
+  std::set<std::string> appNames;
   for (size_t a = 0; a < appCount; ++a) {
     ProfileApplication app;
     size_t keyCount = 0;
     if (!reader.text(app.name) || !reader.length(keyCount)) return false;
+    if (!appNames.insert(app.name).second) return false;
+    std::set<std::string> keyNames;
     for (size_t k = 0; k < keyCount; ++k) {
       ProfileKey key;
       if (!reader.text(key.name) || !reader.text(key.value)) return false;
+      if (!keyNames.insert(key.name).second) return false;
       app.keys.push_back(key);
     }
     profile.applications.push_back(app);

@@ -5,8 +5,9 @@
 // application its 32-bit name length and name, a 32-bit key count, and per key its 32-bit
 // name length, name, 32-bit value length and value. An empty file is an empty profile.
 // Every change rewrites the file through a new file renamed over it (atomic), under an flock
-// of the directory that serialises writers in all processes. Loading checks every length; a
-// file that lies about them is refused, never read beyond and never overwritten.
+// of the directory that serialises writers in all processes. Loading checks every length and
+// that no application name, and no key name within an application, comes twice; a file that
+// fails is refused, never read beyond and never overwritten.
 #ifndef VELMOR_HOST_PROFILE_STORE_H
 #define VELMOR_HOST_PROFILE_STORE_H
 

@@ -127,6 +127,18 @@ TEST_F(ProfilesTest, ACorruptProfileIsRefusedAndLeftAlone) {
       {"not a profile", "[ini]\nkey=value\n"},
       {"length past the end", std::string("OS2HPRF1\x01\x00\x00\x00\xFF\x00\x00\x00" "App", 15)},
       {"trailing bytes", std::string("OS2HPRF1\x00\x00\x00\x00junk", 16)},
+      // Deleting the first copy of a name would bring the second to light.
+      {"the same application twice",
+       std::string("OS2HPRF1\x02\x00\x00\x00"
+                   "\x03\x00\x00\x00" "App" "\x01\x00\x00\x00"
+                   "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "1"
+                   "\x03\x00\x00\x00" "App" "\x01\x00\x00\x00"
+                   "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "2", 54)},
+      {"the same key twice",
+       std::string("OS2HPRF1\x01\x00\x00\x00"
+                   "\x03\x00\x00\x00" "App" "\x02\x00\x00\x00"
+                   "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "1"
+                   "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "2", 43)},
   };
   ASSERT_EQ(mkdir((cDir_ + "/OS2").c_str(), 0777), 0);
   for (const Case& c : cases) {

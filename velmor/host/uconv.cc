@@ -114,8 +114,14 @@ bool isLeadByte(const std::string& codePage, unsigned char byte) {
 }  // namespace
 
 std::size_t characterSize(const std::string& codePage, const std::string& text, std::size_t at) {
-  return at + 1 < text.size() && isLeadByte(codePage, static_cast<unsigned char>(text[at])) ? 2
-                                                                                           : 1;
+  // No double-byte code page has a second byte below 0x40: a lead byte before "/", a zero
+  // byte or another such byte is a byte of its own, so that "/" always separates and no
+  // name on the host can hold it.
+  constexpr unsigned char kLowestTrailByte = 0x40;
+  return at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= kLowestTrailByte &&
+                 isLeadByte(codePage, static_cast<unsigned char>(text[at]))
+             ? 2
+             : 1;
 }
 
 char16_t upperCaseUcs(char16_t c) {

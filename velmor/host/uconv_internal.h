@@ -14,7 +14,8 @@ bool encodeCodePage(const std::string& codePage, const std::u16string& ucs, std:
 
 // The size in bytes (1 or 2) of the character of `codePage` that starts at `at` in `text`:
 // the trail byte of a double-byte character (which may be 0x5C, the backslash) is never a
-// character of its own. A lead byte at the end of the text counts as one byte.
+// character of its own. A lead byte at the end of the text, or before a byte below 0x40
+// (which is no trail byte: "/", a zero byte, a digit), counts as one byte.
 std::size_t characterSize(const std::string& codePage, const std::string& text, std::size_t at);
 
 // The upper-case form of one UCS-2 character.

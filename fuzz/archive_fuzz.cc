@@ -1,0 +1,117 @@
+// The archive trailer and index, as a downloaded installer carries them. An archive that
+// `launcher-pack check` accepts also loads in the launcher, scripts included, and each entry
+// extracts to exactly one file inside the target directory holding exactly the entry's bytes.
+//
+// The first input byte chooses the form: odd, the rest is the archive as it stands; even, the
+// rest describes entries that are laid out with the shared layout code (offsets and lengths
+// still taken from the input now and then), so that most inputs reach the checks behind a
+// sound index.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/archive_format.h"
+#include "archive/file_index_entry.h"
+#include "archive/launcher_input_files.h"
+#include "core/launcher_exception.h"
+#include "driver/launcher.h"
+#include "fuzz_support.h"
+#include "pack_inspect.h"
+
+namespace {
+
+std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
+
+std::string laidOut(fuzz::InputReader& in) {
+  std::string out = "#!launcher\n" + in.text(16);
+  struct Member {
+    int type;
+    std::int32_t id;
+    std::string name;
+    std::int32_t offset;
+    std::int32_t length;
+  };
+  std::vector<Member> members;
+  const unsigned count = in.byte() % 6;
+  for (unsigned i = 0; i < count; ++i) {
+    Member member;
+    member.type = in.byte() % 9;  // 8 lies beyond the known types
+    member.id = static_cast<std::int8_t>(in.byte());
+    member.name = in.text(12);
+    const std::string content = in.text(200);
+    member.offset = static_cast<std::int32_t>(out.size());
+    member.length = static_cast<std::int32_t>(content.size());
+    const std::uint8_t damage = in.byte();
+    if (damage == 0xFF) member.offset = static_cast<std::int32_t>(in.u32());
+    if (damage == 0xFE) member.length = static_cast<std::int32_t>(in.u32());
+    out += content;
+    members.push_back(member);
+  }
+  const std::int32_t indexOffset = static_cast<std::int32_t>(out.size());
+  const std::uint8_t damage = in.byte();
+  ArchiveFormat::appendFileCount(out, damage == 0xFD ? static_cast<std::int32_t>(in.u32())
+                                                    : static_cast<std::int32_t>(members.size()));
+  for (const Member& member : members) {
+    ArchiveFormat::appendIndexEntry(out, member.type, member.id, member.length, member.offset,
+                                    member.name);
+  }
+  ArchiveFormat::appendTrailer(out, damage == 0xFC ? static_cast<std::int32_t>(in.u32()) : indexOffset);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 1 << 15) return 0;
+  fuzz::InputReader in(data, size);
+  const std::string archive = in.byte() & 1 ? in.rest() : laidOut(in);
+  const std::string path = fuzz::writeScratchFile("setup.bin", archive);
+
+  long fileCount = 0;
+  std::string fault;
+  if (!checkArchive(path, fileCount, fault)) return 0;
+
+  Launcher::m_launcherFileName = SString(path.c_str());
+  LauncherInputFiles files;
+  try {
+    files.load(true);
+  } catch (const LauncherException& error) {
+    fuzz::fail("an archive that check accepts loads", bytes(error.message));
+  }
+  FUZZ_CHECK(files.m_loaded, "loaded");
+  FUZZ_CHECK(files.m_fileIndex.count == fileCount,
+             std::to_string(files.m_fileIndex.count) + " entries, check counted " +
+                 std::to_string(fileCount));
+
+  const std::string target = fuzz::scratchDirectory() + "/target";
+  for (long i = 0; i < files.m_fileIndex.count; ++i) {
+    const FileIndexEntry* entry = files.m_fileIndex.at(i);
+    fuzz::removeTree(target);
+    if (mkdir(target.c_str(), 0700) != 0) fuzz::fail("mkdir", target);
+    std::string written;
+    try {
+      written = bytes(entry->extract(SString(target.c_str())));
+    } catch (const LauncherException& error) {
+      fuzz::fail("an entry that check accepts extracts", bytes(error.message));
+    }
+    const std::string name = bytes(entry->m_fileName);
+    FUZZ_CHECK(written == target + "/" + name, written);
+    const std::vector<std::string> entries = fuzz::listTree(target);
+    FUZZ_CHECK(entries.size() == 1 && entries[0] == name,
+               "the target holds " + std::to_string(entries.size()) + " entries for " +
+                   fuzz::printable(name));
+    FUZZ_CHECK(entry->m_offset >= 0 && entry->m_length >= 0 &&
+                   static_cast<std::size_t>(entry->m_offset) + static_cast<std::size_t>(entry->m_length) <= archive.size(),
+               "entry " + std::to_string(i) + " lies outside the file");
+    const std::string expected = archive.substr(static_cast<std::size_t>(entry->m_offset),
+                                                static_cast<std::size_t>(entry->m_length));
+    FUZZ_CHECK(fuzz::readFile(written) == expected,
+               "entry " + std::to_string(i) + " " + fuzz::printable(name) + " extracted as " +
+                   fuzz::printable(fuzz::readFile(written)));
+  }
+  fuzz::removeTree(target);
+  Launcher::m_launcherFileName = SString();
+  return 0;
+}

@@ -1,0 +1,5 @@
+INSTRUCTIONS:
+  :A
+  FIND_JVM 0 0
+  GOTO A
+/:

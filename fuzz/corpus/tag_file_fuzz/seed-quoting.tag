@@ -1,0 +1,7 @@
+A: "  two  words  "
+B:
+  "say ""hi"""
+  ""
+  x
+/:
+C : tail:with:colons

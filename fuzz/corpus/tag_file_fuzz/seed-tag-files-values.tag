@@ -1,0 +1,7 @@
+NAME: first value
+CLASSPATH: "-classpath "
+LIST:
+  -verbose
+  "  two words  "
+  "say ""hi"""
+/:
