@@ -38,11 +38,14 @@ ScratchDirectory::ScratchDirectory(const std::string& prefix, bool worldSearchab
   if (worldSearchable) chmod(m_path.c_str(), 0755);
 }
 
-ScratchDirectory::~ScratchDirectory() {
+ScratchDirectory::~ScratchDirectory() { remove(); }
+
+bool ScratchDirectory::remove() {
   std::error_code ignored;
   unlockTree(m_path);
   unlockTree(m_path);  // a second pass reaches what the first could not list
   fs::remove_all(m_path, ignored);
+  return !fs::exists(fs::symlink_status(m_path, ignored));
 }
 
 }  // namespace test_support

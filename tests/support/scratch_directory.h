@@ -20,6 +20,8 @@ class ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::string& path() const { return m_path; }
+  // Removes the directory now rather than at the end; true when nothing of it is left.
+  bool remove();
   // path() + "/" + relative
   std::string file(const std::string& relative) const { return m_path + "/" + relative; }
 

@@ -13,15 +13,14 @@
 #include <string>
 
 #include "host/machine.h"
+#include "support/scratch_directory.h"
 
 namespace os2host {
 
 class TestMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/os2host-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     cDir_ = root_ + "/c";
     dDir_ = root_ + "/d";
     ASSERT_EQ(mkdir(cDir_.c_str(), 0777), 0);
@@ -38,8 +37,7 @@ class TestMachine : public ::testing::Test {
   }
 
   void TearDown() override {
-    std::string command = "chmod -R u+w '" + root_ + "' && rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(scratch_.remove());
     configure(MachineConfig{});
   }
 
@@ -69,6 +67,7 @@ class TestMachine : public ::testing::Test {
     return ::stat(hostPath.c_str(), &st) == 0;
   }
 
+  test_support::ScratchDirectory scratch_{"os2host-test-"};
   std::string root_, cDir_, dDir_;
   MachineConfig config_;
 };

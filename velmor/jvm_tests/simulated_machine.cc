@@ -14,41 +14,7 @@
 
 namespace velmor_test {
 
-namespace {
-
-void removeTree(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) {
-    return;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    chmod(path.c_str(), 0700);
-    if (DIR* directory = opendir(path.c_str())) {
-      while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          removeTree(path + "/" + name);
-        }
-      }
-      closedir(directory);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
-}
-
-}  // namespace
-
-SimulatedMachine::SimulatedMachine() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmor-machine-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary directory";
-  }
-  root_ = buffer.data();
+SimulatedMachine::SimulatedMachine() : scratch_("velmor-machine-"), root_(scratch_.path()) {
   config_.bootDrive = 'C';
   config_.codePage = "IBM850";
   // EAUTIL.EXE and the stand-ins for CMD.EXE, WPINSTAL.DLL and NETAPI32.DLL.
@@ -60,7 +26,6 @@ SimulatedMachine::SimulatedMachine() {
 
 SimulatedMachine::~SimulatedMachine() {
   os2host::configure(os2host::MachineConfig());
-  removeTree(root_);
 }
 
 os2host::DriveConfig& SimulatedMachine::addDrive(char letter, const std::string& fsName) {
