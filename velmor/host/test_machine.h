@@ -14,6 +14,7 @@
 
 #include "host/machine.h"
 #include "support/scratch_directory.h"
+#include "support/test_text.h"
 
 namespace os2host {
 
@@ -57,10 +58,7 @@ class TestMachine : public ::testing::Test {
     out << content;
   }
 
-  std::string readHostFile(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string readHostFile(const std::string& hostPath) { return test_support::readFile(hostPath); }
 
   bool hostExists(const std::string& hostPath) {
     struct stat st;

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_text.h"
+
 namespace velmor_test {
 
 SimulatedMachine::SimulatedMachine() : scratch_("velmor-machine-"), root_(scratch_.path()) {
@@ -72,10 +74,7 @@ void SimulatedMachine::writeFile(const std::string& os2Path, const std::string& 
 }
 
 std::string SimulatedMachine::readFile(const std::string& os2Path) const {
-  std::ifstream in(hostPath(os2Path), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return test_support::readFile(hostPath(os2Path));
 }
 
 bool SimulatedMachine::exists(const std::string& os2Path) const {
