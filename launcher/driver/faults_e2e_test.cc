@@ -31,11 +31,6 @@ using namespace ops_test;
 
 namespace {
 
-const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kPackTool = LAUNCHER_PACK_BINARY;
-const fs::path kJdk = TEST_JAVA_HOME;
-const fs::path kVerifyJar = TEST_VERIFY_JAR;
-const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 // How long a test waits for an event before it gives up (a guard, not a pause).
 const int kEventTimeoutMilliseconds = 60000;
 

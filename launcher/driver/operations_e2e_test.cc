@@ -23,11 +23,6 @@ using namespace ops_test;
 
 namespace {
 
-const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kPackTool = LAUNCHER_PACK_BINARY;
-const fs::path kJdk = TEST_JAVA_HOME;
-const fs::path kVerifyJar = TEST_VERIFY_JAR;
-const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 std::string english(MessageIdentifier id) {
   setenv("LANG", "C", 1);

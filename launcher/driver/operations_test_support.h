@@ -28,6 +28,14 @@ using test_support::temporaryEntries;
 using test_support::temporaryEntriesOnceRemoved;
 using test_support::writeFile;
 
+// What the build gives these tests: the programs, this machine's JDK and its version, the
+// verification jar.
+inline const std::string kLauncher = LAUNCHER_BINARY;
+inline const std::string kPackTool = LAUNCHER_PACK_BINARY;
+inline const std::filesystem::path kJdk = TEST_JAVA_HOME;
+inline const std::filesystem::path kVerifyJar = TEST_VERIFY_JAR;
+inline const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
+
 // One archive member for launcher-pack: its type (by name), file id and file.
 struct Member {
   std::string type;
