@@ -71,19 +71,6 @@ public class Probe {
 using test_support::pidsIn;
 using test_support::running;
 
-std::string description(const std::string& desc, const std::string& exe,
-                        const std::vector<std::string>& pathHints, const std::string& more = "") {
-  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
-                     "java.specification.version=" + kSpecVersion +
-                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
-  if (!pathHints.empty()) {
-    text += "PATH_HINT:\n";
-    for (const std::string& hint : pathHints) text += hint + "\n";
-    text += "/:\n";
-  }
-  return text + more;
-}
-
 std::string instructions(const std::vector<std::string>& lines) {
   std::string text = "INSTRUCTIONS:\n";
   for (const std::string& line : lines) text += line + "\n";
@@ -305,7 +292,7 @@ class Faults : public LauncherRunTest {
         {"instructions", 1, file("setup.ins", instructions(script))},
         {"jvm", 5,
          file("jdk.jvm",
-              description("Test JDK", "bin/java", {}, "JVM_HOME: " + kJdk.string() + "\n"))},
+              description("Test JDK", "bin/java", {}, "", "JVM_HOME: " + kJdk.string() + "\n"))},
         {"launch-script", 2,
          file("launch.lsc", launchScript.empty() ? probeLaunchScript(false) : launchScript)},
         {"verify-jar", 90, kVerifyJar},
@@ -340,7 +327,7 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
     fs::remove(pids());
     fs::remove(log_);
     fs::path home = fakeHome("fake", c.body);
-    fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()},
+    fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}, "",
                                                  "VERIFY_TIMEOUT: 3\n"));
     fs::path good = file("good.jvm", description("Test JDK", "bin/java", {kJdk.string()}));
     fs::path input =
@@ -371,7 +358,7 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
 
 TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   fs::path home = fakeHome("walked", "wait");
-  fs::path fake = file("fake.jvm", description("Walked", "bin/" + exe_, {},
+  fs::path fake = file("fake.jvm", description("Walked", "bin/" + exe_, {}, "",
                                                "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   // The good JVM, too, under a name that nothing else on the machine has: the walk looks for
   // every description's executable.
@@ -379,8 +366,8 @@ TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   fs::path goodHome = dir_ / "good";
   fs::create_directories(goodHome / "bin");
   fs::create_symlink(kJdk / "bin" / "java", goodHome / "bin" / goodExe);
-  fs::path good = file("good.jvm", description("Linked JDK", "bin/" + goodExe, {goodHome.string()},
-                                               "VERIFY_TIMEOUT: 10\n"));
+  fs::path good = file("good.jvm", description("Linked JDK", "bin/" + goodExe,
+                                               {goodHome.string()}, "", "VERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM:\n" + fake.string() + "\n" +
                                        good.string() + "\n/:\nLOGFILE: " + log_.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
@@ -539,7 +526,7 @@ TEST_F(Faults, CtrlCAtATerminal) {
 
 TEST_F(Faults, ASignalDuringTheWalkStopsItCleansUpAndEndsByIt) {
   // The walk of "/" for a name that nothing has; the log says when it begins.
-  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {},
+  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {}, "",
                                                  "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + walked.string() +
                                        "\nLOGFILE: " + log_.string() + "\n");

@@ -29,22 +29,6 @@ std::string english(MessageIdentifier id) {
   return PlatformImpl::getMessageText(id).c_str();
 }
 
-// A JVM description file's text. Every description here accepts a runtime of the JDK's
-// version; one with an expected version of its own accepts what begins with it.
-std::string description(const std::string& desc, const std::string& exe,
-                        const std::vector<std::string>& pathHints = {},
-                        const std::string& version = "", const std::string& more = "") {
-  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
-                     "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
-                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
-  if (!pathHints.empty()) {
-    text += "PATH_HINT:\n";
-    for (const std::string& hint : pathHints) text += hint + "\n";
-    text += "/:\n";
-  }
-  return text + more;
-}
-
 // The value of a one-value tag in a written tag file's text; "(missing)" when it has none.
 std::string tag(const std::string& text, const std::string& name) {
   for (const std::string& line : lines(text)) {

@@ -9,6 +9,20 @@ namespace fs = std::filesystem;
 
 namespace ops_test {
 
+std::string description(const std::string& desc, const std::string& exe,
+                        const std::vector<std::string>& pathHints, const std::string& version,
+                        const std::string& more) {
+  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
+                     "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
+                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
+  if (!pathHints.empty()) {
+    text += "PATH_HINT:\n";
+    for (const std::string& hint : pathHints) text += hint + "\n";
+    text += "/:\n";
+  }
+  return text + more;
+}
+
 void pack(const std::string& packTool, const std::string& launcher,
           const std::vector<Member>& members, const fs::path& output) {
   std::vector<std::string> args = {packTool, "create", "-o", output.string(), launcher};

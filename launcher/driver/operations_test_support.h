@@ -36,6 +36,13 @@ inline const std::filesystem::path kJdk = TEST_JAVA_HOME;
 inline const std::filesystem::path kVerifyJar = TEST_VERIFY_JAR;
 inline const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
+// A JVM description file's text. Every description here accepts a runtime of the JDK's
+// version; one with an expected version of its own accepts what begins with it. More lines
+// (tags) follow at its end.
+std::string description(const std::string& desc, const std::string& exe,
+                        const std::vector<std::string>& pathHints = {},
+                        const std::string& version = "", const std::string& more = "");
+
 // One archive member for launcher-pack: its type (by name), file id and file.
 struct Member {
   std::string type;
