@@ -2,7 +2,7 @@
 #
 # One GoogleTest binary, its cases registered with CTest one by one. Labels select the suites
 # that a build runs: "unit" needs nothing beyond the binary, "jvm" starts a real JVM, "e2e"
-# drives the built executables.
+# drives the built executables. Every test links the tests' support (tests/support).
 function(add_unit_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -12,7 +12,7 @@ function(add_unit_test name)
     set(T_LABELS unit)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

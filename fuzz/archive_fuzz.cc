@@ -16,13 +16,12 @@
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "fuzz_support.h"
 #include "pack_inspect.h"
 
 namespace {
-
-std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
 
 std::string laidOut(fuzz::InputReader& in) {
   std::string out = "#!launcher\n" + in.text(16);
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     files.load(true);
   } catch (const LauncherException& error) {
-    fuzz::fail("an archive that check accepts loads", bytes(error.message));
+    fuzz::fail("an archive that check accepts loads", toStdString(error.message));
   }
   FUZZ_CHECK(files.m_loaded, "loaded");
   FUZZ_CHECK(files.m_fileIndex.count == fileCount,
@@ -92,11 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mkdir(target.c_str(), 0700) != 0) fuzz::fail("mkdir", target);
     std::string written;
     try {
-      written = bytes(entry->extract(SString(target.c_str())));
+      written = toStdString(entry->extract(SString(target.c_str())));
     } catch (const LauncherException& error) {
-      fuzz::fail("an entry that check accepts extracts", bytes(error.message));
+      fuzz::fail("an entry that check accepts extracts", toStdString(error.message));
     }
-    const std::string name = bytes(entry->m_fileName);
+    const std::string name = toStdString(entry->m_fileName);
     FUZZ_CHECK(written == target + "/" + name, written);
     const std::vector<std::string> entries = fuzz::listTree(target);
     FUZZ_CHECK(entries.size() == 1 && entries[0] == name,

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "fuzz_support.h"
 #include "script/instructions.h"
 #include "tagfile/tag_file.h"
 
 namespace {
-
-std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
 
 const char* const kReferences[] = {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8",
                                    "S9", "S10", "N1", "N2", "N3", "N4", "N5", "s3", "n2"};
@@ -39,7 +38,7 @@ bool lookup(const std::string& name, std::string& value) {
     if (name != kReferences[i]) continue;
     const char type = name[0] == 's' || name[0] == 'S' ? 'S' : 'N';
     const long number = std::stol(name.substr(1));
-    value = type == 'S' ? bytes(Launcher::getStringVariable(number))
+    value = type == 'S' ? toStdString(Launcher::getStringVariable(number))
                         : std::to_string(Launcher::getLongVariable(number));
     return true;
   }
@@ -115,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected;
     const Model model = expand(text, expected);
     if (model == Model::kValue) {
-      FUZZ_CHECK(!failed && bytes(result) == expected,
-                 fuzz::printable(text) + " gave " + (failed ? std::string("an error") : fuzz::printable(bytes(result))) +
+      FUZZ_CHECK(!failed && toStdString(result) == expected,
+                 fuzz::printable(text) + " gave " + (failed ? std::string("an error") : fuzz::printable(toStdString(result))) +
                      ", the rule " + fuzz::printable(expected));
     } else if (model == Model::kError) {
-      FUZZ_CHECK(failed, fuzz::printable(text) + " gave " + fuzz::printable(bytes(result)));
+      FUZZ_CHECK(failed, fuzz::printable(text) + " gave " + fuzz::printable(toStdString(result)));
     }
   }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "fuzz_support.h"
 #include "script/instructions.h"
@@ -49,9 +51,9 @@ Outcome run(const TagFile& file) {
     FUZZ_CHECK(error.lineNumber >= 1 && error.lineNumber <= count,
                "line " + std::to_string(error.lineNumber) + " of " + std::to_string(count));
     outcome.ending = "line " + std::to_string(error.lineNumber) + ": " +
-                     std::string(error.message.c_str(), error.message.length());
+                     toStdString(error.message);
   } catch (const LauncherException& error) {
-    outcome.ending = std::string(error.message.c_str(), error.message.length());
+    outcome.ending = toStdString(error.message);
   }
   outcome.calls = recording_operations::calls();
   return outcome;
@@ -62,15 +64,15 @@ Outcome run(const TagFile& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 14) return 0;
   const std::string path = fuzz::writeScratchFile("instructions.tag", data, size);
-  FILE* stream = std::fopen(path.c_str(), "rb");
   TagFile file;
-  try {
-    file.load(stream, SString("instructions.tag"), 0, -1);
-  } catch (const LauncherException&) {
-    std::fclose(stream);
-    return 0;
+  {
+    const ScopedFile stream(path.c_str(), "rb");
+    try {
+      file.load(stream.get(), SString("instructions.tag"), 0, -1);
+    } catch (const LauncherException&) {
+      return 0;
+    }
   }
-  std::fclose(stream);
   const Outcome first = run(file);
   const Outcome second = run(file);
   FUZZ_CHECK(first == second, first.ending + " / " + second.ending);

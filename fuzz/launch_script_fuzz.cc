@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "fuzz_support.h"
 #include "jvm/jvm_file.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
 SString text(const std::string& bytes) { return SString(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
 const char* const kTags[] = {"DESC",     "JVM_HOME",  "SYSTEM",    "SYSTEM_SEPARATOR",
@@ -34,7 +34,7 @@ bool expand(const std::string& command, bool archiveClasspath, JVMFile& jvm, std
   Launcher::m_applicationArchive = SString();
   try {
     LaunchScript script(text(command), false, archiveClasspath);
-    out = bytes(script.resolve(jvm));
+    out = toStdString(script.resolve(jvm));
   } catch (const LauncherException&) {
     cleanUp();
     return false;

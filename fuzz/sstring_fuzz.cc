@@ -6,13 +6,12 @@
 #include <string>
 
 #include "core/sstring.h"
+#include "core/text_helpers.h"
 #include "fuzz_support.h"
 
 namespace {
 
 constexpr int kStrings = 4;
-
-std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
 
 std::size_t wide(unsigned value) { return value == SString::npos ? std::string::npos : value; }
 
@@ -203,8 +202,8 @@ struct Run {
         SString sub;
         std::string rsub;
         BOTH(sub = s.substr(pos, n), rsub = r.substr(wide(pos), wide(n)));
-        if (mine == Outcome::kNormal && theirs == Outcome::kNormal && bytes(sub) != rsub) {
-          fuzz::fail("substr", log + " gave " + fuzz::printable(bytes(sub)) + ", std::string " +
+        if (mine == Outcome::kNormal && theirs == Outcome::kNormal && toStdString(sub) != rsub) {
+          fuzz::fail("substr", log + " gave " + fuzz::printable(toStdString(sub)) + ", std::string " +
                                    fuzz::printable(rsub));
         }
         break;
@@ -226,7 +225,7 @@ struct Run {
         break;
       }
       case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: {
-        const std::string t = in.byte() & 1 ? bytes(this->s[j]) : text();
+        const std::string t = in.byte() & 1 ? toStdString(this->s[j]) : text();
         const unsigned pos = number(length);
         const char* p = t.c_str();
         const unsigned n = static_cast<unsigned>(t.size());
@@ -264,9 +263,9 @@ struct Run {
                                          ", std::string " + std::to_string(static_cast<int>(theirs)));
     }
     for (int k = 0; k < kStrings; ++k) {
-      if (bytes(this->s[k]) != this->r[k] || this->s[k].c_str()[this->s[k].length()] != '\0') {
+      if (toStdString(this->s[k]) != this->r[k] || this->s[k].c_str()[this->s[k].length()] != '\0') {
         fuzz::fail("the same text", log + ": string " + std::to_string(k) + " is " +
-                                        fuzz::printable(bytes(this->s[k])) + ", std::string " +
+                                        fuzz::printable(toStdString(this->s[k])) + ", std::string " +
                                         fuzz::printable(this->r[k]));
       }
       FUZZ_CHECK(this->s[k].capacity() >= this->s[k].length(), log);

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
+#include "core/text_helpers.h"
 #include "fuzz_support.h"
 #include "tagfile/tag_file.h"
 #include "tagfile/tag_file_entry.h"
 
 namespace {
-
-std::string bytes(const SString& text) { return std::string(text.c_str(), text.length()); }
 
 struct Tag {
   std::string name;
@@ -23,9 +23,9 @@ std::vector<Tag> tagsOf(const TagFile& file) {
   std::vector<Tag> tags;
   const TagFileEntryPtrDeque& entries = file.getEntries();
   for (long i = 0; i < entries.count; ++i) {
-    Tag tag{bytes(entries.at(i)->name), {}};
+    Tag tag{toStdString(entries.at(i)->name), {}};
     for (long v = 0; v < entries.at(i)->values->count; ++v) {
-      tag.values.push_back(bytes(entries.at(i)->values->at(v)));
+      tag.values.push_back(toStdString(entries.at(i)->values->at(v)));
     }
     tags.push_back(tag);
   }
@@ -44,16 +44,14 @@ std::string describe(const std::vector<Tag>& tags) {
 
 // Loads the file; false when the reader refuses it.
 bool load(const std::string& path, TagFile& file) {
-  FILE* stream = std::fopen(path.c_str(), "rb");
+  const ScopedFile stream(path.c_str(), "rb");
   if (!stream) fuzz::fail("the tag file opens", path);
-  bool loaded = true;
   try {
-    file.load(stream, SString("input.tag"), 0, -1);
+    file.load(stream.get(), SString("input.tag"), 0, -1);
   } catch (const LauncherException&) {
-    loaded = false;
+    return false;
   }
-  std::fclose(stream);
-  return loaded;
+  return true;
 }
 
 }  // namespace
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!tag.values.empty(), "tag without values " + fuzz::printable(tag.name));
     FUZZ_CHECK(first.getTagValueCount(tag.name.c_str()) == tag.values.size(),
                "lookup of " + fuzz::printable(tag.name));
-    FUZZ_CHECK(bytes(first.getTagValue(tag.name.c_str(), 0)) == tag.values[0],
+    FUZZ_CHECK(toStdString(first.getTagValue(tag.name.c_str(), 0)) == tag.values[0],
                "first value of " + fuzz::printable(tag.name));
     for (const std::string& value : tag.values) {
       FUZZ_CHECK(value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos,

@@ -2,6 +2,8 @@
 # Builds and runs every test suite: the main build (g++), a clang build under AddressSanitizer
 # and UndefinedBehaviorSanitizer that also holds the fuzz targets, each run for a short time,
 # and the 32-bit build (-m32) of the launcher and VELMOR.
+# Each build is a preset of CMakePresets.json (configure, build and test), so that this script
+# and a developer's `cmake --preset NAME` build the same thing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -17,10 +19,9 @@ else
   echo "== no 32-bit Java runtime (${JVM32_PACKAGE}): VELMOR's JVM tests are left out of this build"
   jvm32=(-DVELMOR_TEST_JAVA_HOME=)
 fi
-cmake -S . -B build-m32 -DLAUNCHER_ONLY=OFF -DSTRICT_WARNINGS=ON \
-  -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 "${jvm32[@]}" >/dev/null
-cmake --build build-m32 -j "$jobs"
-ctest --test-dir build-m32 -L unit -j "$jobs" --output-on-failure
+cmake --preset m32 "${jvm32[@]}" >/dev/null
+cmake --build --preset m32 -j "$jobs"
+ctest --preset m32 -j "$jobs"
 if [ -x build-m32/tests/velmor_jvm_test ]; then
   log=build-m32/velmor_jvm_test.log
   if (cd build-m32 && tests/velmor_jvm_test) > "$log" 2>&1; then
@@ -32,17 +33,14 @@ if [ -x build-m32/tests/velmor_jvm_test ]; then
 fi
 
 echo "== sanitizer build (clang++, ASan + UBSan) with the fuzz targets, unit tests"
-cmake -S . -B build-asan -DSTRICT_WARNINGS=ON -DCMAKE_BUILD_TYPE=Debug -DFUZZING=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" >/dev/null
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+cmake --preset clang-sanitize >/dev/null
+cmake --build --preset clang-sanitize -j "$jobs"
+ctest --preset clang-sanitize -j "$jobs"
 
 echo "== fuzz targets, 20 seconds each on top of their corpora"
 bash fuzz/run.sh build-asan 20 "$jobs"
 
 echo "== main build (g++), every suite"
-cmake -S . -B build -DSTRICT_WARNINGS=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"

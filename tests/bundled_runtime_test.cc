@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
@@ -50,9 +51,7 @@ FileStamp stampOf(const fs::path& path) {
 class BundledRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bundled-runtime-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     destination_ = root_ / "runtime";
     for (const fs::path& dir : {root_ / "tmp", destination_}) fs::create_directory(dir);
 
@@ -75,9 +74,6 @@ class BundledRuntimeTest : public ::testing::Test {
     ASSERT_EQ(packed.status, 0) << packed.err;
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
 
   ProcessResult runInstaller(const std::string& log, const std::string& input) {
     return runProcess(installer_, {installer_, "-tw:log", (root_ / log).string(), "hello"},
@@ -85,6 +81,7 @@ class BundledRuntimeTest : public ::testing::Test {
                       root_.string(), input);
   }
 
+  test_support::ScratchDirectory scratch_{"bundled-runtime-test-"};
   fs::path root_;
   fs::path destination_;
   std::string installer_;

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
@@ -67,16 +68,11 @@ std::string withValues(const std::string& sample,
 class GuideActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/guide-actions-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     tempDir_ = root_ / "tmp";
     fs::create_directory(tempDir_);
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
 
   // The JVM installer finds the JDK through PATH: this machine's JDK comes first.
   std::vector<std::string> environment() const {
@@ -94,6 +90,7 @@ class GuideActionsTest : public ::testing::Test {
     return runProcess(program, argv, environment(), workingDirectory);
   }
 
+  test_support::ScratchDirectory scratch_{"guide-actions-test-"};
   fs::path root_;
   fs::path tempDir_;
 };

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,12 +22,7 @@ namespace {
 const fs::path kProject = PROJECT_DIR;
 const char kGuide[] = "docs/installer-guide.md";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 struct GuideSample {
   std::string path;

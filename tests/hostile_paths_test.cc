@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
@@ -107,9 +108,7 @@ class CreationWatch {
 class HostilePathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hostile-paths-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     hostile_ = root_ / kHostileName;
     fs::create_directories(hostile_);
     elsewhere_ = root_ / "elsewhere";
@@ -123,9 +122,6 @@ class HostilePathsTest : public ::testing::Test {
       fs::copy_file(std::string(SAMPLE_INSTALLER) + side, installer_.string() + side);
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
 
   ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& tmpdir) {
@@ -146,6 +142,7 @@ class HostilePathsTest : public ::testing::Test {
     EXPECT_FALSE(fs::exists(fs::path(SAMPLE_INSTALLER).parent_path() / "X"));
   }
 
+  test_support::ScratchDirectory scratch_{"hostile-paths-test-"};
   fs::path root_;
   fs::path hostile_;
   fs::path elsewhere_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
@@ -25,9 +26,7 @@ namespace {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/install-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     prefix_ = root_ / "prefix";
     fs::create_directory(root_ / "tmp");
     ProcessResult installed =
@@ -36,10 +35,8 @@ class InstallTest : public ::testing::Test {
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
 
+  test_support::ScratchDirectory scratch_{"install-test-"};
   fs::path root_;
   fs::path prefix_;
 };

@@ -17,6 +17,8 @@
 #include "jvm/jvm_match.h"
 #include "launch/launch_script.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
+#include "support/sstring_printer.h"
 #include "tagfile/tag_file.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +28,7 @@ namespace {
 const fs::path kSample = fs::path(EXAMPLES_DIR) / "sample-installer";
 const std::string kJdk = TEST_JAVA_HOME;
 
-std::string str(const SString& text) { return std::string(text.c_str(), text.length()); }
+using test_support::str;
 SString sstr(const std::string& text) { return SString(text.c_str(), text.size()); }
 
 // A private directory that stands for the installer's own: the launcher's path points into
@@ -34,9 +36,7 @@ SString sstr(const std::string& text) { return SString(text.c_str(), text.size()
 class SampleFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sample-files-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     fs::create_directory(dir_ / "tmp");
     setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     originalDirectory_ = fs::current_path();
@@ -48,9 +48,9 @@ class SampleFilesTest : public ::testing::Test {
     PlatformImpl::cleanup();
     fs::current_path(originalDirectory_);
     unsetenv("TMPDIR");
-    fs::remove_all(dir_);
   }
 
+  test_support::ScratchDirectory scratch_{"sample-files-test-"};
   fs::path dir_;
   fs::path originalDirectory_;
 };

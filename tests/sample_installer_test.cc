@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
@@ -41,16 +42,11 @@ class SampleInstallerTest : public ::testing::Test {
       GTEST_SKIP() << "the sample installer is not packed in this build: it needs the "
                       "launcher and launcher-pack";
     }
-    char pattern[] = "/tmp/sample-installer-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     tempDir_ = root_ / "tmp";
     fs::create_directory(tempDir_);
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
 
   ProcessResult runSample(const std::vector<std::string>& arguments,
                         const std::string& workingDirectory = std::string()) {
@@ -81,6 +77,7 @@ class SampleInstallerTest : public ::testing::Test {
     return result;
   }
 
+  test_support::ScratchDirectory scratch_{"sample-installer-test-"};
   fs::path root_;
   fs::path tempDir_;
 };

@@ -5,23 +5,18 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "archive/archive_format.h"
 #include "archive/file_index.h"
 #include "archive/crc32c.h"
 #include "atomic_output_file.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 
 namespace {
 
 // Offsets and lengths are signed 32-bit numbers, and the 32-bit launcher seeks with a long.
 constexpr long long kMaxArchiveSize = 0x7FFFFFFFLL;
-
-struct StreamCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 std::string systemError(const std::string& what, int errorNumber) {
   return what + ": " + std::strerror(errorNumber);
@@ -63,38 +58,37 @@ bool regularFileSize(const std::string& path, long long& size, std::string& erro
 // crc receives the CRC-32C of the bytes copied.
 long long copyFile(const std::string& path, FILE* out, long long room, std::string& error,
                    std::uint32_t* crc = nullptr) {
-  Stream in(std::fopen(path.c_str(), "rb"));
+  ScopedFile in(path.c_str(), "rb");
   if (!in) {
     error = systemError(path, errno);
     return -1;
   }
-  std::unique_ptr<char[]> buffer(new char[65536]);
-  long long copied = 0;
-  for (;;) {
-    std::size_t got = std::fread(buffer.get(), 1, 65536, in.get());
-    if (got == 0) break;
-    copied += static_cast<long long>(got);
-    if (crc) *crc = crc32c(*crc, buffer.get(), got);
-    if (copied > room) {
-      error = path + ": the archive would exceed 2147483647 bytes";
-      return -1;
-    }
-    if (std::fwrite(buffer.get(), 1, got, out) != got) {
-      error = systemError("cannot write the archive", errno ? errno : EIO);
-      return -1;
-    }
-  }
-  if (std::ferror(in.get())) {
-    error = systemError(path, errno ? errno : EIO);
+  long long seen = 0;
+  const StreamCopyResult copy =
+      copyStream(in.get(), out, -1, [&](const char* bytes, std::size_t count) {
+        seen += static_cast<long long>(count);
+        if (crc) *crc = crc32c(*crc, bytes, count);
+        return seen <= room;
+      });
+  if (copy.stopped) {
+    error = path + ": the archive would exceed 2147483647 bytes";
     return -1;
   }
-  return copied;
+  if (copy.writeError) {
+    error = systemError("cannot write the archive", copy.writeError);
+    return -1;
+  }
+  if (copy.readError) {
+    error = systemError(path, copy.readError);
+    return -1;
+  }
+  return copy.copied;
 }
 
 // True when the file ends in an archive trailer: a packed installer rather than a bare launcher.
 // Read as the launcher reads its own trailer.
 bool endsInArchive(const std::string& path) {
-  Stream in(std::fopen(path.c_str(), "rb"));
+  ScopedFile in(path.c_str(), "rb");
   if (!in) return false;
   try {
     long indexOffset = 0;

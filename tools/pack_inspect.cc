@@ -11,16 +11,11 @@
 #include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
+#include "core/scoped_file.h"
 #include "pack_warnings.h"
 
 namespace {
-
-struct StreamCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
-
-std::string text(const SString& value) { return std::string(value.data(), value.length()); }
 
 std::string hex32(long value) {
   char buffer[16];
@@ -30,40 +25,25 @@ std::string hex32(long value) {
 
 // Opens an archive for reading; null with a message when it cannot be read as one. An
 // archive is read from its end, so only a regular file will do.
-FILE* openArchive(const std::string& path, std::string& error) {
-  FILE* stream = std::fopen(path.c_str(), "rb");
+ScopedFile openArchive(const std::string& path, std::string& error) {
+  ScopedFile stream(path.c_str(), "rb");
   if (!stream) {
     error = std::strerror(errno);
-    return nullptr;
+    return stream;
   }
   struct stat status;
-  if (fstat(fileno(stream), &status) != 0) {
+  if (fstat(fileno(stream.get()), &status) != 0) {
     error = std::strerror(errno);
-    std::fclose(stream);
-    return nullptr;
+    return ScopedFile();
   }
   if (!S_ISREG(status.st_mode)) {
     error = S_ISDIR(status.st_mode) ? "is a directory" : "not a regular file";
-    std::fclose(stream);
-    return nullptr;
+    return ScopedFile();
   }
   return stream;
 }
 
-std::string quoted(const SString& name) { return "\"" + text(name) + "\""; }
-
-// What is wrong with the name of an entry, or empty. rawLength is the number of name bytes
-// the index holds; the reader stops at a zero byte.
-std::string nameFault(const SString& name, long rawLength) {
-  if (static_cast<long>(name.length()) != rawLength) return "the file name holds a zero byte";
-  if (name.length() == 0) return "the file name is empty";
-  if (name.find('\n', 0) != SString::npos)
-    return "the file name " + quoted(name) + " holds a line feed";
-  if (!ArchiveFormat::isPlainFileName(name.data(), name.length())) {
-    return "the file name " + quoted(name) + " is not a plain file name";
-  }
-  return std::string();
-}
+std::string quoted(const SString& name) { return "\"" + toStdString(name) + "\""; }
 
 std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (" + quoted(entry.m_fileName) + ")";
@@ -72,16 +52,14 @@ std::string entryLabel(long position, const FileIndexEntry& entry) {
 // True when the entry's bytes give its checksum.
 bool digestMatches(FILE* in, const FileIndexEntry& entry) {
   if (std::fseek(in, entry.m_offset, SEEK_SET) != 0) return false;
-  std::unique_ptr<char[]> buffer(new char[65536]);
   std::uint32_t crc = 0;
-  for (long left = entry.m_length; left > 0;) {
-    std::size_t wanted = left < 65536 ? static_cast<std::size_t>(left) : 65536;
-    std::size_t got = std::fread(buffer.get(), 1, wanted, in);
-    crc = crc32c(crc, buffer.get(), got);
-    if (got < wanted) return false;
-    left -= static_cast<long>(got);
-  }
-  return crc == entry.m_checksum;
+  const long long length = entry.m_length > 0 ? entry.m_length : 0;
+  const StreamCopyResult read =
+      copyStream(in, nullptr, length, [&crc](const char* bytes, std::size_t count) {
+        crc = crc32c(crc, bytes, count);
+        return true;
+      });
+  return read.readError == 0 && read.copied == length && crc == entry.m_checksum;
 }
 
 const char* checksumState(const FileIndexEntry& entry, bool archiveHasChecksums) {
@@ -102,7 +80,7 @@ void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool l
                  listDamaged && entry.m_fileType == FILE_TYPE_CHECKSUMS
                      ? "DAMAGED"
                      : checksumState(entry, hasChecksums),
-                 text(entry.m_fileName).c_str());
+                 toStdString(entry.m_fileName).c_str());
   }
   if (listDamaged) {
     std::fprintf(out, "checksums: the checksum list is damaged\n");
@@ -116,7 +94,7 @@ void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool l
 }  // namespace
 
 bool listArchive(const std::string& path, FILE* out, std::string& error, bool raw) {
-  Stream stream(openArchive(path, error));
+  ScopedFile stream(openArchive(path, error));
   if (!stream) return false;
   FileIndexEntryPtrDeque entries;
   bool ok = true;
@@ -131,12 +109,12 @@ bool listArchive(const std::string& path, FILE* out, std::string& error, bool ra
     }
     loadFileIndexEntries(stream.get(), indexOffset, entries);
   } catch (const LauncherException& e) {
-    error = text(e.message);
+    error = toStdString(e.message);
     ok = false;
   }
   if (raw) {
     for (long i = 0; i < entries.count; ++i) {
-      std::string line = text(describeFileIndexEntry(*entries.at(i)));
+      std::string line = toStdString(describeFileIndexEntry(*entries.at(i)));
       std::fprintf(out, "%s\n", line.c_str());
     }
     return ok;
@@ -171,7 +149,7 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
 bool checkArchive(const std::string& path, CheckReport& report, std::string& fault) {
   long& fileCount = report.fileCount;
   fileCount = 0;
-  Stream stream(openArchive(path, fault));
+  ScopedFile stream(openArchive(path, fault));
   if (!stream) return false;
   FILE* in = stream.get();
   long long size = -1;
@@ -187,8 +165,6 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
   }
   // The embedded files and the index must lie before the trailer.
   const long long dataEnd = size - ArchiveFormat::kTrailerSize;
-  long entryIndex = 0;
-  long long entryStart = 0;
   FileIndexEntryPtrDeque entries;
   try {
     long indexOffset = 0;
@@ -199,64 +175,9 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
               ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue));
       return false;
     }
-    if (indexOffset < 0 ||
-        indexOffset + static_cast<long long>(ArchiveFormat::kFileCountSize) > dataEnd) {
-      fault = "the index offset " + std::to_string(indexOffset) +
-              " does not leave room for the file index before the trailer at " +
-              std::to_string(dataEnd);
-      return false;
-    }
-    if (std::fseek(in, indexOffset, SEEK_SET) != 0)
-      throw LauncherException("Invalid file index offset.");
-    long count = loadLongValue(in, "Unable to read the file count.");
-    if (count < 0) {
-      fault = "the file count " + std::to_string(count) + " is negative";
-      return false;
-    }
-    for (entryIndex = 1; entryIndex <= count; ++entryIndex) {
-      entryStart = std::ftell(in);
-      int type = std::fgetc(in);
-      if (type != EOF) std::ungetc(type, in);
-      if (type != EOF && !ArchiveFormat::isValidFileType(type)) {
-        fault = "entry " + std::to_string(entryIndex) + " (index byte " +
-                std::to_string(entryStart) + "): the file type " + std::to_string(type) +
-                " is not one of 0 to " + std::to_string(ArchiveFormat::kHighestFileType);
-        return false;
-      }
-      std::unique_ptr<FileIndexEntry> owned(new FileIndexEntry());
-      FileIndexEntry& entry = *owned;
-      entry.load(in);
-      long long entryEnd = std::ftell(in);
-      std::string where =
-          "entry " + std::to_string(entryIndex) + " (" + quoted(entry.m_fileName) + ")";
-      if (entryEnd > dataEnd) {
-        fault = where + " runs into the trailer: the file index is cut short";
-        return false;
-      }
-      long rawNameLength =
-          static_cast<long>(entryEnd - entryStart - ArchiveFormat::kEntryHeaderSize);
-      std::string nameProblem = nameFault(entry.m_fileName, rawNameLength);
-      if (!nameProblem.empty()) {
-        fault = where + ": " + nameProblem;
-        return false;
-      }
-      if (entry.m_offset < 0) {
-        fault = where + ": the offset " + std::to_string(entry.m_offset) + " is negative";
-        return false;
-      }
-      if (entry.m_length < 0) {
-        fault = where + ": the length " + std::to_string(entry.m_length) + " is negative";
-        return false;
-      }
-      if (static_cast<long long>(entry.m_offset) + entry.m_length > dataEnd) {
-        fault = where + ": its bytes " + std::to_string(entry.m_offset) + " to " +
-                std::to_string(static_cast<long long>(entry.m_offset) + entry.m_length) +
-                " run past the trailer at " + std::to_string(dataEnd);
-        return false;
-      }
-      entries.push_back(owned.release());
-      ++fileCount;
-    }
+    const bool sound = loadCheckedFileIndex(in, indexOffset, dataEnd, entries, fault);
+    fileCount = entries.count;
+    if (!sound) return false;
     // The structure is sound; now the checksums, every one, so that each damaged entry is
     // named.
     std::vector<bool> damaged(static_cast<std::size_t>(entries.count), false);
@@ -295,15 +216,13 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
         entry.loadTagFile(in);
       } catch (const LauncherException& e) {
         fault = "entry " + std::to_string(i + 1) + " (" + quoted(entry.m_fileName) +
-                "): " + text(e.message);
+                "): " + toStdString(e.message);
         return false;
       }
     }
     if (report.damaged.empty()) report.warnings = findAuthoringMistakes(entries);
   } catch (const LauncherException& e) {
-    fault = entryIndex > 0 ? "entry " + std::to_string(entryIndex) + " (index byte " +
-                                 std::to_string(entryStart) + "): " + text(e.message)
-                           : text(e.message);
+    fault = toStdString(e.message);
     return false;
   }
   return true;

@@ -103,7 +103,7 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
   const std::string launcherBytes = patternBytes(5000, 1);
   std::string launcher = input("launcher", launcherBytes);
   struct Input {
-    const char* spec;
+    const char* typeAndId;  // the member's "TYPE:ID:" in front of its path
     std::string name;
     std::string content;
     unsigned type;
@@ -119,7 +119,8 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
       {"embedded-launcher:2147483647:", "second", patternBytes(64, 5), 7, 2147483647},
   };
   std::vector<PackMember> members;
-  for (const Input& in : inputs) members.push_back(member(in.spec + input(in.name, in.content)));
+  for (const Input& in : inputs)
+    members.push_back(member(in.typeAndId + input(in.name, in.content)));
 
   std::vector<std::string> warnings;
   std::string error;

@@ -5,6 +5,7 @@
 #include "archive/archive_format.h"
 #include "archive/file_index_entry.h"
 #include "core/launcher_exception.h"
+#include "core/text_helpers.h"
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "script/instructions.h"
@@ -14,10 +15,8 @@ namespace {
 
 using Warnings = std::vector<std::string>;
 
-std::string text(const SString& value) { return std::string(value.data(), value.length()); }
-
 std::string entryLabel(long position, const FileIndexEntry& entry) {
-  return "entry " + std::to_string(position + 1) + " (\"" + text(entry.m_fileName) + "\")";
+  return "entry " + std::to_string(position + 1) + " (\"" + toStdString(entry.m_fileName) + "\")";
 }
 
 // "a jvm entry", "an instructions entry".
@@ -87,7 +86,7 @@ void launchFunctionsParse(const Check&, const FileIndexEntryPtrDeque& entries,
     try {
       LaunchScript(*entry.m_tagFile, false).checkFunctions();
     } catch (const LauncherException& e) {
-      warnings.push_back(entryLabel(i, entry) + ": " + text(e.message));
+      warnings.push_back(entryLabel(i, entry) + ": " + toStdString(e.message));
     }
   }
 }
@@ -99,7 +98,7 @@ class ScriptFindings : public InstructionsCheck {
       : m_entries(entries), m_label(std::move(label)), m_warnings(warnings) {}
 
   void lineError(long lineNumber, const SString& message) override {
-    add(lineNumber, text(message));
+    add(lineNumber, toStdString(message));
   }
 
   void entryReference(long lineNumber, const char* command, long number, bool byPosition,
@@ -118,7 +117,7 @@ class ScriptFindings : public InstructionsCheck {
     if (!entry) {
       add(lineNumber, what + " names no entry; it should name " + entryOfType(fileType));
     } else if (entry->m_fileType != fileType) {
-      add(lineNumber, what + " names \"" + text(entry->m_fileName) + "\", " +
+      add(lineNumber, what + " names \"" + toStdString(entry->m_fileName) + "\", " +
                           entryOfType(entry->m_fileType) + ", not " + entryOfType(fileType));
     }
   }

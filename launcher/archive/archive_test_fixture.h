@@ -1,10 +1,12 @@
-// Test support for the archive and launcher-pack tests: a temporary directory that removes
-// itself, whole-file helpers, and an archive writer of its own that builds the stored bytes
-// by hand, independent of the launcher's layout code.
+// Test support for the archive and launcher-pack tests: the scratch directory and file helpers
+// of tests/support, and a builder of stored bytes. The builder writes whole fields,
+// entries, counts and trailers through the project's writers (archive/archive_format.h);
+// single bytes and numbers may be put anywhere, to build the malformed archives the readers
+// must refuse. The one reading of the layout independent of the project's code is
+// tools/independent_archive_test.cc.
 #ifndef LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
 #define LAUNCHER_ARCHIVE_ARCHIVE_TEST_FIXTURE_H
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,45 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_format.h"
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
+
 namespace archive_test {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
+// A scratch directory of the tests' support.
+class TempDir : public test_support::ScratchDirectory {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/archive-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data())) m_path = name.data();
-  }
-  ~TempDir() {
-    if (m_path.empty()) return;
-    // Depth first, without following symbolic links.
-    nftw(
-        m_path.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-        16, FTW_DEPTH | FTW_PHYS);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
+  TempDir() : ScratchDirectory("archive-test-") {}
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 inline bool exists(const std::string& path) {
   struct stat status;
@@ -81,7 +58,7 @@ inline std::string patternBytes(std::size_t n, unsigned seed) {
   return out;
 }
 
-// Builds stored bytes field by field, big-endian, as a second writer of the layout.
+// Builds stored bytes field by field.
 class Bytes {
  public:
   Bytes& u8(unsigned value) {
@@ -90,24 +67,32 @@ class Bytes {
   }
   Bytes& be16(unsigned value) { return u8(value >> 8).u8(value); }
   Bytes& be32(std::uint32_t value) {
-    return u8(value >> 24).u8(value >> 16).u8(value >> 8).u8(value);
+    ArchiveFormat::appendInt32(m_bytes, static_cast<std::int32_t>(value));
+    return *this;
   }
   Bytes& raw(const std::string& bytes) {
     m_bytes += bytes;
     return *this;
   }
+  // The file count in front of the index.
+  Bytes& fileCount(std::int32_t count) {
+    ArchiveFormat::appendFileCount(m_bytes, count);
+    return *this;
+  }
   // One index entry: type, id, length, offset, name length, name.
   Bytes& entry(unsigned type, std::int32_t id, std::int32_t length, std::int32_t offset,
                const std::string& name) {
-    return u8(type)
-        .be32(static_cast<std::uint32_t>(id))
-        .be32(static_cast<std::uint32_t>(length))
-        .be32(static_cast<std::uint32_t>(offset))
-        .be16(static_cast<unsigned>(name.size()))
-        .raw(name);
+    ArchiveFormat::appendIndexEntry(m_bytes, static_cast<int>(type), id, length, offset, name);
+    return *this;
   }
-  Bytes& trailer(std::uint32_t indexOffset, std::uint32_t identification = 0xCA82CA82u) {
-    return be32(indexOffset).be32(identification);
+  // The trailer; another identification value than the archive's makes a file that carries
+  // no archive.
+  Bytes& trailer(std::uint32_t indexOffset,
+                 std::uint32_t identification = ArchiveFormat::kIdentificationValue) {
+    if (identification != ArchiveFormat::kIdentificationValue)
+      return be32(indexOffset).be32(identification);
+    ArchiveFormat::appendTrailer(m_bytes, static_cast<std::int32_t>(indexOffset));
+    return *this;
   }
   std::size_t size() const { return m_bytes.size(); }
   const std::string& str() const { return m_bytes; }
@@ -133,7 +118,7 @@ inline std::string buildArchive(const std::string& launcher, const std::vector<M
     out.raw(member.content);
   }
   std::size_t indexOffset = out.size();
-  out.be32(static_cast<std::uint32_t>(members.size()));
+  out.fileCount(static_cast<std::int32_t>(members.size()));
   for (std::size_t i = 0; i < members.size(); ++i) {
     out.entry(members[i].type, members[i].id, static_cast<std::int32_t>(members[i].content.size()),
               static_cast<std::int32_t>(offsets[i]), members[i].name);

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <memory>
 
 #include "archive/crc32c.h"
 #include "archive/file_index_entry.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 // One heap buffer of this size per extraction.
 constexpr unsigned kCopyBufferSize = 61439;
-
-// Closes a stream when the extraction leaves early.
-struct StreamCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 }  // namespace
 
@@ -34,14 +29,15 @@ void FileIndexEntry::loadTagFile(FILE* stream) {
     // Tag files are small: read once for the check, once more by the parser.
     std::uint32_t crc = 0;
     bool complete = m_offset >= 0 && m_length >= 0 && std::fseek(stream, m_offset, SEEK_SET) == 0;
-    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-    for (long left = m_length; complete && left > 0;) {
-      std::size_t wanted = left < static_cast<long>(kCopyBufferSize) ? static_cast<std::size_t>(left)
-                                                                     : kCopyBufferSize;
-      std::size_t got = std::fread(buffer.get(), 1, wanted, stream);
-      crc = crc32c(crc, buffer.get(), got);
-      left -= static_cast<long>(got);
-      if (got < wanted) complete = false;
+    if (complete) {
+      const StreamCopyResult read = copyStream(
+          stream, nullptr, m_length,
+          [&crc](const char* bytes, std::size_t count) {
+            crc = crc32c(crc, bytes, count);
+            return true;
+          },
+          kCopyBufferSize);
+      complete = read.readError == 0 && read.copied == m_length;
     }
     if (!complete || crc != m_checksum) throw DamagedArchiveException(m_fileName);
   }
@@ -64,16 +60,14 @@ SString FileIndexEntry::extract(const SString& directory) const {
     throw LauncherException(text);
   }
 
-  SString path = directory;
-  appendPathSeparator(path);
-  path += m_fileName;
+  const SString path = pathInDirectory(directory, m_fileName);
 
   // Not enough room is the failure the write would meet: it is reported as that.
   if (!PlatformImpl::checkFreeSpace(directory, m_length)) {
     throw LauncherException(writeFailureMessage(ENOSPC, path));
   }
 
-  Stream source(std::fopen(Launcher::getLauncherFileName().c_str(), "rb"));
+  ScopedFile source(Launcher::getLauncherFileName().c_str(), "rb");
   if (!source) throw LauncherException("Cannot open launcher file.");
   if (std::fseek(source.get(), m_offset, SEEK_SET) != 0) {
     throw LauncherException("Invalid offset to file bytes.");
@@ -91,40 +85,32 @@ SString FileIndexEntry::extract(const SString& directory) const {
     }
   };
 
-  FILE* target = std::fopen(path.c_str(), "wb");
+  ScopedFile target(path.c_str(), "wb");
   if (!target) fail(errno);
-  if (target) std::setvbuf(target, nullptr, _IONBF, 0);
+  // Unbuffered, so that each chunk is written at once and a failed write shows at once.
+  if (target) std::setvbuf(target.get(), nullptr, _IONBF, 0);
   // Checked as the bytes pass through the copy, so that nothing is read twice.
   std::uint32_t crc = 0;
   bool damaged = false;
 
   if (target) {
-    std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-    // 64-bit arithmetic: offset and length are each up to 2^31 - 1, and long may be 32 bits.
-    long long position = m_offset;
-    const long long end = static_cast<long long>(m_offset) + m_length;
-    while (position < end && !std::feof(source.get()) && !failed && !PlatformImpl::m_canceled) {
-      long long remaining = end - position;
-      std::size_t wanted =
-          remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) : kCopyBufferSize;
-      std::size_t got = std::fread(buffer.get(), 1, wanted, source.get());
-      // A read error is a failure, not a silently short file.
-      if (got == 0 && (std::ferror(source.get()) || !std::feof(source.get()))) {
-        fail(errno ? errno : EIO);
-        break;
-      }
-      // The end of a truncated executable ends the copy after this round, which still counts
-      // as a chunk read, like every other round.
-      position += static_cast<long long>(got);
-      if (m_hasChecksum) crc = crc32c(crc, buffer.get(), got);
-      if (got > 0 && std::fwrite(buffer.get(), 1, got, target) < got) fail(errno ? errno : EIO);
-      if (std::fflush(target) != 0) fail(errno ? errno : EIO);
-      PlatformImpl::advanceUIProgress(1);
-    }
-    if (std::fclose(target) != 0) fail(errno ? errno : EIO);
+    // The end of a truncated executable ends the copy after the round that finds it, which
+    // still counts as a chunk read, like every other round.
+    const StreamCopyResult copy = copyStream(
+        source.get(), target.get(), m_length > 0 ? m_length : 0,
+        [this, &crc](const char* bytes, std::size_t count) {
+          if (PlatformImpl::m_canceled) return false;
+          if (m_hasChecksum) crc = crc32c(crc, bytes, count);
+          PlatformImpl::advanceUIProgress(1);
+          return true;
+        },
+        kCopyBufferSize);
+    if (copy.readError) fail(copy.readError);
+    if (copy.writeError) fail(copy.writeError);
+    if (target.close() != 0) fail(errno ? errno : EIO);
     // A short copy (the executable cut off) is damage too.
     damaged = m_hasChecksum && !failed && !PlatformImpl::m_canceled &&
-              (position != end || crc != m_checksum);
+              (copy.copied != m_length || crc != m_checksum);
     // A half-written file is of no use to anyone; leave nothing behind. Only a regular file
     // is ours to remove: a device or pipe of that name was there before.
     struct stat status;
@@ -133,7 +119,7 @@ SString FileIndexEntry::extract(const SString& directory) const {
       std::remove(path.c_str());
     }
   }
-  source.reset();
+  source.close();
 
   if (failed) throw LauncherException(writeFailureMessage(errorNumber, path));
   if (damaged) throw DamagedArchiveException(m_fileName);

@@ -12,6 +12,7 @@
 
 #include "archive/archive_test_fixture.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "tagfile/tag_file.h"
 
 namespace {
@@ -19,10 +20,7 @@ namespace {
 using archive_test::Bytes;
 using archive_test::TempDir;
 
-struct StreamCloser {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
+using Stream = ScopedFile;
 
 class FileIndexTest : public ::testing::Test {
  protected:
@@ -30,7 +28,7 @@ class FileIndexTest : public ::testing::Test {
   Stream open(const std::string& bytes) {
     std::string path = dir.file("file" + std::to_string(++files));
     archive_test::writeFile(path, bytes);
-    return Stream(std::fopen(path.c_str(), "rb"));
+    return Stream(path.c_str(), "rb");
   }
 
   // The message of the LauncherException that reading the index throws, or "(none)".

@@ -2,6 +2,7 @@
 
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
@@ -32,39 +33,48 @@ LauncherInputFiles::~LauncherInputFiles() {
 
 void LauncherInputFiles::load(bool withTagFiles) {
   if (m_loaded) return;
-  FILE* stream = nullptr;
+  ScopedFile stream(Launcher::getLauncherFileName().c_str(), "rb");
+  if (!stream) throw LauncherException("Cannot open launcher file.");
   try {
-    stream = std::fopen(Launcher::getLauncherFileName().c_str(), "rb");
-    if (!stream) throw LauncherException("Cannot open launcher file.");
     long indexOffset = 0;
     long identification = 0;
-    loadTrailer(stream, indexOffset, identification);
+    loadTrailer(stream.get(), indexOffset, identification);
     // Another identification value means the executable carries no archive: nothing to read.
     if (isArchiveIdentification(identification)) {
-      loadFileIndex(stream, indexOffset);
+      loadFileIndex(stream.get(), indexOffset);
       for (long i = 0; i < m_fileIndex.count; ++i) {
         Launcher::logMessage(describeFileIndexEntry(*m_fileIndex.at(i)), LOG_INFO);
       }
-      loadChecksums(stream, m_fileIndex);
-      if (withTagFiles) loadTagFiles(stream);
+      loadChecksums(stream.get(), m_fileIndex);
+      if (withTagFiles) loadTagFiles(stream.get());
     }
   } catch (const LauncherException&) {
-    if (stream) std::fclose(stream);
     throw;
   } catch (...) {
     // Anything else keeps what was read so far and counts as loaded.
-    if (stream) std::fclose(stream);
     Launcher::logMessage("Loading the launcher archive stopped by an unexpected failure.",
                          LOG_ERROR);
     m_loaded = true;
     return;
   }
-  std::fclose(stream);
   m_loaded = true;
 }
 
 void LauncherInputFiles::loadFileIndex(FILE* stream, long indexOffset) {
   loadFileIndexEntries(stream, indexOffset, m_fileIndex);
+}
+
+const FileIndexEntry* LauncherInputFiles::getFirstFileOfType(int fileType) const {
+  for (long i = 0; i < m_fileIndex.count; ++i) {
+    const FileIndexEntry* entry = m_fileIndex.at(i);
+    if (entry && entry->m_fileType == fileType) return entry;
+  }
+  return nullptr;
+}
+
+bool LauncherInputFiles::isLoadedJVMDescription(const FileIndexEntry* entry) {
+  return entry && entry->m_fileType == FILE_TYPE_JVM_FILE && entry->m_tagFile &&
+         entry->m_tagFile->isLoaded();
 }
 
 const FileIndexEntry* LauncherInputFiles::getFileAt(long index) const {

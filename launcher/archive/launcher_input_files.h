@@ -48,6 +48,18 @@ class LauncherInputFiles {
   const FileIndexEntry* getFileAt(long index) const;
   // The first entry in index order with that file id, or null.
   const FileIndexEntry* getFile(long fileId) const;
+  // The first entry in index order of that file type (FILE_TYPE_...), or null.
+  const FileIndexEntry* getFirstFileOfType(int fileType) const;
+  // Calls visit with each entry of that file type, in index order.
+  template <typename Visitor>
+  void forEachFileOfType(int fileType, Visitor visit) const {
+    for (long i = 0; i < m_fileIndex.count; ++i) {
+      const FileIndexEntry* entry = m_fileIndex.at(i);
+      if (entry && entry->m_fileType == fileType) visit(*entry);
+    }
+  }
+  // True for an entry of FILE_TYPE_JVM_FILE whose tag file was read.
+  static bool isLoadedJVMDescription(const FileIndexEntry* entry);
 
   FileIndexEntryPtrDeque m_fileIndex;
   TagFilePtrDeque m_tagFiles;

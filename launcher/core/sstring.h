@@ -12,6 +12,7 @@
 #define LAUNCHER_CORE_SSTRING_H
 
 #include <cstddef>
+#include <iosfwd>
 
 // Thrown when a result would reach npos characters or exceed max_size(). Carries nothing.
 class LengthException {};
@@ -172,5 +173,10 @@ inline SString operator+(const SString& a, const SString& b) { return SString(a)
 inline SString operator+(const SString& a, const char* b) { return SString(a).append(b); }
 inline SString operator+(const char* a, const SString& b) { return SString(a).append(b); }
 inline SString operator+(const SString& a, char b) { return SString(a).append(1, b); }
+
+// How GoogleTest shows an SString in a failure message: the text it holds, in quotes. Found by
+// GoogleTest through the argument's type; defined with the tests' support
+// (tests/support/sstring_printer.cc), and called by nothing else.
+void PrintTo(const SString& text, std::ostream* out);
 
 #endif  // LAUNCHER_CORE_SSTRING_H

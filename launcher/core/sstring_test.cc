@@ -1,4 +1,5 @@
 #include "core/sstring.h"
+#include "support/sstring_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-std::string str(const SString& s) { return std::string(s.c_str(), s.length()); }
+using test_support::str;
 
 TEST(SString, EmptyStringHasNonNullTextAndNoBuffer) {
   SString s;

@@ -24,6 +24,8 @@ void trim(SString& text, const char* set) {
   text.erase(0, text.find_first_not_of(set));
 }
 
+std::string toStdString(const SString& text) { return std::string(text.data(), text.length()); }
+
 void appendPathSeparator(SString& text) {
   if (text.empty()) return;
   SString separator = PlatformImpl::getPathSeparator();

@@ -8,6 +8,7 @@
 #define LAUNCHER_CORE_TEXT_HELPERS_H
 
 #include <cstdio>
+#include <string>
 
 #include "core/sstring.h"
 
@@ -17,6 +18,8 @@ extern const char whitespaceChars[];  // " \t\n\r"
 void trim(SString& text, const char* set);
 // Appends the platform path separator unless the text is empty or already ends with it.
 void appendPathSeparator(SString& text);
+// The bytes of the text as a std::string, zero bytes included.
+std::string toStdString(const SString& text);
 // Reads one line (up to a line feed, which is consumed, or the end of the stream), drops
 // every carriage return, appends it to line and trims the line. At a read error the line
 // holds what was read before it.

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/launcher_exception.h"
+#include "support/scratch_directory.h"
+#include "support/sstring_printer.h"
 
 namespace {
 
-std::string str(const SString& s) { return std::string(s.c_str(), s.length()); }
+using test_support::str;
 
 TEST(TextHelpers, Trim) {
   struct Case {
@@ -78,18 +80,14 @@ TEST(TextHelpers, ReadLineFromStream) {
 }
 
 TEST(TextHelpers, ReadLineFromStreamStopsAtAReadError) {
-  char pattern[] = "/tmp/text_helpers_test_XXXXXX";
-  int fd = mkstemp(pattern);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  FILE* writeOnly = std::fopen(pattern, "w");  // reading from it fails
+  const test_support::ScratchDirectory scratch("text_helpers_test_");
+  FILE* writeOnly = std::fopen(scratch.file("line").c_str(), "w");  // reading from it fails
   ASSERT_NE(writeOnly, nullptr);
   SString line;
   readLineFromStream(writeOnly, line);
   EXPECT_EQ(str(line), "");
   EXPECT_TRUE(std::ferror(writeOnly));
   std::fclose(writeOnly);
-  unlink(pattern);
 }
 
 TEST(TextHelpers, ReadLineFromString) {

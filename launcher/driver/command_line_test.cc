@@ -9,6 +9,7 @@
 
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ std::vector<std::string> textsOf(const StringDeque& deque) {
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/command_line_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     Launcher::m_passThroughArgs.clear();
     Launcher::m_userJavaHome = SString();
     Launcher::m_showJavaConsole = false;
@@ -36,7 +35,6 @@ class CommandLine : public ::testing::Test {
   void TearDown() override {
     PlatformImpl::m_deleteLauncher = false;
     Launcher::setLogFileName(SString());
-    rmdir(dir_.c_str());
   }
   // Every case ends with "-tw:version" so that no archive is read.
   int run(std::vector<std::string> args) {
@@ -45,6 +43,7 @@ class CommandLine : public ::testing::Test {
     fill(deque, args);
     return Launcher::processCmdLine(deque);
   }
+  test_support::ScratchDirectory scratch_{"command_line_test_"};
   std::string dir_;
 };
 

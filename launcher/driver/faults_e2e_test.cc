@@ -16,23 +16,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "driver/operations_test_support.h"
+#include "support/scratch_directory.h"
+#include "support/test_process.h"
 
 namespace fs = std::filesystem;
 using namespace ops_test;
 
 namespace {
 
-const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kPackTool = LAUNCHER_PACK_BINARY;
-const fs::path kJdk = TEST_JAVA_HOME;
-const fs::path kVerifyJar = TEST_VERIFY_JAR;
-const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 // How long a test waits for an event before it gives up (a guard, not a pause).
 const int kEventTimeoutMilliseconds = 60000;
 
@@ -70,36 +68,8 @@ public class Probe {
 }
 )";
 
-// True while the process exists and has not ended (a zombie has ended).
-bool running(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
-         line[close + 2] != 'X';
-}
-
-std::vector<long> pidsIn(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<long> pids;
-  long pid;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
-
-std::string description(const std::string& desc, const std::string& exe,
-                        const std::vector<std::string>& pathHints, const std::string& more = "") {
-  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
-                     "java.specification.version=" + kSpecVersion +
-                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
-  if (!pathHints.empty()) {
-    text += "PATH_HINT:\n";
-    for (const std::string& hint : pathHints) text += hint + "\n";
-    text += "/:\n";
-  }
-  return text + more;
-}
+using test_support::pidsIn;
+using test_support::running;
 
 std::string instructions(const std::vector<std::string>& lines) {
   std::string text = "INSTRUCTIONS:\n";
@@ -242,15 +212,13 @@ class StartedLauncher {
   int m_master = -1;
 };
 
-class Faults : public ::testing::Test {
+class Faults : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/faults-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    suiteRoot_ = pattern;
-    fs::path source = suiteRoot_ / "Probe.java";
+    makeSuiteDirectory("faults-e2e-");
+    fs::path source = suiteRoot() / "Probe.java";
     writeFile(source, kProbeSource);
-    probeClasses_ = suiteRoot_ / "classes";
+    probeClasses_ = suiteRoot() / "classes";
     fs::create_directories(probeClasses_);
     ProcessResult javac =
         runProcess((kJdk / "bin" / "javac").string(),
@@ -259,27 +227,11 @@ class Faults : public ::testing::Test {
                    environmentWith({}));
     ASSERT_EQ(javac.status, 0) << javac.out << javac.err;
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(suiteRoot_, ignored);
-  }
+  static void TearDownTestSuite() { removeSuiteDirectory(); }
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = suiteRoot_ / name;
-    fs::remove_all(dir_);
-    temp_ = dir_ / "tmp";
-    fs::create_directories(temp_);
-    log_ = dir_ / "launcher.log";
+    LauncherRunTest::SetUp();
     exe_ = "java-stall-" + std::to_string(getpid());
-  }
-  void TearDown() override {
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
-        << "the launcher left temporary files behind";
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   std::vector<std::string> environment() {
@@ -296,12 +248,6 @@ class Faults : public ::testing::Test {
                       directory.empty() ? dir_.string() : directory.string());
   }
 
-  fs::path file(const std::string& name, const std::string& text, bool executable = false) {
-    fs::path path = dir_ / name;
-    writeFile(path, text, executable);
-    return path;
-  }
-  std::string log() { return readFile(log_); }
 
   // A fake JVM home whose executable runs the shell text given (after it has started a
   // sleeper and written both pids to the pid file): it never ends on its own.
@@ -315,6 +261,11 @@ class Faults : public ::testing::Test {
     return home;
   }
   fs::path pids() { return dir_ / "pids"; }
+  // Runs the installer once for each way of signalling it, once it has started a child that
+  // wrote "ready" and its pids: the launcher cleans up, stops the child with everything it
+  // started, and ends by the signal.
+  void expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready);
+
   void expectNothingRunning() {
     for (long pid : pidsIn(pids())) EXPECT_FALSE(running(pid)) << "process " << pid << " is left";
   }
@@ -341,7 +292,7 @@ class Faults : public ::testing::Test {
         {"instructions", 1, file("setup.ins", instructions(script))},
         {"jvm", 5,
          file("jdk.jvm",
-              description("Test JDK", "bin/java", {}, "JVM_HOME: " + kJdk.string() + "\n"))},
+              description("Test JDK", "bin/java", {}, "", "JVM_HOME: " + kJdk.string() + "\n"))},
         {"launch-script", 2,
          file("launch.lsc", launchScript.empty() ? probeLaunchScript(false) : launchScript)},
         {"verify-jar", 90, kVerifyJar},
@@ -352,15 +303,10 @@ class Faults : public ::testing::Test {
     return output;
   }
 
-  static fs::path suiteRoot_;
   static fs::path probeClasses_;
-  fs::path dir_;
-  fs::path temp_;
-  fs::path log_;
   std::string exe_;
 };
 
-fs::path Faults::suiteRoot_;
 fs::path Faults::probeClasses_;
 
 // ---- Verification ends, whatever the candidate does ----
@@ -381,7 +327,7 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
     fs::remove(pids());
     fs::remove(log_);
     fs::path home = fakeHome("fake", c.body);
-    fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()},
+    fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}, "",
                                                  "VERIFY_TIMEOUT: 3\n"));
     fs::path good = file("good.jvm", description("Test JDK", "bin/java", {kJdk.string()}));
     fs::path input =
@@ -412,7 +358,7 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
 
 TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   fs::path home = fakeHome("walked", "wait");
-  fs::path fake = file("fake.jvm", description("Walked", "bin/" + exe_, {},
+  fs::path fake = file("fake.jvm", description("Walked", "bin/" + exe_, {}, "",
                                                "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   // The good JVM, too, under a name that nothing else on the machine has: the walk looks for
   // every description's executable.
@@ -420,8 +366,8 @@ TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   fs::path goodHome = dir_ / "good";
   fs::create_directories(goodHome / "bin");
   fs::create_symlink(kJdk / "bin" / "java", goodHome / "bin" / goodExe);
-  fs::path good = file("good.jvm", description("Linked JDK", "bin/" + goodExe, {goodHome.string()},
-                                               "VERIFY_TIMEOUT: 10\n"));
+  fs::path good = file("good.jvm", description("Linked JDK", "bin/" + goodExe,
+                                               {goodHome.string()}, "", "VERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM:\n" + fake.string() + "\n" +
                                        good.string() + "\n/:\nLOGFILE: " + log_.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
@@ -460,6 +406,20 @@ void expectEndedBySignal(int status, int signal, const std::string& output) {
       << "wait status " << status << "\n" << output;
 }
 
+void Faults::expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready) {
+  for (const Delivery& d : kDeliveries) {
+    SCOPED_TRACE(d.name);
+    fs::remove(pids());
+    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
+    ASSERT_EQ(ready.waitForLine(), "ready");
+    deliver(launcher, d);
+    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
+    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(pidsIn(pids()).size(), 2u);
+    expectNothingRunning();
+  }
+}
+
 TEST_F(Faults, ASignalDuringExtractionCleansUpAndEndsByIt) {
   // A JVM installer of 300 MB: its extraction runs long after its directory appears.
   fs::path big = dir_ / "big-installer";
@@ -490,17 +450,7 @@ TEST_F(Faults, ASignalDuringAVerificationStopsTheCandidateCleansUpAndEndsByIt) {
   fs::path setup = installer(
       {"FIND_JVM 0 0"},
       {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}))}});
-  for (const Delivery& d : kDeliveries) {
-    SCOPED_TRACE(d.name);
-    fs::remove(pids());
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
-    ASSERT_EQ(ready.waitForLine(), "ready");
-    deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
-    EXPECT_EQ(pidsIn(pids()).size(), 2u);
-    expectNothingRunning();
-  }
+  expectEverySignalEndsTheRun(setup, ready);
 }
 
 TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
@@ -511,17 +461,7 @@ TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
                              ready.path().string() + "'\nwait\n",
                          true);
   fs::path setup = installer({"INSTALL_JVM 1"}, {{"jvm-installer", 40, script}});
-  for (const Delivery& d : kDeliveries) {
-    SCOPED_TRACE(d.name);
-    fs::remove(pids());
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
-    ASSERT_EQ(ready.waitForLine(), "ready");
-    deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
-    EXPECT_EQ(pidsIn(pids()).size(), 2u);
-    expectNothingRunning();
-  }
+  expectEverySignalEndsTheRun(setup, ready);
 }
 
 TEST_F(Faults, ASignalWhileTheProgramRunsIsPassedOnAndItsStatusEndsTheRun) {
@@ -586,7 +526,7 @@ TEST_F(Faults, CtrlCAtATerminal) {
 
 TEST_F(Faults, ASignalDuringTheWalkStopsItCleansUpAndEndsByIt) {
   // The walk of "/" for a name that nothing has; the log says when it begins.
-  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {},
+  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {}, "",
                                                  "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + walked.string() +
                                        "\nLOGFILE: " + log_.string() + "\n");

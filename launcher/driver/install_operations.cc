@@ -6,10 +6,10 @@
 #include "driver/launcher.h"
 #include "driver/operations_support.h"
 #include "launch/shell_escape.h"
+#include "platform/paths.h"
 #include "tagfile/tag_file.h"
 
 using operations::messageText;
-using operations::pathInDirectory;
 using operations::printResult;
 
 namespace {
@@ -28,10 +28,10 @@ void Launcher::installJVM(InstallJVMOption option) {
     PlatformImpl::setUIStatus(UI_STATUS_PREPARING_JVM);
   }
 
-  const FileIndexEntry* installer = operations::firstEntryOfType(FILE_TYPE_JVM_INSTALLER);
+  const FileIndexEntry* installer = m_inputFiles.getFirstFileOfType(FILE_TYPE_JVM_INSTALLER);
   if (!installer) throw LauncherException(messageText(MSG_NO_JVM_INSTALLER));
 
-  const SString destination = operations::absolutePath(
+  const SString destination = absolutePath(
       option == INSTALL_JVM_PROMPT ? PlatformImpl::promptJVMDestinationDirectory()
                                    : PlatformImpl::createTempSubDirectory());
   if (destination.empty()) return;
@@ -67,7 +67,7 @@ void Launcher::installJVM(InstallJVMOption option) {
 
 void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
-  const SString destination = operations::absolutePath(givenDestination);
+  const SString destination = absolutePath(givenDestination);
   // The input file names the installer's path: the shell takes it as it is, one word.
   PlatformImpl::executeProcess(SString("\"") + escapeForShell(installer) + "\"", destination,
                                showProgress, false, true, nullptr, nullptr);

@@ -79,7 +79,7 @@ void Launcher::verifyJVM(bool showProgress, bool showFailMsg, long fileId) {
         SString("To verify a JVM, use an index of a jvm file. The index passed in was ") +
         convertToString(fileId) + " which corresponds to the file named " + entry->m_fileName);
   }
-  if (!entry->m_tagFile || !entry->m_tagFile->isLoaded()) {
+  if (!LauncherInputFiles::isLoadedJVMDescription(entry)) {
     throw LauncherException(SString("The jvm file with file id ") + convertToString(fileId) +
                             " could not be read.");
   }

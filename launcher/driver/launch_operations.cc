@@ -7,12 +7,14 @@
 
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/embedded_launcher.h"
 #include "driver/launcher.h"
 #include "driver/operations_support.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
+#include "platform/paths.h"
 #include "tagfile/tag_file.h"
 
 using operations::messageText;
@@ -58,8 +60,7 @@ void Launcher::launch(const SString& jvmFilePath, short seconds) {
 
 void Launcher::ilaunch(long fileId, short seconds) {
   const FileIndexEntry* entry = m_inputFiles.getFile(fileId);
-  if (!m_inputFiles.m_launchScript || !entry || entry->m_fileType != FILE_TYPE_JVM_FILE ||
-      !entry->m_tagFile || !entry->m_tagFile->isLoaded()) {
+  if (!m_inputFiles.m_launchScript || !LauncherInputFiles::isLoadedJVMDescription(entry)) {
     logMessage(
         "Unable to launch the internal launch script with the internal JVM file. Either the "
         "launch script or the JVM file is missing from the launcher.",
@@ -91,57 +92,35 @@ void Launcher::executeEmbeddedLauncher(long position) {
 
   // Still here: the embedded launcher could not be started, so this run cleans up its
   // directory after all.
-  PlatformImpl::m_sdqCreatedDrs.push_back(directory);
+  PlatformImpl::addDirToCleanupList(directory);
   logMessage("Unable to execute the embedded launcher.", LOG_ERROR);
 }
 
 const SString& Launcher::getApplicationArchive() {
   if (!m_applicationArchive.empty()) return m_applicationArchive;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
-  for (long i = 0; i < index.count; ++i) {
-    const FileIndexEntry* entry = index.at(i);
-    if (entry && entry->m_fileType == FILE_TYPE_APPLICATION_ARCHIVE)
-      m_applicationArchive = entry->extract(directory);
-  }
+  m_inputFiles.forEachFileOfType(FILE_TYPE_APPLICATION_ARCHIVE, [&](const FileIndexEntry& entry) {
+    m_applicationArchive = entry.extract(directory);
+  });
   return m_applicationArchive;
 }
 
 const SString& Launcher::getApplicationArchive(const SString& name) {
   if (!m_applicationArchive.empty()) return m_applicationArchive;
-  SString source = getOriginalLauncherDir();
-  const SString separator = PlatformImpl::getPathSeparator();
-  if (!source.empty() &&
-      source.compare(source.length() - separator.length(), separator.length(), separator) != 0) {
-    source += separator;
-  }
-  source += name;
-  const SString target = PlatformImpl::createTempSubDirectory() + separator + lastComponent(name);
+  const SString source = pathInDirectory(getOriginalLauncherDir(), name);
+  const SString target =
+      pathInDirectory(PlatformImpl::createTempSubDirectory(), lastComponent(name));
 
-  FILE* in = std::fopen(source.c_str(), "rb");
+  ScopedFile in(source.c_str(), "rb");
   if (!in) return m_applicationArchive;
-  FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return m_applicationArchive;
-  }
-  int error = 0;
-  char buffer[4096];
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
-    if (got > 0 && std::fwrite(buffer, 1, got, out) != got) {
-      error = errno;
-      break;
-    }
-    if (got < sizeof buffer) {
-      // A read that fails before the end leaves a copy cut short: report it as well.
-      if (std::ferror(in)) error = errno ? errno : EIO;
-      break;
-    }
-  }
-  std::fclose(in);
+  ScopedFile out(target.c_str(), "wb");
+  if (!out) return m_applicationArchive;
+  // A read that fails before the end leaves a copy cut short: it is reported as well.
+  const StreamCopyResult copy = copyStream(in.get(), out.get(), -1);
+  int error = copy.writeError ? copy.writeError : copy.readError;
+  in.close();
   // Buffered bytes reach the disk only here; a failure now is as bad as one while copying.
-  if (std::fclose(out) != 0 && error == 0) error = errno ? errno : EIO;
+  if (out.close() != 0 && error == 0) error = errno ? errno : EIO;
   if (error != 0) throwWriteError(error, target);
   // Only a complete copy becomes the application archive that later calls return.
   m_applicationArchive = target;

@@ -5,6 +5,7 @@
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
@@ -22,15 +23,23 @@ LauncherException withContext(MessageIdentifier id, const LauncherException& cau
   return LauncherException(messageText(id) + cause.message);
 }
 
+// Runs the work, putting the message in front of a failure; a damaged archive says all the
+// user can act on and passes as it is.
+template <typename Work>
+void withFailureContext(MessageIdentifier id, Work work) {
+  try {
+    work();
+  } catch (const DamagedArchiveException&) {
+    throw;
+  } catch (const LauncherException& e) {
+    throw withContext(id, e);
+  }
+}
+
 // Loads the archive, putting the index-load context in front of a failure.
 void loadArchive(bool withTagFiles) {
-  try {
-    Launcher::m_inputFiles.load(withTagFiles);
-  } catch (const DamagedArchiveException&) {
-    throw;  // says all the user can act on
-  } catch (const LauncherException& e) {
-    throw withContext(MSG_FILE_INDEX_LOAD_FAILED, e);
-  }
+  withFailureContext(MSG_FILE_INDEX_LOAD_FAILED,
+                     [withTagFiles] { Launcher::m_inputFiles.load(withTagFiles); });
 }
 
 // Opens and reads the input file of "-tw:in" into inputFile and switches to its log file.
@@ -39,17 +48,11 @@ void readInputFile(const SString& rawName, TagFile& inputFile) {
     if (rawName.empty()) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
     SString name(rawName);
     stripQuotes(name);
-    FILE* stream = std::fopen(name.c_str(), "r");
+    ScopedFile stream(name.c_str(), "r");
     if (!stream) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
-    try {
-      Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
-      inputFile.load(stream, rawName, 0, -1);
-      Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
-    } catch (...) {
-      std::fclose(stream);
-      throw;
-    }
-    std::fclose(stream);
+    Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
+    inputFile.load(stream.get(), rawName, 0, -1);
+    Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
   } catch (const LauncherException& e) {
     PlatformImpl::showUIMessage(messageText(MSG_CANNOT_LOAD_INPUT_FILE) + e.message);
     throw;
@@ -115,13 +118,7 @@ bool processInputFile(const SString& rawName) {
 // "-tw:extract": every embedded file and an input file into the working directory.
 void extractAll() {
   loadArchive(false);
-  try {
-    Launcher::m_inputFiles.extractAll();
-  } catch (const DamagedArchiveException&) {
-    throw;
-  } catch (const LauncherException& e) {
-    throw withContext(MSG_EXTRACT_FAILED, e);
-  }
+  withFailureContext(MSG_EXTRACT_FAILED, [] { Launcher::m_inputFiles.extractAll(); });
   PlatformImpl::setUIProgress(100);
 }
 
@@ -234,10 +231,7 @@ void Launcher::run() {
     // After "-tw:extract" the archive counts as loaded without its tag files: its script is
     // there but not read, and nothing runs. Without any script, the installer is damaged: a
     // truncated download loses the archive's trailer, so that nothing is found in it.
-    const FileIndexEntryPtrDeque& index = m_inputFiles.m_fileIndex;
-    for (long i = 0; i < index.count; ++i) {
-      if (index.at(i) && index.at(i)->m_fileType == FILE_TYPE_INSTRUCTIONS) return;
-    }
+    if (m_inputFiles.getFirstFileOfType(FILE_TYPE_INSTRUCTIONS)) return;
     throw LauncherException(SString("This installer carries no instructions: ") +
                             m_launcherFileName + " is incomplete or damaged. Download it again.");
   }

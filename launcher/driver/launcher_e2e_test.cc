@@ -13,8 +13,10 @@
 
 #include "archive/archive_format.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
+#include "support/test_text.h"
 
 using test_support::environmentWith;
 using test_support::ProcessResult;
@@ -55,14 +57,11 @@ std::string noInstructions(const std::string& launcher) {
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/launcher_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     env_ = environmentWith({{"LANG", "C"}, {"TMPDIR", dir_.c_str()}});
   }
   void TearDown() override {
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) remove(it->c_str());
-    rmdir(dir_.c_str());
   }
   ProcessResult run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {kLauncher};
@@ -80,12 +79,8 @@ class Driver : public ::testing::Test {
     created_.push_back(p);
     return p;
   }
-  static std::string read(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read(const std::string& p) { return test_support::readFile(p); }
+  test_support::ScratchDirectory scratch_{"launcher_e2e_"};
   std::string dir_;
   std::vector<std::string> env_;
   std::vector<std::string> created_;
@@ -378,12 +373,7 @@ TEST(LauncherBinary, NeedsOnlyTheLanguageRuntimes) {
   EXPECT_GT(needed, 0) << r.out;
 }
 
-std::string fileBytes(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string fileBytes(const std::string& p) { return test_support::readFile(p); }
 
 // The launcher followed by an archive of an instructions file that starts the embedded
 // launcher, and that embedded launcher under the given name (written here byte by byte, so

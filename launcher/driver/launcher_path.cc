@@ -1,13 +1,11 @@
 #include "driver/launcher_path.h"
 
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 
-#include "core/text_helpers.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -17,12 +15,10 @@ bool isExecutableFile(const SString& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
+// As given when it is absolute or the working directory cannot be read.
 SString relativeToWorkingDirectory(const SString& name) {
   if (name.c_str()[0] == '/') return name;
-  SString path = currentWorkingDirectory();
-  appendPathSeparator(path);
-  path += name;
-  return path;
+  return pathInDirectory(currentWorkingDirectory(), name);
 }
 
 // The first PATH entry that holds an executable file of that name, as entry/name.
@@ -34,9 +30,8 @@ SString findAlongPath(const SString& name) {
   for (;;) {
     unsigned end = entries.find(':', start);
     SString dir(entries, start, end == SString::npos ? SString::npos : end - start);
-    SString candidate = dir;  // an empty entry: the bare name, in the working directory
-    appendPathSeparator(candidate);
-    candidate += name;
+    // An empty entry: the bare name, in the working directory.
+    const SString candidate = pathInDirectory(dir, name);
     if (isExecutableFile(candidate)) return candidate;
     if (end == SString::npos) return SString();
     start = end + 1;
@@ -44,16 +39,6 @@ SString findAlongPath(const SString& name) {
 }
 
 }  // namespace
-
-SString currentWorkingDirectory() {
-  // Deep directories exceed any fixed buffer: grow it until the whole name fits.
-  std::vector<char> buffer(1024, '\0');
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size())) return SString(buffer.data());
-    if (errno != ERANGE || buffer.size() > (1u << 24)) return SString();
-    buffer.assign(buffer.size() * 2, '\0');
-  }
-}
 
 SString launcherPathFromProgramName(const char* programName) {
   SString name(programName ? programName : "");

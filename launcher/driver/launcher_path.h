@@ -4,9 +4,6 @@
 
 #include "core/sstring.h"
 
-// The whole current working directory, however long; empty when it cannot be read.
-SString currentWorkingDirectory();
-
 // A name that begins with a slash is the path itself. A name without any slash was found by
 // the shell along PATH, so it is looked up there the same way (the first entry holding an
 // executable regular file of that name; an empty entry means the working directory); only

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+#include "support/scratch_directory.h"
+
 namespace {
 
 // A temporary tree with two PATH directories; restores the working directory and PATH.
 class LauncherPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/launcher_path_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     char* cwd = getcwd(nullptr, 0);
     savedCwd_ = cwd;
     free(cwd);
@@ -38,7 +39,6 @@ class LauncherPath : public ::testing::Test {
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
     setenv("PATH", savedPath_.c_str(), 1);
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) remove(it->c_str());
-    rmdir(root_.c_str());
   }
   void makeDir(const std::string& name) {
     std::string p = root_ + "/" + name;
@@ -53,6 +53,7 @@ class LauncherPath : public ::testing::Test {
     chmod(p.c_str(), mode);
     created_.push_back(p);
   }
+  test_support::ScratchDirectory scratch_{"launcher_path_test_"};
   std::string root_, savedCwd_, savedPath_;
   std::vector<std::string> created_;
 };

@@ -1,7 +1,7 @@
 #include "driver/launcher.h"
 
 #include "core/text_helpers.h"
-#include "driver/launcher_path.h"
+#include "platform/paths.h"
 
 // Defined in one place so that they are constructed in this order before main and destroyed
 // in the reverse order after it.
@@ -25,11 +25,8 @@ void Launcher::setLogFileName(const SString& name) {
   m_logFileName = name;
   // The log is opened anew for every line, so a relative name is tied to the directory it
   // was given in.
-  if (name.empty() || name[0] == '/') return;
-  SString directory = currentWorkingDirectory();
-  if (directory.empty()) return;
-  appendPathSeparator(directory);
-  m_logFileName = directory + name;
+  const SString path = absolutePath(name);
+  if (!path.empty()) m_logFileName = path;
 }
 
 SString Launcher::getLauncherFileName() { return m_launcherFileName; }

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/scoped_file.h"
 #include "driver/launcher.h"
 
 void Launcher::logMessage(const SString& text, LogMessageType type) {
@@ -10,8 +11,9 @@ void Launcher::logMessage(const SString& text, LogMessageType type) {
 // same log file) may append between two lines. A file that cannot be opened loses the line.
 void Launcher::logMessage(const char* text, LogMessageType type) {
   if (m_logFileName.empty()) return;
-  FILE* log = std::fopen(m_logFileName.c_str(), "a");
-  if (!log) return;
+  ScopedFile file(m_logFileName.c_str(), "a");
+  if (!file) return;
+  FILE* log = file.get();
   if (!m_logFileInitialized) {
     std::fputs("------------------\n", log);
     m_logFileInitialized = true;
@@ -23,6 +25,4 @@ void Launcher::logMessage(const char* text, LogMessageType type) {
   }
   std::fputs(text ? text : "", log);
   std::fputc('\n', log);
-  std::fflush(log);
-  std::fclose(log);
 }

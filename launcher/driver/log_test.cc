@@ -8,15 +8,15 @@
 #include <string>
 
 #include "driver/launcher.h"
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
 
 namespace {
 
 class LogFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/launcher_log_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     path_ = dir_ + "/run.log";
     Launcher::m_logFileInitialized = false;
     Launcher::setLogFileName(SString(path_.c_str()));
@@ -24,14 +24,9 @@ class LogFile : public ::testing::Test {
   void TearDown() override {
     Launcher::setLogFileName(SString());
     unlink(path_.c_str());
-    rmdir(dir_.c_str());
   }
-  std::string contents() const {
-    std::ifstream in(path_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string contents() const { return test_support::readFile(path_); }
+  test_support::ScratchDirectory scratch_{"launcher_log_test_"};
   std::string dir_;
   std::string path_;
 };

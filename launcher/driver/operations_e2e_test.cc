@@ -9,43 +9,24 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/operations_test_support.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 using namespace ops_test;
 
 namespace {
 
-const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kPackTool = LAUNCHER_PACK_BINARY;
-const fs::path kJdk = TEST_JAVA_HOME;
-const fs::path kVerifyJar = TEST_VERIFY_JAR;
-const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 std::string english(MessageIdentifier id) {
   setenv("LANG", "C", 1);
   return PlatformImpl::getMessageText(id).c_str();
-}
-
-// A JVM description file's text. Every description here accepts a runtime of the JDK's
-// version; one with an expected version of its own accepts what begins with it.
-std::string description(const std::string& desc, const std::string& exe,
-                        const std::vector<std::string>& pathHints = {},
-                        const std::string& version = "", const std::string& more = "") {
-  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
-                     "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
-                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
-  if (!pathHints.empty()) {
-    text += "PATH_HINT:\n";
-    for (const std::string& hint : pathHints) text += hint + "\n";
-    text += "/:\n";
-  }
-  return text + more;
 }
 
 // The value of a one-value tag in a written tag file's text; "(missing)" when it has none.
@@ -71,36 +52,14 @@ const char kEchoLaunchScript[] =
     "DISPLAY_CONSOLE: 1\n"
     "COMMAND: echo \"home=@JVM_HOME@ temp=@JVM_TEMP@\"; ls \"@JVM_HOME@\" 2>/dev/null\n";
 
-class Operations : public ::testing::Test {
+class Operations : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/operations-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    suiteRoot_ = pattern;
+    makeSuiteDirectory("operations-e2e-");
     secondRuntime_ = TEST_SECOND_RUNTIME;
     ASSERT_TRUE(fs::exists(secondRuntime_ / "bin" / "java")) << secondRuntime_;
   }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(suiteRoot_, ignored);
-  }
-
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->name());
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = suiteRoot_ / name;
-    fs::remove_all(dir_);
-    temp_ = dir_ / "tmp";
-    fs::create_directories(temp_);
-    log_ = dir_ / "launcher.log";
-  }
-  void TearDown() override {
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
-        << "the launcher left temporary files behind";
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  static void TearDownTestSuite() { removeSuiteDirectory(); }
 
   // Runs a launcher with its temporary directory and log in this test's directory.
   ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
@@ -120,13 +79,6 @@ class Operations : public ::testing::Test {
     return output;
   }
 
-  fs::path file(const std::string& name, const std::string& text, bool executable = false) {
-    fs::path path = dir_ / name;
-    writeFile(path, text, executable);
-    return path;
-  }
-
-  std::string log() { return readFile(log_); }
 
   // A file whose name ends in bin/<exe> and that runs the runtime's java.
   void layOutCandidate(const fs::path& home, const std::string& exe, const fs::path& runtime) {
@@ -134,14 +86,9 @@ class Operations : public ::testing::Test {
     fs::create_symlink(runtime / "bin" / "java", home / "bin" / exe);
   }
 
-  static fs::path suiteRoot_;
   static fs::path secondRuntime_;
-  fs::path dir_;
-  fs::path temp_;
-  fs::path log_;
 };
 
-fs::path Operations::suiteRoot_;
 fs::path Operations::secondRuntime_;
 
 // ---- The input-file actions ----

@@ -1,11 +1,27 @@
 #include "driver/operations_test_support.h"
 
+#include <algorithm>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace ops_test {
+
+std::string description(const std::string& desc, const std::string& exe,
+                        const std::vector<std::string>& pathHints, const std::string& version,
+                        const std::string& more) {
+  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
+                     "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
+                     "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
+  if (!pathHints.empty()) {
+    text += "PATH_HINT:\n";
+    for (const std::string& hint : pathHints) text += hint + "\n";
+    text += "/:\n";
+  }
+  return text + more;
+}
 
 void pack(const std::string& packTool, const std::string& launcher,
           const std::vector<Member>& members, const fs::path& output) {
@@ -14,6 +30,37 @@ void pack(const std::string& packTool, const std::string& launcher,
     args.push_back(m.type + ":" + std::to_string(m.id) + ":" + m.file.string());
   ProcessResult r = runProcess(packTool, args, environmentWith({}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+}
+
+std::unique_ptr<test_support::ScratchDirectory> LauncherRunTest::s_suiteDirectory;
+
+void LauncherRunTest::makeSuiteDirectory(const std::string& prefix) {
+  s_suiteDirectory.reset(new test_support::ScratchDirectory(prefix));
+}
+
+void LauncherRunTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  dir_ = suiteRoot() / name;
+  fs::remove_all(dir_);
+  temp_ = dir_ / "tmp";
+  fs::create_directories(temp_);
+  log_ = dir_ / "launcher.log";
+}
+
+void LauncherRunTest::TearDown() {
+  EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
+      << "the launcher left temporary files behind";
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+fs::path LauncherRunTest::file(const std::string& name, const std::string& text,
+                               bool executable) {
+  fs::path path = dir_ / name;
+  writeFile(path, text, executable);
+  return path;
 }
 
 }  // namespace ops_test

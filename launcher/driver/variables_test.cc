@@ -5,10 +5,11 @@
 #include <string>
 
 #include "driver/launcher.h"
+#include "support/sstring_printer.h"
 
 namespace {
 
-std::string toStd(const SString& text) { return std::string(text.c_str(), text.length()); }
+using test_support::str;
 
 class VariablesTest : public ::testing::Test {
  protected:
@@ -40,16 +41,16 @@ TEST_F(VariablesTest, ValidNumbers) {
 
 TEST_F(VariablesTest, StoresAndReturnsValues) {
   EXPECT_EQ(Launcher::getLongVariable(5), 0);
-  EXPECT_EQ(toStd(Launcher::getStringVariable(10)), "");
+  EXPECT_EQ(str(Launcher::getStringVariable(10)), "");
   Launcher::setStringVariable(10, "last");
   Launcher::setStringVariable(1, SString("with\0zero", 9));
   Launcher::setLongVariable(1, -7);
   Launcher::setLongVariable(5, 123456);
-  EXPECT_EQ(toStd(Launcher::getStringVariable(10)), "last");
-  EXPECT_EQ(toStd(Launcher::getStringVariable(1)), std::string("with\0zero", 9));
+  EXPECT_EQ(str(Launcher::getStringVariable(10)), "last");
+  EXPECT_EQ(str(Launcher::getStringVariable(1)), std::string("with\0zero", 9));
   EXPECT_EQ(Launcher::getLongVariable(1), -7);
   EXPECT_EQ(Launcher::getLongVariable(5), 123456);
-  EXPECT_EQ(toStd(Launcher::getStringVariable(2)), "");
+  EXPECT_EQ(str(Launcher::getStringVariable(2)), "");
   EXPECT_EQ(Launcher::getLongVariable(2), 0);
 }
 
@@ -94,10 +95,10 @@ TEST_F(VariablesTest, InvalidNumbersRaiseBeforeAnythingChanges) {
       c.operation();
       ADD_FAILURE() << "no exception";
     } catch (const LauncherException& error) {
-      EXPECT_EQ(toStd(error.message), c.message);
+      EXPECT_EQ(str(error.message), c.message);
     }
   }
-  EXPECT_EQ(toStd(Launcher::getStringVariable(1)), "unchanged");
+  EXPECT_EQ(str(Launcher::getStringVariable(1)), "unchanged");
   EXPECT_EQ(Launcher::getLongVariable(1), 3);
 }
 

@@ -16,6 +16,7 @@
 #include "jvm/verify_marker.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/test_text.h"
 #include "tagfile/tag_file.h"
 
 namespace {
@@ -126,12 +127,7 @@ class VerifyTest : public ::testing::Test {
                 true);
     return m_dir / home;
   }
-  std::string argsOf(const std::string& home) {
-    std::ifstream in(home + "/args");
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string argsOf(const std::string& home) { return test_support::readFile(home + "/args"); }
 
   JVMMatch* verify(const std::string& home) {
     return m_jvm->verify(SString(home.c_str()), SString(m_classPath.c_str()),

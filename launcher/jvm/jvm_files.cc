@@ -51,13 +51,10 @@ void JVMFiles::setVerifyClass(const SString& classPath, const SString& className
 
 void JVMFiles::writeVerifyJar() {
   if (!m_verifyClassPath.empty() || !m_verifyClassName.empty()) return;
-  const FileIndexEntryPtrDeque& index = Launcher::m_inputFiles.m_fileIndex;
   SString jarPath;
-  for (long i = 0; i < index.count; ++i) {
-    const FileIndexEntry* entry = index.at(i);
-    if (!entry || entry->m_fileType != FILE_TYPE_VERIFY_JAR) continue;
-    jarPath = entry->extract(PlatformImpl::createTempSubDirectory());
-  }
+  Launcher::m_inputFiles.forEachFileOfType(FILE_TYPE_VERIFY_JAR, [&](const FileIndexEntry& entry) {
+    jarPath = entry.extract(PlatformImpl::createTempSubDirectory());
+  });
   if (jarPath.empty()) return;
   // The jar lies in the temporary directory, whose path may hold anything: it goes into the
   // verification command as a stand-in that reaches the shell quoted.

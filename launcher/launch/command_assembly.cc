@@ -6,6 +6,8 @@
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/pointer_deques.h"
+#include "core/scoped_assignment.h"
+#include "core/scoped_file.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -13,7 +15,7 @@
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "launch/shell_escape.h"
-#include "driver/launcher_path.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -49,14 +51,14 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
 // Calls the visitor with each line of the file; a file that cannot be read has no lines.
 template <typename Visitor>
 void forEachLine(const SString& path, Visitor visit) {
-  FILE* stream = std::fopen(path.c_str(), "r");
-  if (!stream) return;
+  ScopedFile file(path.c_str(), "r");
+  if (!file) return;
+  FILE* stream = file.get();
   while (!std::feof(stream) && !std::ferror(stream)) {
     SString line;
     readLineFromStream(stream, line);
     visit(line);
   }
-  std::fclose(stream);
 }
 
 void appendWithBlank(SString& list, const SString& item) {
@@ -72,17 +74,10 @@ SString LaunchScript::resolve(const JVMFile& jvm) {
   // its own and the temporary directory's paths) stands as a stand-in until the last pass is
   // done, so that no delimiter in a path on disk is taken for a macro; then each goes in,
   // quoted for the shell where it stands.
-  m_jvm = &jvm;
-  SString command;
-  try {
-    command = MacroHandler::resolve(m_command, '%');
-    command = resolveTags(&jvm, command);
-    command = MacroHandler::resolve(command, '#');
-  } catch (...) {
-    m_jvm = nullptr;
-    throw;
-  }
-  m_jvm = nullptr;
+  const ScopedAssignment<const JVMFile*> expanding(m_jvm, &jvm);
+  SString command = MacroHandler::resolve(m_command, '%');
+  command = resolveTags(&jvm, command);
+  command = MacroHandler::resolve(command, '#');
   return shellCommand(command);
 }
 
@@ -135,12 +130,10 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  const LauncherInputFiles& archive = Launcher::m_inputFiles;
-  for (long i = 0; i < archive.m_fileIndex.count; ++i) {
-    const FileIndexEntry* entry = archive.getFileAt(i);
-    if (entry && entry->m_fileType == FILE_TYPE_CLASSPATH_JAR)
-      addToClasspath(m_jvm, classPath, literalPath(entry->extract(directory)));
-  }
+  Launcher::m_inputFiles.forEachFileOfType(
+      FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
+        addToClasspath(m_jvm, classPath, literalPath(entry.extract(directory)));
+      });
   return classPath;
 }
 
@@ -156,15 +149,11 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
     addToClasspath(m_jvm, classPath, entry);
   }
   if (!m_expandingArchive) {
-    m_expandingArchive = true;
     SString archive;
-    try {
+    {
+      const ScopedAssignment<bool> expandingArchive(m_expandingArchive, true);
       archive = MacroHandler::resolve(m_archiveEntry, '%');
-    } catch (...) {
-      m_expandingArchive = false;
-      throw;
     }
-    m_expandingArchive = false;
     if (environmentMode) stripQuotes(archive);
     addToClasspath(m_jvm, classPath, archive);
   }

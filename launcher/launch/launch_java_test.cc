@@ -15,6 +15,7 @@
 #include "launch/launch_script.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/test_text.h"
 #include "tagfile/tag_file.h"
 
 namespace {
@@ -115,9 +116,7 @@ TEST_F(LaunchJavaTest, AHomeWithShellCharactersStartsItsOwnJava) {
 }
 
 TEST_F(LaunchJavaTest, TheProgramComesOutOfTheLauncherArchive) {
-  std::ifstream jar(g_program, std::ios::binary);
-  const std::string jarBytes((std::istreambuf_iterator<char>(jar)),
-                             std::istreambuf_iterator<char>());
+  const std::string jarBytes = test_support::readFile(g_program);
   m_dir.write("launcher", archive_test::buildArchive(
                               "#!/bin/sh\n", {archive_test::Member{FILE_TYPE_CLASSPATH_JAR, 30,
                                                                    "program.jar", jarBytes}}));

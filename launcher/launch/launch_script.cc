@@ -2,6 +2,7 @@
 #include "launch/launch_script.h"
 
 #include "core/pointer_deques.h"
+#include "core/scoped_assignment.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -12,44 +13,6 @@
 #include "tagfile/tag_file.h"
 
 namespace {
-
-enum Function {
-  FUNCTION_REPLACE,
-  FUNCTION_RUNTIME_SYSTEMPROP,
-  FUNCTION_RUNTIME_JAVAARGS,
-  FUNCTION_SYSTEMPROP,
-  FUNCTION_CP,
-  FUNCTION_IF_EXISTS,
-  FUNCTION_LAUNCHER_FILE,
-  FUNCTION_LAUNCHER_DIR,
-  FUNCTION_APPLICATION_ARCHIVE,
-  FUNCTION_TEMP_DIR,
-  FUNCTION_UNKNOWN
-};
-
-struct FunctionSpec {
-  const char* name;
-  Function function;
-  long minArgs;  // -1: any number
-  long maxArgs;
-  const char* countMessage;
-};
-
-const FunctionSpec g_functions[] = {
-    {"REPLACE", FUNCTION_REPLACE, 3, 3, "REPLACE function requires 3 arguments."},
-    {"RUNTIME_SYSTEMPROP", FUNCTION_RUNTIME_SYSTEMPROP, 0, 0,
-     "RUNTIME_SYSTEMPROP function takes no arguments."},
-    {"RUNTIME_JAVAARGS", FUNCTION_RUNTIME_JAVAARGS, 0, 0,
-     "RUNTIME_JAVAARGS function takes no arguments."},
-    {"SYSTEMPROP", FUNCTION_SYSTEMPROP, 2, 2, "SYSTEMPROP function requires 2 arguments."},
-    {"CP", FUNCTION_CP, -1, -1, ""},
-    {"IF_EXISTS", FUNCTION_IF_EXISTS, 2, 2, "IF_EXISTS function requires 2 arguments."},
-    {"LAUNCHER_FILE", FUNCTION_LAUNCHER_FILE, 0, 0, "LAUNCHER_FILE function takes 0 arguments."},
-    {"LAUNCHER_DIR", FUNCTION_LAUNCHER_DIR, 0, 0, "LAUNCHER_DIR function takes 0 arguments."},
-    {"APPLICATION_ARCHIVE", FUNCTION_APPLICATION_ARCHIVE, 0, 1,
-     "APPLICATION_ARCHIVE function takes 0 arguments."},
-    {"TEMP_DIR", FUNCTION_TEMP_DIR, 0, 0, "TEMP_DIR function takes 0 arguments."},
-};
 
 SString tagValue(const JVMFile* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
@@ -69,6 +32,73 @@ SString replaceAll(const SString& search, const SString& replacement, const SStr
 }
 
 }  // namespace
+
+// One row per "%" function: its name, how many arguments it takes, the error for another
+// count, and what it expands to. A new function is one more row.
+struct LaunchScript::FunctionRow {
+  const char* name;
+  long minArgs;  // -1: any number
+  long maxArgs;
+  const char* countMessage;
+  SString (*expand)(const LaunchScript& script, const StringDeque& args);
+};
+
+const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name) {
+  // The rows are written inside a member so that their handlers reach the script's state.
+  static const FunctionRow rows[] = {
+      {"REPLACE", 3, 3, "REPLACE function requires 3 arguments.",
+       [](const LaunchScript& script, const StringDeque& args) {
+         // The search text is only matched, never run: the home stays as it is there.
+         const JVMFile* jvm = script.m_jvm;
+         return replaceAll(jvm ? jvm->resolve(args.at(0)) : args.at(0),
+                           script.resolveTags(jvm, args.at(1)), args.at(2));
+       }},
+      {"RUNTIME_SYSTEMPROP", 0, 0, "RUNTIME_SYSTEMPROP function takes no arguments.",
+       [](const LaunchScript& script, const StringDeque&) {
+         return script.buildRuntimeSystemProps(script.m_jvm);
+       }},
+      {"RUNTIME_JAVAARGS", 0, 0, "RUNTIME_JAVAARGS function takes no arguments.",
+       [](const LaunchScript& script, const StringDeque&) {
+         return script.buildRuntimeJavaArgs(script.m_jvm);
+       }},
+      {"SYSTEMPROP", 2, 2, "SYSTEMPROP function requires 2 arguments.",
+       [](const LaunchScript& script, const StringDeque& args) {
+         return script.makeSystemProp(script.m_jvm, args.at(0), args.at(1));
+       }},
+      {"CP", -1, -1, "",
+       [](const LaunchScript& script, const StringDeque& args) {
+         return script.classPathFunction(args);
+       }},
+      {"IF_EXISTS", 2, 2, "IF_EXISTS function requires 2 arguments.",
+       [](const LaunchScript& script, const StringDeque& args) {
+         if (tagValue(script.m_jvm, args.at(0).c_str()).empty()) return SString();
+         return script.resolveTags(script.m_jvm, args.at(1));
+       }},
+      {"LAUNCHER_FILE", 0, 0, "LAUNCHER_FILE function takes 0 arguments.",
+       [](const LaunchScript&, const StringDeque&) {
+         return literalPath(Launcher::getLauncherFileName());
+       }},
+      {"LAUNCHER_DIR", 0, 0, "LAUNCHER_DIR function takes 0 arguments.",
+       [](const LaunchScript&, const StringDeque&) {
+         return literalPath(Launcher::getOriginalLauncherDir());
+       }},
+      {"APPLICATION_ARCHIVE", 0, 1, "APPLICATION_ARCHIVE function takes 0 arguments.",
+       [](const LaunchScript&, const StringDeque& args) {
+         return literalPath(args.count == 0 ? Launcher::getApplicationArchive()
+                                            : Launcher::getApplicationArchive(args.at(0)));
+       }},
+      {"TEMP_DIR", 0, 0, "TEMP_DIR function takes 0 arguments.",
+       [](const LaunchScript&, const StringDeque&) {
+         SString directory = PlatformImpl::getSystemTempDirectory();
+         if (!directory.empty() && directory[directory.length() - 1] == '\\')
+           directory.erase(directory.length() - 1, 1);
+         return literalPath(directory);
+       }},
+  };
+  for (const FunctionRow& row : rows)
+    if (name.compare(row.name) == 0) return &row;
+  return nullptr;
+}
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
     : m_command(script.getTagValue("COMMAND", 0)),
@@ -92,11 +122,7 @@ LaunchScript::LaunchScript(const SString& command, bool logOutput, bool archiveC
       m_archiveClasspath(archiveClasspath) {}
 
 void LaunchScript::checkFunctions() const {
-  struct Checking {
-    const LaunchScript& script;
-    explicit Checking(const LaunchScript& s) : script(s) { script.m_checkingOnly = true; }
-    ~Checking() { script.m_checkingOnly = false; }
-  } checking(*this);
+  const ScopedAssignment<bool> checking(m_checkingOnly, true);
   MacroHandler::resolve(m_command, '%');
   MacroHandler::resolve(m_archiveEntry, '%');
 }
@@ -112,67 +138,22 @@ void LaunchScript::processMacro(SString& text, char delimiter, unsigned start,
   }
   if (delimiter != '%') return;
 
-  const FunctionSpec* spec = nullptr;
-  for (const FunctionSpec& candidate : g_functions)
-    if (name.compare(candidate.name) == 0) {
-      spec = &candidate;
-      break;
-    }
-  if (!spec) throwException(text, (SString("Invalid function name (") + name + ").").c_str());
+  const FunctionRow* row = findFunction(name);
+  if (!row) throwException(text, (SString("Invalid function name (") + name + ").").c_str());
 
   unsigned position = end + 1;
   StringDeque args;
   getArguments(text, position, args);
   const long count = args.count;
-  if (spec->minArgs >= 0 && (count < spec->minArgs || count > spec->maxArgs))
-    throwException(text, spec->countMessage);
+  if (row->minArgs >= 0 && (count < row->minArgs || count > row->maxArgs))
+    throwException(text, row->countMessage);
   if (m_checkingOnly) {
     text.erase(start, position - start);
     end = start;
     return;
   }
 
-  SString result;
-  switch (spec->function) {
-    case FUNCTION_REPLACE:
-      // The search text is only matched, never run: the home stays as it is there.
-      result = replaceAll(m_jvm ? m_jvm->resolve(args.at(0)) : args.at(0),
-                          resolveTags(m_jvm, args.at(1)), args.at(2));
-      break;
-    case FUNCTION_RUNTIME_SYSTEMPROP:
-      result = buildRuntimeSystemProps(m_jvm);
-      break;
-    case FUNCTION_RUNTIME_JAVAARGS:
-      result = buildRuntimeJavaArgs(m_jvm);
-      break;
-    case FUNCTION_SYSTEMPROP:
-      result = makeSystemProp(m_jvm, args.at(0), args.at(1));
-      break;
-    case FUNCTION_CP:
-      result = classPathFunction(args);
-      break;
-    case FUNCTION_IF_EXISTS:
-      if (!tagValue(m_jvm, args.at(0).c_str()).empty()) result = resolveTags(m_jvm, args.at(1));
-      break;
-    case FUNCTION_LAUNCHER_FILE:
-      result = literalPath(Launcher::getLauncherFileName());
-      break;
-    case FUNCTION_LAUNCHER_DIR:
-      result = literalPath(Launcher::getOriginalLauncherDir());
-      break;
-    case FUNCTION_APPLICATION_ARCHIVE:
-      result = literalPath(count == 0 ? Launcher::getApplicationArchive()
-                                      : Launcher::getApplicationArchive(args.at(0)));
-      break;
-    case FUNCTION_TEMP_DIR:
-      result = PlatformImpl::getSystemTempDirectory();
-      if (!result.empty() && result[result.length() - 1] == '\\')
-        result.erase(result.length() - 1, 1);
-      result = literalPath(result);
-      break;
-    case FUNCTION_UNKNOWN:
-      break;
-  }
+  const SString result = row->expand(*this, args);
   if (position > text.length()) position = text.length();
   text.replace(start, position - start, result);
   end = start + result.length();

@@ -72,6 +72,9 @@ class LaunchScript final : public MacroHandler {
   const SString& getStdErr() const { return m_stdErr; }
 
  private:
+  struct FunctionRow;
+  // The row of the "%" function of that name (launch_script.cc); null when there is none.
+  static const FunctionRow* findFunction(const SString& name);
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
   // The text with the description's "@" macros expanded, the paths among them as stand-ins.
@@ -86,6 +89,9 @@ class LaunchScript final : public MacroHandler {
   bool m_autoSetWorkingDir;
   SString m_stdOut;
   SString m_stdErr;
+  // The state of an expansion in progress, each set for its length with a ScopedAssignment
+  // (core/scoped_assignment.h), so that no way out of an expansion leaves it behind.
+  // The description being expanded for; null outside resolve().
   const JVMFile* m_jvm;
   bool m_archiveClasspath;
   SString m_description;

@@ -3,7 +3,6 @@
 #ifndef LAUNCHER_LAUNCH_TEST_SUPPORT_H
 #define LAUNCHER_LAUNCH_TEST_SUPPORT_H
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,30 +16,17 @@
 
 #include "core/sstring.h"
 #include "driver/launcher.h"
+#include "support/scratch_directory.h"
+#include "support/sstring_printer.h"
 
-inline std::string str(const SString& text) { return std::string(text.c_str(), text.length()); }
+using test_support::str;
 
-// A fresh directory under /tmp, removed with everything in it at the end of the test.
-class TempDir {
+// A scratch directory of the tests' support with builders of files and directories in it.
+class TempDir : public test_support::ScratchDirectory {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/launch-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    char* real = realpath(pattern, nullptr);
-    m_path = real;
-    free(real);
-  }
-  ~TempDir() {
-    nftw(
-        m_path.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : ScratchDirectory("launch-test-") {}
 
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+  std::string operator/(const std::string& relative) const { return file(relative); }
 
   // Writes a file (making its directories), optionally executable; returns its path.
   std::string write(const std::string& relative, const std::string& content,
@@ -56,16 +42,14 @@ class TempDir {
   std::string mkdirs(const std::string& relative) const {
     std::string::size_type slash = 0;
     while ((slash = relative.find('/', slash + 1)) != std::string::npos)
-      mkdir((m_path + "/" + relative.substr(0, slash)).c_str(), 0755);
-    return m_path + "/" + relative;
+      mkdir(file(relative.substr(0, slash)).c_str(), 0755);
+    return file(relative);
   }
   std::string mkdir_p(const std::string& relative) const {
     mkdirs(relative + "/");
-    return m_path + "/" + relative;
+    return file(relative);
   }
 
- private:
-  std::string m_path;
 };
 
 // Running a launch script moves the process into the launcher's directory; this puts it back.

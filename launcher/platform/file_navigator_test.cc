@@ -548,12 +548,23 @@ TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
   DeleteFullDir deleter;
   EXPECT_FALSE(deleter.process(m_tree.path("gone").c_str()));
   EXPECT_FALSE(m_tree.exists("gone"));
-  EXPECT_EQ(readWholeFile(m_tree.path("keep/precious.txt")), "keep");
+  EXPECT_EQ(readFile(m_tree.path("keep/precious.txt")), "keep");
 }
 
 }  // namespace
 
 namespace {
+
+// In a child process: a mount namespace of its own, so that its mounts are seen by nobody
+// else and go with it. Where that is not allowed, prints the SKIP line and returns false.
+bool enterOwnMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
 
 TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything) {
   // Far more directories than the bound, all known after the first listing.
@@ -602,7 +613,7 @@ class ScopedLog {
     Launcher::setLogFileName(file.c_str());
   }
   ~ScopedLog() { Launcher::setLogFileName(""); }
-  std::string text() const { return readWholeFile(m_file); }
+  std::string text() const { return readFile(m_file); }
 
  private:
   std::string m_file;
@@ -722,11 +733,7 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
   m_tree.file("t/plain/cmdline");
   const std::string root = m_tree.path("t");
   std::string seen = runInChildProcess([&] {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
-      return;
-    }
+    if (!enterOwnMountNamespace()) return;
     bool mounted = mount("proc", (root + "/proc").c_str(), "proc", 0, nullptr) == 0 &&
                    mount("sysfs", (root + "/sys").c_str(), "sysfs", 0, nullptr) == 0 &&
                    mount("devpts", (root + "/devices").c_str(), "devpts", 0, nullptr) == 0 &&
@@ -802,11 +809,7 @@ TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
   m_tree.dir("t/hanging");
   const std::string root = m_tree.path("t");
   std::string seen = runInChildProcess([&] {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
-      return;
-    }
+    if (!enterOwnMountNamespace()) return;
     int device = mountUnansweredFileSystem(root + "/hanging");
     if (device < 0) {
       std::printf("SKIP no FUSE mount: %s\n", std::strerror(errno));

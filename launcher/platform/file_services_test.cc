@@ -87,7 +87,7 @@ TEST(FileServices, BadEnvironmentNameIsLoggedAndChangesNothing) {
   PlatformImpl::setEnvironmentVariable("PLATFORM=X", "1");
   Launcher::setLogFileName("");
   EXPECT_EQ(std::getenv("PLATFORM"), nullptr);
-  EXPECT_NE(readWholeFile(log).find("WARNING: Could not set environment variable PLATFORM=X: "),
+  EXPECT_NE(readFile(log).find("WARNING: Could not set environment variable PLATFORM=X: "),
             std::string::npos);
 }
 

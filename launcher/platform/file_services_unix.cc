@@ -13,6 +13,7 @@
 
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 
 bool PlatformImpl::fileExists(const SString& path) {
@@ -26,12 +27,8 @@ bool PlatformImpl::checkFreeSpace(const SString& dir, long bytes) {
   if (!dir.empty() && dir[0] == '/') {
     examined = dir;
   } else {
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      if (errno != ERANGE) throw LauncherException(SString(std::strerror(errno)));
-      buffer.resize(buffer.size() * 2);
-    }
-    examined = buffer.data();
+    examined = currentWorkingDirectory();
+    if (examined.empty()) throw LauncherException(SString(std::strerror(errno)));
   }
   struct statvfs stats;
   if (statvfs(examined.c_str(), &stats) != 0) {

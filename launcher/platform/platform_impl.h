@@ -133,6 +133,7 @@ class PlatformImpl {
   static SString createTempSubDirectory();
   static SString createTempFile();
   static void addFileToCleanupList(const SString& path);
+  static void addDirToCleanupList(const SString& path);
   static void removeFileFromCleanupList(const SString& path);
   static void removeDirFromCleanupList(const SString& path);
   static void cleanup();

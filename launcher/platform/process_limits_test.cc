@@ -12,28 +12,15 @@
 
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
+#include "support/sstring_printer.h"
+#include "support/test_process.h"
 
 namespace {
 
-std::string text(const SString& s) { return std::string(s.c_str(), s.length()); }
+using test_support::str;
 
-// True while the process exists and has not ended (a zombie has ended).
-bool running(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
-         line[close + 2] != 'X';
-}
-
-std::vector<long> pidsIn(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<long> pids;
-  long pid;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
+using test_support::pidsIn;
+using test_support::running;
 
 class ProcessLimitsTest : public ::testing::Test {
  protected:
@@ -100,7 +87,7 @@ TEST_F(ProcessLimitsTest, ARunPastItsTimeIsStoppedWithEverythingItStarted) {
                                                          &out, &err, verification(1, 1 << 20));
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.outputExceeded);
-    EXPECT_EQ(text(out), "started\n");
+    EXPECT_EQ(str(out), "started\n");
     const std::vector<long> started = pidsIn(pids);
     ASSERT_EQ(started.size(), 2u);
     for (long pid : started) EXPECT_FALSE(running(pid)) << pid;
@@ -121,7 +108,7 @@ TEST_F(ProcessLimitsTest, ARunThatWritesPastItsLimitIsStoppedAtOnce) {
   EXPECT_LE(out.length(), limit);
   EXPECT_LE(err.length(), limit);
   EXPECT_TRUE(out.length() == limit || err.length() == limit);
-  EXPECT_EQ(text(out).substr(0, 4), "y\ny\n");
+  EXPECT_EQ(str(out).substr(0, 4), "y\ny\n");
   const std::vector<long> started = pidsIn(pids);
   ASSERT_EQ(started.size(), 3u);
   for (long pid : started) EXPECT_FALSE(running(pid)) << pid;
@@ -132,7 +119,7 @@ TEST_F(ProcessLimitsTest, AStoppableRunReadsNothing) {
   SString err;
   PlatformImpl::executeProcess("cat; echo end", "", false, true, true, &out, &err,
                                verification(60, 1 << 20));
-  EXPECT_EQ(text(out), "end\n");
+  EXPECT_EQ(str(out), "end\n");
 }
 
 TEST_F(ProcessLimitsTest, OutputWithinTheLimitsIsKeptWhole) {
@@ -143,7 +130,7 @@ TEST_F(ProcessLimitsTest, OutputWithinTheLimitsIsKeptWhole) {
       verification(60, 1 << 20));
   EXPECT_FALSE(result.outputExceeded);
   EXPECT_EQ(out.length(), 7u + (1u << 20));
-  EXPECT_EQ(text(err), "complaint\n");
+  EXPECT_EQ(str(err), "complaint\n");
 }
 
 // The text that `seq 1 n` prints.
@@ -172,10 +159,10 @@ TEST_F(ProcessLimitsTest, HeadAndTailCaptureKeepsTheEdgesAndCountsTheRest) {
     const std::string command = "seq 1 " + std::to_string(c.count) + "; seq 1 10 >&2";
     ChildRunResult result =
         PlatformImpl::executeProcess(command.c_str(), "", false, true, true, &out, &err, options);
-    EXPECT_EQ(text(err), sequence(10));
+    EXPECT_EQ(str(err), sequence(10));
     EXPECT_EQ(result.headLength[1], 21u);
     EXPECT_EQ(result.leftOut[1], 0u);
-    const std::string kept = text(out).substr(1);
+    const std::string kept = str(out).substr(1);
     if (whole.size() <= 2 * edge) {
       EXPECT_EQ(kept, whole);
       EXPECT_EQ(result.leftOut[0], 0u);

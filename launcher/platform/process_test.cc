@@ -17,6 +17,7 @@
 #include "core/launcher_exception.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
+#include "support/sstring_printer.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class ProcessTest : public ::testing::Test {
   TestTree m_tree;
 };
 
-std::string text(const SString& s) { return std::string(s.c_str(), s.length()); }
+using test_support::str;
 
 TEST_F(ProcessTest, CapturesBothStreamsAndAppends) {
   struct CaptureCase {
@@ -67,13 +68,13 @@ TEST_F(ProcessTest, CapturesBothStreamsAndAppends) {
     SString out("before|");
     SString err("before|");
     capture(c.command, out, err);
-    EXPECT_EQ(text(out), c.out) << c.name;
+    EXPECT_EQ(str(out), c.out) << c.name;
     long blocks = (std::strlen(c.out) > 7 ? 1 : 0) + (c.err == nullptr || std::strlen(c.err) > 7 ? 1 : 0);
     EXPECT_EQ(ui_progress, blocks) << c.name;
     if (c.err != nullptr) {
-      EXPECT_EQ(text(err), c.err) << c.name;
+      EXPECT_EQ(str(err), c.err) << c.name;
     } else {
-      EXPECT_NE(text(err).find("/no/such/program"), std::string::npos) << c.name;
+      EXPECT_NE(str(err).find("/no/such/program"), std::string::npos) << c.name;
     }
   }
 }
@@ -83,15 +84,15 @@ TEST_F(ProcessTest, NullTextsDiscardTheOutput) {
                                nullptr);
   SString out;
   PlatformImpl::executeProcess("printf kept", "", false, true, true, &out, nullptr);
-  EXPECT_EQ(text(out), "kept");
+  EXPECT_EQ(str(out), "kept");
 }
 
 TEST_F(ProcessTest, OutputBytesArriveUnchanged) {
   SString out;
   SString err;
   capture("printf 'a\\000b\\377\\r\\n'; printf 'e\\000' >&2", out, err);
-  EXPECT_EQ(text(out), std::string("a\0b\377\r\n", 6));
-  EXPECT_EQ(text(err), std::string("e\0", 2));
+  EXPECT_EQ(str(out), std::string("a\0b\377\r\n", 6));
+  EXPECT_EQ(str(err), std::string("e\0", 2));
 }
 
 // What `yes` prints for the tag and the alphabet, one line.
@@ -142,7 +143,7 @@ TEST_F(ProcessTest, ADescendantHoldingThePipesDoesNotHoldTheLauncher) {
   SString out;
   SString err;
   capture("sleep 300 & echo $!; echo done >&2", out, err);
-  EXPECT_EQ(text(err), "done\n");
+  EXPECT_EQ(str(err), "done\n");
   long sleeper = std::atol(out.c_str());
   ASSERT_GT(sleeper, 0);
   EXPECT_EQ(kill(static_cast<pid_t>(sleeper), SIGKILL), 0);
@@ -153,27 +154,27 @@ TEST_F(ProcessTest, OutputAfterASilentSpellIsCollected) {
   SString out;
   SString err;
   capture("echo early; sleep 0.6; echo late; echo late >&2", out, err);
-  EXPECT_EQ(text(out), "early\nlate\n");
-  EXPECT_EQ(text(err), "late\n");
+  EXPECT_EQ(str(out), "early\nlate\n");
+  EXPECT_EQ(str(err), "late\n");
 }
 
 TEST_F(ProcessTest, WorkingDirectoryIsTheChildsOnly) {
   SString out;
   SString err;
   PlatformImpl::executeProcess("pwd", "", false, true, true, &out, &err);
-  EXPECT_EQ(text(out), m_cwd + "\n");
+  EXPECT_EQ(str(out), m_cwd + "\n");
   EXPECT_EQ(currentDirectory(), m_cwd);
 
   std::string dir = m_tree.dir("work");
   out = "";
   PlatformImpl::executeProcess("pwd", dir.c_str(), false, true, true, &out, &err);
-  EXPECT_EQ(text(out), dir + "\n");
+  EXPECT_EQ(str(out), dir + "\n");
   EXPECT_EQ(currentDirectory(), m_cwd);  // the launcher stays where it was
   // Uncaptured, too.
   std::string marker = m_tree.path("where");
   PlatformImpl::executeProcess(("pwd > '" + marker + "'").c_str(), dir.c_str(), false, false,
                                true, nullptr, nullptr);
-  EXPECT_EQ(readWholeFile(marker), dir + "\n");
+  EXPECT_EQ(readFile(marker), dir + "\n");
   EXPECT_EQ(currentDirectory(), m_cwd);
 }
 
@@ -197,7 +198,7 @@ TEST_F(ProcessTest, WorkingDirectoryThatCannotBeEnteredRaisesAndStartsNothing) {
                                      false, capture, true, &out, nullptr);
         ADD_FAILURE() << "no exception";
       } catch (const LauncherException& e) {
-        EXPECT_EQ(text(e.message), "Error setting working directory: " + c.directory + " " +
+        EXPECT_EQ(str(e.message), "Error setting working directory: " + c.directory + " " +
                                        std::strerror(c.error));
       }
       EXPECT_FALSE(m_tree.exists("started"));
@@ -249,7 +250,7 @@ TEST_F(ProcessTest, UncapturedChildIsWaitedFor) {
   std::string marker = m_tree.path("marker");
   PlatformImpl::executeProcess(("echo ran > '" + marker + "'; exit 7").c_str(), "", true, false,
                                true, nullptr, nullptr);
-  EXPECT_EQ(readWholeFile(marker), "ran\n");  // complete when the call returns
+  EXPECT_EQ(readFile(marker), "ran\n");  // complete when the call returns
 }
 
 TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork) {
@@ -270,7 +271,7 @@ TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork
     std::printf("launcher after|%s", out.c_str());
   });
   EXPECT_EQ(printed, "launcher before|child\nlauncher after|captured\n");
-  EXPECT_EQ(readWholeFile(exitMarker), "exit work\n");
+  EXPECT_EQ(readFile(exitMarker), "exit work\n");
 }
 
 TEST_F(ProcessTest, ReplaceModeRunsTheProgramInPlaceOfTheLauncher) {
@@ -368,7 +369,7 @@ TEST_F(ProcessTest, ReadFromFileDrainsAStream) {
   SString collected("x");
   EXPECT_EQ(readFromFile(stream, &collected), 100u);
   EXPECT_EQ(collected.length(), size + 1);
-  EXPECT_EQ(text(collected).substr(1), pattern('r', size));
+  EXPECT_EQ(str(collected).substr(1), pattern('r', size));
   EXPECT_EQ(ui_progress, 4);
   EXPECT_EQ(readFromFile(stream, &collected), 0u);  // already at its end
   EXPECT_EQ(readFromFile(stream, nullptr), 0u);

@@ -38,7 +38,7 @@ class TempFilesTest : public ::testing::Test {
   }
   // The log lines written so far, without the separator line.
   std::string logged() {
-    std::string text = readWholeFile(m_log);
+    std::string text = readFile(m_log);
     const std::string separator = "------------------\n";
     if (text.compare(0, separator.size(), separator) == 0) text.erase(0, separator.size());
     return text;
@@ -372,7 +372,7 @@ TEST_F(TempFilesTest, DeleteFileOnALinkToADirectoryRemovesOnlyTheLink) {
   std::string link = m_tree.symlink("link", m_tree.path("real"));
   PlatformImpl::deleteFile(link.c_str());
   EXPECT_FALSE(m_tree.exists("link"));
-  EXPECT_EQ(readWholeFile(m_tree.path("real/content.txt")), "keep me");
+  EXPECT_EQ(readFile(m_tree.path("real/content.txt")), "keep me");
 }
 
 TEST_F(TempFilesTest, UndeletableFileSparesTheDirectoriesAboveIt) {

@@ -11,6 +11,7 @@
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/file_navigator.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 
 StringDeque PlatformImpl::m_sdqCreatedFiles;
@@ -25,21 +26,6 @@ const char kTempPrefix[] = "twj";
 const char kDefaultTempDir[] = "/var/tmp/";
 // The catalog's "Error creating temporary directory %s".
 const int kCreatingTempDirectoryMessage = 11;
-
-// A relative directory is made absolute now: the listed paths must name the same entries
-// wherever the working directory is later. Empty when the working directory is unknown.
-SString absoluteDirectory(const SString& directory) {
-  if (!directory.empty() && directory[0] == '/') return directory;
-  std::vector<char> buffer(256);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return SString();
-    buffer.resize(buffer.size() * 2);
-  }
-  SString absolute(buffer.data());
-  appendPathSeparator(absolute);
-  absolute += directory;
-  return absolute;
-}
 
 // A path that a Java class path cannot take: a line feed ends the line of every text it goes
 // into, and ":" separates class-path entries.
@@ -89,7 +75,7 @@ SString chooseTempParent(SString& problems) {
   candidates.push_back({nullptr, SString("/tmp")});
 
   for (const Candidate& candidate : candidates) {
-    SString directory = absoluteDirectory(candidate.directory);
+    SString directory = absolutePath(candidate.directory);
     SString reason = directory.empty() ? SString(std::strerror(errno)) : unusableBecause(directory);
     if (reason.empty()) return directory;
     SString label(candidate.directory);
@@ -176,6 +162,8 @@ SString PlatformImpl::createTempFile() {
 }
 
 void PlatformImpl::addFileToCleanupList(const SString& path) { m_sdqCreatedFiles.push_back(path); }
+
+void PlatformImpl::addDirToCleanupList(const SString& path) { m_sdqCreatedDrs.push_back(path); }
 
 void PlatformImpl::removeFileFromCleanupList(const SString& path) {
   removeFirst(m_sdqCreatedFiles, path);

@@ -32,9 +32,9 @@ class ExpressionTest : public ::testing::Test {
       return "=" + evaluation();
     } catch (const InstructionsException& error) {
       EXPECT_EQ(error.lineNumber, 1);
-      return "InstructionsException: " + toStd(error.message);
+      return "InstructionsException: " + str(error.message);
     } catch (const LauncherException& error) {
-      return "LauncherException: " + toStd(error.message);
+      return "LauncherException: " + str(error.message);
     }
   }
 
@@ -42,7 +42,7 @@ class ExpressionTest : public ::testing::Test {
     return outcome([&] {
       SString value(text.c_str());
       m_instructions.evalExpr(value, SString("Ctx"));
-      return toStd(value);
+      return str(value);
     });
   }
 
@@ -148,10 +148,10 @@ TEST_F(ExpressionTest, PathsLeftByOperationsAreInsertedAsTheyAre) {
 TEST_F(ExpressionTest, FailedEvaluationLeavesTheTextAsItWas) {
   SString text("@N1@ @N9@");
   EXPECT_THROW(m_instructions.evalExpr(text, SString("Ctx")), LauncherException);
-  EXPECT_EQ(toStd(text), "@N1@ @N9@");
+  EXPECT_EQ(str(text), "@N1@ @N9@");
   SString quoted("\"@S2@ @S2\"");
   EXPECT_THROW(m_instructions.evalStringExpr(quoted, SString("Ctx")), InstructionsException);
-  EXPECT_EQ(toStd(quoted), "\"@S2@ @S2\"");
+  EXPECT_EQ(str(quoted), "\"@S2@ @S2\"");
 }
 
 TEST_F(ExpressionTest, EvalExprExpandsLongChainsAndManyReferences) {
@@ -200,7 +200,7 @@ TEST_F(ExpressionTest, EvalStringExprRemovesQuotingThenReplaces) {
     EXPECT_EQ(outcome([&] {
                 SString value(c.input);
                 m_instructions.evalStringExpr(value, SString("Ctx"));
-                return toStd(value);
+                return str(value);
               }),
               c.expected);
   }
@@ -240,7 +240,7 @@ TEST_F(ExpressionTest, TokenFormReadsOneStringExpression) {
     const std::string result = outcome([&] {
       SString value("stale");
       m_instructions.evalStringExpr(SString(c.line), position, value, SString("Ctx"));
-      return toStd(value);
+      return str(value);
     });
     EXPECT_EQ(result, c.expected);
     if (result[0] == '=') {

@@ -13,7 +13,7 @@ namespace {
 
 struct Findings : InstructionsCheck {
   void lineError(long lineNumber, const SString& message) override {
-    found.push_back(std::to_string(lineNumber) + ": " + toStd(message));
+    found.push_back(std::to_string(lineNumber) + ": " + str(message));
   }
   void entryReference(long lineNumber, const char* command, long number, bool byPosition,
                       int fileType) override {

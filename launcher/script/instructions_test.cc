@@ -201,7 +201,7 @@ TEST_F(ScriptTest, SetAssignsVariables) {
       EXPECT_EQ(Launcher::getLongVariable(c.numeric), c.numericValue);
     }
     if (c.string != 0) {
-      EXPECT_EQ(toStd(Launcher::getStringVariable(c.string)), c.stringValue);
+      EXPECT_EQ(str(Launcher::getStringVariable(c.string)), c.stringValue);
     }
   }
 }
@@ -412,7 +412,7 @@ TEST_F(ScriptTest, ErrorStopsTheScriptAndKeepsWhatWasDone) {
   EXPECT_EQ(outcome.kind, Outcome::kInstructionsError) << outcome;
   EXPECT_EQ(outcome.lineNumber, 3);
   EXPECT_EQ(outcome.calls, Calls{"initializeUI()"});
-  EXPECT_EQ(toStd(Launcher::getStringVariable(1)), "done");
+  EXPECT_EQ(str(Launcher::getStringVariable(1)), "done");
 }
 
 TEST_F(ScriptTest, FailingOperationStopsTheScriptUnchanged) {
@@ -430,7 +430,7 @@ TEST_F(ScriptTest, FailingOperationStopsTheScriptUnchanged) {
 TEST_F(ScriptTest, LoopingVariableInAScriptFailsOnItsLine) {
   const Outcome outcome = run({"SET S1 = x@@S1@@", "SET S2 = @S1@", "SET S3 = @S2@"});
   // Line 1 stores "x@S1@" literally; line 2 expands S1 without end.
-  EXPECT_EQ(toStd(Launcher::getStringVariable(1)), "x@S1@");
+  EXPECT_EQ(str(Launcher::getStringVariable(1)), "x@S1@");
   EXPECT_EQ(outcome.kind, Outcome::kInstructionsError) << outcome;
   EXPECT_EQ(outcome.lineNumber, 2);
   EXPECT_EQ(outcome.message,
@@ -456,7 +456,7 @@ TEST_F(ScriptTest, LineLimitStopsALoopOnTheLineBeyondIt) {
     instructions.execute();
     FAIL() << "the loop ran to an end";
   } catch (const InstructionsException& error) {
-    EXPECT_EQ(toStd(error.message), "Too many instruction lines executed.");
+    EXPECT_EQ(str(error.message), "Too many instruction lines executed.");
     // Lines 1 to 4, then 2 to 4 twice (a jump goes behind its label): the eleventh is line 2.
     EXPECT_EQ(error.lineNumber, 2);
   }

@@ -11,8 +11,6 @@
 #include "script/recording_operations.h"
 #include "tagfile/tag_file.h"
 
-std::string toStd(const SString& text) { return std::string(text.c_str(), text.length()); }
-
 void clearVariables() {
   for (long n = 1; n <= 10; ++n) {
     Launcher::setStringVariable(n, "");
@@ -34,11 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 }
 
 void ScriptTest::SetUp() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/script_test_XXXXXX";
-  ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-  m_directory = pattern;
+  m_directory = m_scratch.path();
   clearVariables();
   recording_operations::reset();
 }
@@ -46,15 +40,10 @@ void ScriptTest::SetUp() {
 void ScriptTest::TearDown() {
   recording_operations::reset();
   clearVariables();
-  for (const std::string& path : m_files) {
-    unlink(path.c_str());
-  }
-  rmdir(m_directory.c_str());
 }
 
 std::string ScriptTest::writeFile(const std::string& name, const std::string& text) {
   const std::string path = m_directory + "/" + name;
-  m_files.push_back(path);
   FILE* file = fopen(path.c_str(), "w");
   EXPECT_NE(file, nullptr) << path;
   if (file != nullptr) {
@@ -82,11 +71,11 @@ Outcome ScriptTest::runFile(const std::string& text) {
     instructions.execute();
   } catch (const InstructionsException& error) {
     outcome.kind = Outcome::kInstructionsError;
-    outcome.message = toStd(error.message);
+    outcome.message = str(error.message);
     outcome.lineNumber = error.lineNumber;
   } catch (const LauncherException& error) {
     outcome.kind = Outcome::kLauncherError;
-    outcome.message = toStd(error.message);
+    outcome.message = str(error.message);
   }
   outcome.calls = recording_operations::calls();
   return outcome;

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/sstring.h"
+#include "support/scratch_directory.h"
+#include "support/sstring_printer.h"
 
-std::string toStd(const SString& text);
+using test_support::str;
 
 // Every string variable empty, every numeric variable 0.
 void clearVariables();
@@ -39,8 +41,8 @@ class ScriptTest : public ::testing::Test {
   // Runs a whole tag file text.
   Outcome runFile(const std::string& text);
 
+  test_support::ScratchDirectory m_scratch{"script_test_"};
   std::string m_directory;
-  std::vector<std::string> m_files;  // written into the directory, removed at the end
 };
 
 #endif

@@ -43,7 +43,7 @@ TEST_F(VariableRefTest, RejectsBadReferencesWithTheContextInFront) {
       variable.init(SString(c.reference), SString("Ctx"));
       ADD_FAILURE() << "no exception";
     } catch (const LauncherException& error) {
-      EXPECT_EQ(toStd(error.message), c.message);
+      EXPECT_EQ(str(error.message), c.message);
     }
   }
 }
@@ -54,14 +54,14 @@ TEST_F(VariableRefTest, ReadsAndWritesTheStore) {
   numeric.setValue(SString("12abc"), SString(""));
   EXPECT_EQ(Launcher::getLongVariable(5), 12);
   Launcher::setLongVariable(5, -3);
-  EXPECT_EQ(toStd(numeric.getStringValue()), "-3");
+  EXPECT_EQ(str(numeric.getStringValue()), "-3");
   EXPECT_EQ(numeric.getNumericValue(SString("")), -3);
 
   VariableRef text;
   text.init(SString("S10"), SString(""));
   text.setValue(SString("  kept as is  "), SString(""));
-  EXPECT_EQ(toStd(Launcher::getStringVariable(10)), "  kept as is  ");
-  EXPECT_EQ(toStd(text.getStringValue()), "  kept as is  ");
+  EXPECT_EQ(str(Launcher::getStringVariable(10)), "  kept as is  ");
+  EXPECT_EQ(str(text.getStringValue()), "  kept as is  ");
 }
 
 TEST_F(VariableRefTest, NumericVariableRejectsTextThatIsNoNumber) {
@@ -75,7 +75,7 @@ TEST_F(VariableRefTest, NumericVariableRejectsTextThatIsNoNumber) {
       numeric.setValue(SString(value), SString("Ctx"));
       ADD_FAILURE() << "no exception";
     } catch (const LauncherException& error) {
-      EXPECT_EQ(toStd(error.message), std::string("Ctx Invalid numeric expression in ") + value);
+      EXPECT_EQ(str(error.message), std::string("Ctx Invalid numeric expression in ") + value);
     }
     EXPECT_EQ(Launcher::getLongVariable(1), 4);
   }
@@ -88,7 +88,7 @@ TEST_F(VariableRefTest, StringVariableHasNoNumericValue) {
     text.getNumericValue(SString("Cannot convert S1"));
     ADD_FAILURE() << "no exception";
   } catch (const LauncherException& error) {
-    EXPECT_EQ(toStd(error.message), "Cannot convert S1 into a numeric value.");
+    EXPECT_EQ(str(error.message), "Cannot convert S1 into a numeric value.");
   }
 }
 

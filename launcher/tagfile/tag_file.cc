@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "tagfile/tag_file_entry.h"
@@ -51,15 +52,9 @@ void writeValueLine(FILE* out, const SString& value) {
 TagFile::TagFile() : m_loaded(false), m_lineCounter(0) {}
 
 TagFile::TagFile(const SString& path) : TagFile() {
-  FILE* stream = std::fopen(path.c_str(), "r");
+  ScopedFile stream(path.c_str(), "r");
   if (!stream) throw LauncherException(SString("Unable to load input file: ") + path);
-  try {
-    load(stream, path, 0, -1);
-  } catch (...) {
-    std::fclose(stream);
-    throw;
-  }
-  std::fclose(stream);
+  load(stream.get(), path, 0, -1);
 }
 
 TagFile::~TagFile() {}
@@ -214,8 +209,9 @@ void TagFile::setDynamicJVMTags(const SString& home, const SString& file, bool t
 }
 
 void TagFile::write(const SString& path) const {
-  FILE* out = std::fopen(path.c_str(), "w");
-  if (!out) return;
+  ScopedFile file(path.c_str(), "w");
+  if (!file) return;
+  FILE* out = file.get();
   for (long i = 0; i < m_entries.count; ++i) {
     const TagFileEntry* entry = m_entries.at(i);
     const StringDeque& values = *entry->values;
@@ -236,5 +232,4 @@ void TagFile::write(const SString& path) const {
       std::fputs("/:\n", out);
     }
   }
-  std::fclose(out);
 }

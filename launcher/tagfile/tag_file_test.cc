@@ -15,6 +15,8 @@
 
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
 #include "tagfile/tag_file_entry.h"
 
 namespace {
@@ -37,31 +39,20 @@ Tags tagsOf(const TagFile& file) {
 class TagFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tagfile_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.path();
     Launcher::m_logFileInitialized = false;
     Launcher::setLogFileName(SString(path("test.log").c_str()));
   }
   void TearDown() override {
     Launcher::setLogFileName(SString());
-    for (const std::string& f : created_) unlink(f.c_str());
-    unlink(path("test.log").c_str());
-    rmdir(dir_.c_str());
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   std::string writeFile(const std::string& name, const std::string& text) {
     std::string p = path(name);
     std::ofstream(p, std::ios::binary) << text;
-    created_.push_back(p);
     return p;
   }
-  std::string readFile(const std::string& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string readFile(const std::string& p) { return test_support::readFile(p); }
   // Loads text as a whole file; returns the failure message, or "" on success.
   std::string load(const std::string& text, TagFile& file) {
     std::string p = writeFile("input.tag", text);
@@ -77,7 +68,7 @@ class TagFiles : public ::testing::Test {
     return "";
   }
   std::string dir_;
-  std::vector<std::string> created_;
+  test_support::ScratchDirectory scratch_{"tagfile_test_"};
 };
 
 TEST_F(TagFiles, ParsesTheTextFormat) {
@@ -303,7 +294,6 @@ TEST_F(TagFiles, WritesTextThatLoadsBack) {
   file.setTagValue("EMPTY", SString(""));
   file.setTagValue("TAB", SString("a\t"));
   std::string out = path("written.tag");
-  created_.push_back(out);
   file.write(SString(out.c_str()));
   EXPECT_EQ(readFile(out),
             "ONE:  plain value\n"
@@ -323,7 +313,6 @@ TEST_F(TagFiles, WriteLimitsOfTheFormat) {
   file.appendTagValue("GAP", SString(""));
   file.appendTagValue("GAP", SString("b"));
   std::string out = path("limits.tag");
-  created_.push_back(out);
   file.write(SString(out.c_str()));
   TagFile back{SString(out.c_str())};
   EXPECT_EQ(back.getTagValueCount("GAP"), 2u) << "an empty list value is lost";
@@ -345,7 +334,6 @@ TEST_F(TagFiles, ValuesWithLineBreaksAreLeftOut) {
       {"one of three", {"p", "q\r\nB:", "r"}, "A:\n  p\n  r\n/:\n"},
   };
   std::string out = path("breaks.tag");
-  created_.push_back(out);
   for (const Case& c : cases) {
     TagFile file;
     for (const std::string& v : c.values) file.appendTagValue("A", SString(v.c_str()));

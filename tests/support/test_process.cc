@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,23 @@ std::vector<std::string> environmentWith(
     if (c.second) out.push_back(c.first + "=" + c.second);
   }
   return out;
+}
+
+bool running(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+         line[close + 2] != 'X';
+}
+
+std::vector<long> pidsIn(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<long> pids;
+  long pid;
+  while (in >> pid) pids.push_back(pid);
+  return pids;
 }
 
 }  // namespace test_support

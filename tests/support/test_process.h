@@ -24,6 +24,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& environment,
                          const std::string& directory = "", const std::string& input = "");
 
+// True while the process exists and has not ended (a zombie has ended).
+bool running(long pid);
+// The process ids in the file, one a line as a shell writes "$!" or "$$"; none when the file
+// cannot be read.
+std::vector<long> pidsIn(const std::string& path);
+
 // The test's own environment with the named variables replaced (value null: removed).
 std::vector<std::string> environmentWith(
     const std::vector<std::pair<std::string, const char*>>& changes);

@@ -13,15 +13,15 @@
 #include <string>
 
 #include "host/machine.h"
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
 
 namespace os2host {
 
 class TestMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/os2host-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = scratch_.path();
     cDir_ = root_ + "/c";
     dDir_ = root_ + "/d";
     ASSERT_EQ(mkdir(cDir_.c_str(), 0777), 0);
@@ -38,8 +38,7 @@ class TestMachine : public ::testing::Test {
   }
 
   void TearDown() override {
-    std::string command = "chmod -R u+w '" + root_ + "' && rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(scratch_.remove());
     configure(MachineConfig{});
   }
 
@@ -59,16 +58,14 @@ class TestMachine : public ::testing::Test {
     out << content;
   }
 
-  std::string readHostFile(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string readHostFile(const std::string& hostPath) { return test_support::readFile(hostPath); }
 
   bool hostExists(const std::string& hostPath) {
     struct stat st;
     return ::stat(hostPath.c_str(), &st) == 0;
   }
 
+  test_support::ScratchDirectory scratch_{"os2host-test-"};
   std::string root_, cDir_, dDir_;
   MachineConfig config_;
 };

@@ -12,43 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_text.h"
+
 namespace velmor_test {
 
-namespace {
-
-void removeTree(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) {
-    return;
-  }
-  if (S_ISDIR(status.st_mode)) {
-    chmod(path.c_str(), 0700);
-    if (DIR* directory = opendir(path.c_str())) {
-      while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          removeTree(path + "/" + name);
-        }
-      }
-      closedir(directory);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
-}
-
-}  // namespace
-
-SimulatedMachine::SimulatedMachine() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmor-machine-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary directory";
-  }
-  root_ = buffer.data();
+SimulatedMachine::SimulatedMachine() : scratch_("velmor-machine-"), root_(scratch_.path()) {
   config_.bootDrive = 'C';
   config_.codePage = "IBM850";
   // EAUTIL.EXE and the stand-ins for CMD.EXE, WPINSTAL.DLL and NETAPI32.DLL.
@@ -60,7 +28,6 @@ SimulatedMachine::SimulatedMachine() {
 
 SimulatedMachine::~SimulatedMachine() {
   os2host::configure(os2host::MachineConfig());
-  removeTree(root_);
 }
 
 os2host::DriveConfig& SimulatedMachine::addDrive(char letter, const std::string& fsName) {
@@ -107,10 +74,7 @@ void SimulatedMachine::writeFile(const std::string& os2Path, const std::string& 
 }
 
 std::string SimulatedMachine::readFile(const std::string& os2Path) const {
-  std::ifstream in(hostPath(os2Path), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return test_support::readFile(hostPath(os2Path));
 }
 
 bool SimulatedMachine::exists(const std::string& os2Path) const {

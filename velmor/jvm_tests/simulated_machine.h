@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/machine.h"
+#include "support/scratch_directory.h"
 
 namespace velmor_test {
 
@@ -50,6 +51,7 @@ class SimulatedMachine {
   void clearTrace() const;
 
  private:
+  test_support::ScratchDirectory scratch_;
   std::string root_;
   os2host::MachineConfig config_;
 };

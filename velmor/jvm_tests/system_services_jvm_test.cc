@@ -15,6 +15,7 @@
 
 #include "export_test.h"
 #include "processes.h"
+#include "support/test_text.h"
 
 namespace velmor_test {
 namespace {
@@ -37,10 +38,7 @@ class SystemServices : public ExportTest {
     }
     ExportTest::TearDown();
   }
-  std::string standinLog() {
-    std::ifstream in(log);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string standinLog() { return test_support::readFile(log); }
   jstring getEnvironmentVariable(const char* name) {
     jstring value = static_cast<jstring>(callObject(systemService(), "getEnvironmentVariable",
                                                     "(Ljava/lang/String;)Ljava/lang/String;",

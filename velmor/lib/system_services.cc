@@ -87,6 +87,33 @@ bool featureInstallerAvailable() {
 
 bool networkAvailable() { return libraryState().network.available || getNetApi32() == 1; }
 
+// The buffer that NETAPI32.DLL fills: allocated from the system, zeroed, and freed whichever
+// way the call that owns it ends.
+class NetworkBuffer {
+ public:
+  NetworkBuffer() {
+    m_result = DosAllocMem(&m_memory, kNetworkBufferSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
+    if (allocated()) {
+      std::memset(m_memory, 0, kNetworkBufferSize);
+    } else {
+      traceFormat("Cannot allocate memory %d\n", static_cast<int>(m_result));
+      m_memory = nullptr;
+    }
+  }
+  ~NetworkBuffer() {
+    if (m_memory != nullptr) DosFreeMem(m_memory);
+  }
+  NetworkBuffer(const NetworkBuffer&) = delete;
+  NetworkBuffer& operator=(const NetworkBuffer&) = delete;
+
+  bool allocated() const { return (m_result & 0xFFFF) == 0; }
+  unsigned char* bytes() const { return static_cast<unsigned char*>(m_memory); }
+
+ private:
+  PVOID m_memory = nullptr;
+  APIRET m_result = 0;
+};
+
 // Replaces the share name in `name` (260 bytes) with the share's directory.
 bool findSharePath(char* name) {
   writeTrace("<_findSharePath\n");
@@ -95,14 +122,9 @@ bool findSharePath(char* name) {
   if (!networkAvailable()) {
     writeTrace("ZYN LAN DLL NETAPI32.DLL NOT found...\n");
   } else {
-    PVOID memory = nullptr;
-    const APIRET rc = DosAllocMem(&memory, kNetworkBufferSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
-    if ((rc & 0xFFFF) != 0) {
-      traceFormat("Cannot allocate memory %d\n", static_cast<int>(rc));
-      return false;
-    }
-    unsigned char* buffer = static_cast<unsigned char*>(memory);
-    std::memset(buffer, 0, kNetworkBufferSize);
+    const NetworkBuffer memory;
+    if (!memory.allocated()) return false;
+    unsigned char* buffer = memory.bytes();
     ULONG available = 0;
     const auto shareGetInfo =
         entryPoint<PFN_NET32SHAREGETINFO>(libraryState().network.second);
@@ -117,10 +139,142 @@ bool findSharePath(char* name) {
       traceFormat("Sharename resolves to %s\n", name);
       found = true;
     }
-    DosFreeMem(memory);
   }
   writeTrace("_findSharePath>\n");
   return found;
+}
+
+
+// The static fields of OS2RIPLService that findAllClients fills in. Only the class and
+// isRIPLenabled are required; a missing directory field leaves that directory out.
+struct RiplServiceFields {
+  jclass service = nullptr;
+  jfieldID enabled = nullptr;
+  jfieldID shared = nullptr;
+  jfieldID specific = nullptr;
+};
+
+// Looks up the class and its fields, tracing each one missing; false without the class or
+// isRIPLenabled.
+bool findRiplServiceFields(JNIEnv* env, RiplServiceFields& fields) {
+  fields.service = env->FindClass(kRiplServiceClass);
+  if (fields.service == nullptr) {
+    env->ExceptionClear();
+    writeTrace("Could not find class OS2RIPLService\n");
+    return false;
+  }
+  // Each lookup that fails leaves a pending exception, cleared before the next JNI call.
+  auto staticField = [&](const char* name, const char* signature) {
+    jfieldID field = env->GetStaticFieldID(fields.service, name, signature);
+    if (field == nullptr) {
+      env->ExceptionClear();
+      traceFormat("Could not find static field %s in class OS2RIPLService\n", name);
+    }
+    return field;
+  };
+  fields.enabled = staticField("isRIPLenabled", "Z");
+  if (fields.enabled == nullptr) return false;
+  staticField("isRIPLselected", "Z");
+  fields.shared = staticField("topClientShared", "Ljava/lang/String;");
+  fields.specific = staticField("topClientSpecific", "Ljava/lang/String;");
+  return true;
+}
+
+// The remote-boot clients that NETAPI32.DLL lists into the buffer; false when it fails.
+bool enumerateRiplClients(const NetworkBuffer& memory, std::vector<RiplClient>& clients) {
+  const auto enumerate = entryPoint<PFN_NET32ENUMRIPLMACHINE>(libraryState().network.first);
+  ULONG entriesRead = 0;
+  ULONG entries = 0;
+  const USHORT code =
+      enumerate(nullptr, 2, 1, memory.bytes(), kNetworkBufferSize, &entriesRead, &entries);
+  traceFormat("Return code is %d\n", static_cast<int>(code));
+  if (code != 0) {
+    traceFormat(" RIPL query return code:  %d\n", static_cast<int>(code));
+    return false;
+  }
+  // Never more entries than the buffer holds, whatever count the library reports.
+  clients = riplClients(memory.bytes(), kNetworkBufferSize, entries);
+  return true;
+}
+
+// Sets a string field of the object when the class has it.
+void setStringField(JNIEnv* env, jobject object, jfieldID field, jstring value) {
+  if (field != nullptr) env->SetObjectField(object, field, value);
+}
+
+// The Java array of the clients; null when the class or the memory for the array is missing
+// (nothing raised) or a client cannot be made (ServiceException raised).
+jobjectArray clientArray(JNIEnv* env, const std::vector<RiplClient>& clients) {
+  writeTrace("Finding OS2RIPLClient class\n");
+  jclass clientClass = env->FindClass("com/zyn/wizard/platform/os2/OS2RIPLClient");
+  jobjectArray result =
+      clientClass ? env->NewObjectArray(static_cast<jsize>(clients.size()), clientClass, nullptr)
+                  : nullptr;
+  if (result == nullptr) {
+    env->ExceptionClear();
+    return nullptr;
+  }
+  writeTrace("OS2RIPLClient Array created\n");
+  traceFormat("Number of Elements in OS2RIPLClient array %d\n", static_cast<int>(clients.size()));
+  if (clients.empty()) return result;
+  // Looked up once for all the clients.
+  jmethodID constructor = env->GetMethodID(clientClass, "<init>", "()V");
+  if (constructor == nullptr) {
+    writeTrace("Method ID is null\n");
+    throwServiceException(env, kGeneralFailure);
+    return nullptr;
+  }
+  auto field = [&](const char* name) {
+    jfieldID id = env->GetFieldID(clientClass, name, "Ljava/lang/String;");
+    if (id == nullptr) env->ExceptionClear();
+    return id;
+  };
+  const jfieldID nameField = field("ClientName");
+  const jfieldID driveField = field("BootDrive");
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    jobject client = env->NewObject(clientClass, constructor);
+    if (client == nullptr) {
+      writeTrace("Cannot create OS2RIPLClient object \n");
+      throwServiceException(env, kGeneralFailure);
+      return nullptr;
+    }
+    traceFormat("%s\n", clients[i].name.c_str());
+    jstring name = nativeToJstring(env, clients[i].name.c_str());
+    setStringField(env, client, nameField, name);
+    traceFormat("%s\n", clients[i].bootDrive.c_str());
+    jstring bootDrive = nativeToJstring(env, clients[i].bootDrive.c_str());
+    setStringField(env, client, driveField, bootDrive);
+    env->SetObjectArrayElement(result, static_cast<jsize>(i), client);
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(bootDrive);
+    env->DeleteLocalRef(client);
+  }
+  return result;
+}
+
+// Puts the directories of the shares RPLFILES and WRKFILES into the service's static fields.
+void publishShareDirectories(JNIEnv* env, const RiplServiceFields& fields) {
+  struct Share {
+    const char* name;
+    const char* found;
+    jfieldID field;
+  };
+  const Share shares[] = {{"RPLFILES", "Client-shared directory is %s\n", fields.shared},
+                          {"WRKFILES", "Client-specific directory is %s\n", fields.specific}};
+  for (const Share& share : shares) {
+    char path[kNativeBuffer] = {};
+    std::strcpy(path, share.name);
+    if (findSharePath(path)) {
+      traceFormat(share.found, path);
+      if (share.field != nullptr) {
+        jstring directory = nativeToJstring(env, path);
+        env->SetStaticObjectField(fields.service, share.field, directory);
+        env->DeleteLocalRef(directory);
+      }
+    } else {
+      writeTrace("Update sharePath unsuccessful\n");
+    }
+  }
 }
 
 }  // namespace
@@ -277,133 +431,21 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_resolveFIVariables(
 JNIEXPORT jobjectArray JNICALL
 Java_com_zyn_wizard_platform_os2_OS2RIPLService_findAllClients(JNIEnv* env, jobject) {
   writeTrace("<_findAllClients\n");
-  jclass service = env->FindClass(kRiplServiceClass);
-  if (service == nullptr) {
-    env->ExceptionClear();
-    writeTrace("Could not find class OS2RIPLService\n");
-    return nullptr;
-  }
-  jfieldID enabledField = env->GetStaticFieldID(service, "isRIPLenabled", "Z");
-  if (enabledField == nullptr) {
-    env->ExceptionClear();
-    writeTrace("Could not find static field isRIPLenabled in class OS2RIPLService\n");
-    return nullptr;
-  }
-  if (env->GetStaticFieldID(service, "isRIPLselected", "Z") == nullptr) {
-    env->ExceptionClear();
-    writeTrace("Could not find static field isRIPLselected in class OS2RIPLService\n");
-  }
-  jfieldID sharedField = env->GetStaticFieldID(service, "topClientShared", "Ljava/lang/String;");
-  if (sharedField == nullptr) {
-    env->ExceptionClear();
-    writeTrace("Could not find static field topClientShared in class OS2RIPLService\n");
-  }
-  jfieldID specificField =
-      env->GetStaticFieldID(service, "topClientSpecific", "Ljava/lang/String;");
-  if (specificField == nullptr) {
-    env->ExceptionClear();
-    writeTrace("Could not find static field topClientSpecific in class OS2RIPLService\n");
-  }
+  RiplServiceFields fields;
+  if (!findRiplServiceFields(env, fields)) return nullptr;
   if (!networkAvailable()) {
     writeTrace("ZYN LAN DLL NETAPI32.DLL NOT found...\n");
     return nullptr;
   }
-  PVOID memory = nullptr;
-  const APIRET allocated =
-      DosAllocMem(&memory, kNetworkBufferSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
-  if ((allocated & 0xFFFF) != 0) {
-    traceFormat("Cannot allocate memory %d\n", static_cast<int>(allocated));
-    return nullptr;
-  }
-  unsigned char* buffer = static_cast<unsigned char*>(memory);
-  std::memset(buffer, 0, kNetworkBufferSize);
-  const auto enumerate =
-      entryPoint<PFN_NET32ENUMRIPLMACHINE>(libraryState().network.first);
-  ULONG entriesRead = 0;
-  ULONG entries = 0;
-  const USHORT code =
-      enumerate(nullptr, 2, 1, buffer, kNetworkBufferSize, &entriesRead, &entries);
-  traceFormat("Return code is %d\n", static_cast<int>(code));
-  if (code != 0) {
-    traceFormat(" RIPL query return code:  %d\n", static_cast<int>(code));
-    DosFreeMem(memory);
-    return nullptr;
-  }
-  // Never more entries than the buffer holds, whatever count the library reports.
-  const std::vector<RiplClient> clients = riplClients(buffer, kNetworkBufferSize, entries);
-  writeTrace("Finding OS2RIPLClient class\n");
-  jclass clientClass = env->FindClass("com/zyn/wizard/platform/os2/OS2RIPLClient");
-  jobjectArray result =
-      clientClass ? env->NewObjectArray(static_cast<jsize>(clients.size()), clientClass, nullptr)
-                  : nullptr;
-  if (result == nullptr) {
-    // A missing Java class, or no memory for the array: a null result, nothing raised.
-    env->ExceptionClear();
-    DosFreeMem(memory);
-    return nullptr;
-  }
-  writeTrace("OS2RIPLClient Array created\n");
-  traceFormat("Number of Elements in OS2RIPLClient array %d\n", static_cast<int>(clients.size()));
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    jmethodID constructor = env->GetMethodID(clientClass, "<init>", "()V");
-    if (constructor == nullptr) {
-      writeTrace("Method ID is null\n");
-      throwServiceException(env, kGeneralFailure);
-      DosFreeMem(memory);
-      return nullptr;
-    }
-    jobject client = env->NewObject(clientClass, constructor);
-    if (client == nullptr) {
-      writeTrace("Cannot create OS2RIPLClient object \n");
-      throwServiceException(env, kGeneralFailure);
-      DosFreeMem(memory);
-      return nullptr;
-    }
-    traceFormat("%s\n", clients[i].name.c_str());
-    jstring name = nativeToJstring(env, clients[i].name.c_str());
-    jfieldID nameField = env->GetFieldID(clientClass, "ClientName", "Ljava/lang/String;");
-    if (nameField != nullptr) {
-      env->SetObjectField(client, nameField, name);
-    } else {
-      env->ExceptionClear();
-    }
-    traceFormat("%s\n", clients[i].bootDrive.c_str());
-    jstring bootDrive = nativeToJstring(env, clients[i].bootDrive.c_str());
-    jfieldID driveField = env->GetFieldID(clientClass, "BootDrive", "Ljava/lang/String;");
-    if (driveField != nullptr) {
-      env->SetObjectField(client, driveField, bootDrive);
-    } else {
-      env->ExceptionClear();
-    }
-    env->SetObjectArrayElement(result, static_cast<jsize>(i), client);
-    env->DeleteLocalRef(name);
-    env->DeleteLocalRef(bootDrive);
-    env->DeleteLocalRef(client);
-  }
-  struct Share {
-    const char* name;
-    const char* found;
-    jfieldID field;
-  };
-  const Share shares[] = {{"RPLFILES", "Client-shared directory is %s\n", sharedField},
-                          {"WRKFILES", "Client-specific directory is %s\n", specificField}};
-  for (const Share& share : shares) {
-    char path[kNativeBuffer] = {};
-    std::strcpy(path, share.name);
-    if (findSharePath(path)) {
-      traceFormat(share.found, path);
-      if (share.field != nullptr) {
-        jstring directory = nativeToJstring(env, path);
-        env->SetStaticObjectField(service, share.field, directory);
-        env->DeleteLocalRef(directory);
-      }
-    } else {
-      writeTrace("Update sharePath unsuccessful\n");
-    }
-  }
+  const NetworkBuffer memory;
+  if (!memory.allocated()) return nullptr;
+  std::vector<RiplClient> clients;
+  if (!enumerateRiplClients(memory, clients)) return nullptr;
+  jobjectArray result = clientArray(env, clients);
+  if (result == nullptr) return nullptr;
+  publishShareDirectories(env, fields);
   writeTrace("_findAllClients>\n");
-  DosFreeMem(memory);
-  env->SetStaticBooleanField(service, enabledField, JNI_TRUE);
+  env->SetStaticBooleanField(fields.service, fields.enabled, JNI_TRUE);
   return result;
 }
 

@@ -18,7 +18,7 @@ class GeneratorTest : public ::testing::Test {
     for (const CatalogRow& row : kCatalogRows) {
       std::string name = std::string(row.code) + ".txt";
       m_tree.file("src/" + name,
-                  readWholeFile(std::string(MESSAGE_TRANSLATIONS_DIR) + "/" + name));
+                  readFile(std::string(MESSAGE_TRANSLATIONS_DIR) + "/" + name));
     }
   }
   // Runs the generator; returns its exit status and leaves its complaint in m_error.
@@ -27,12 +27,12 @@ class GeneratorTest : public ::testing::Test {
                           m_tree.path("src") + "' '" + m_tree.path("out.cc") + "' 2> '" +
                           m_tree.path("error") + "'";
     int status = std::system(command.c_str());
-    m_error = readWholeFile(m_tree.path("error"));
+    m_error = readFile(m_tree.path("error"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void replaceLine(const std::string& code, int number, const std::string& line) {
     std::string path = m_tree.path("src/" + code + ".txt");
-    std::string text = readWholeFile(path);
+    std::string text = readFile(path);
     size_t start = 0;
     for (int i = 1; i < number; ++i) start = text.find('\n', start) + 1;
     size_t end = text.find('\n', start);
@@ -45,7 +45,7 @@ class GeneratorTest : public ::testing::Test {
 
 TEST_F(GeneratorTest, GoodSourcesGiveTheCatalog) {
   EXPECT_EQ(generate(), 0) << m_error;
-  std::string source = readWholeFile(m_tree.path("out.cc"));
+  std::string source = readFile(m_tree.path("out.cc"));
   EXPECT_NE(source.find("unixlauncher_msg_zh_TW"), std::string::npos);
   EXPECT_NE(source.find("msg_locale_table"), std::string::npos);
   EXPECT_FALSE(m_tree.exists("out.cc.partial"));

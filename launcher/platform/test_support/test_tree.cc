@@ -19,41 +19,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+TestTree::TestTree() : m_directory("platform-test-", true) {}
 
-std::string makeTempDir(const char* stem) {
-  std::string name = std::string("/tmp/") + stem + "XXXXXX";
-  if (mkdtemp(&name[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return name;
-}
-
-// Makes every directory of the tree writable again, so that it can be removed whatever a
-// test did to its modes.
-void unlockTree(const std::string& root) {
-  std::error_code ignored;
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-}
-
-}  // namespace
-
-TestTree::TestTree() : m_root(makeTempDir("platform-test-")) {
-  chmod(m_root.c_str(), 0755);
-}
-
-TestTree::~TestTree() {
-  std::error_code ignored;
-  unlockTree(m_root);
-  unlockTree(m_root);  // a second pass reaches what the first could not list
-  fs::remove_all(m_root, ignored);
-}
-
-std::string TestTree::path(const std::string& relative) const { return m_root + "/" + relative; }
+std::string TestTree::path(const std::string& relative) const { return m_directory.file(relative); }
 
 std::string TestTree::file(const std::string& relative, const std::string& text) {
   std::string full = path(relative);
@@ -81,13 +49,6 @@ bool TestTree::exists(const std::string& relative) const {
   return lstat(path(relative).c_str(), &info) == 0;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 CapturedStdout::CapturedStdout() {
   std::fflush(stdout);
   m_file = "/tmp/platform-stdout-XXXXXX";
@@ -106,7 +67,7 @@ CapturedStdout::~CapturedStdout() {
 
 std::string CapturedStdout::text() {
   std::fflush(stdout);
-  return readWholeFile(m_file);
+  return readFile(m_file);
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
@@ -197,7 +158,7 @@ std::string runInChildProcess(const std::function<void()>& body, int* exitStatus
   int status = 0;
   waitpid(child, &status, 0);
   if (exitStatus != nullptr) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::string text = readWholeFile(output);
+  std::string text = readFile(output);
   unlink(output.c_str());
   return text;
 }

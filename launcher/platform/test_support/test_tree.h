@@ -7,16 +7,16 @@
 #include <functional>
 #include <string>
 
-// A fresh directory below /tmp (world-searchable, so an unprivileged child can reach it),
-// removed with everything in it when the object goes.
+#include "support/scratch_directory.h"
+#include "support/test_text.h"
+
+// A scratch directory of the tests' support (world-searchable, so an unprivileged child can
+// reach it) with builders of files, directories and links in it.
 class TestTree {
  public:
   TestTree();
-  ~TestTree();
-  TestTree(const TestTree&) = delete;
-  TestTree& operator=(const TestTree&) = delete;
 
-  const std::string& root() const { return m_root; }
+  const std::string& root() const { return m_directory.path(); }
   // root + "/" + relative
   std::string path(const std::string& relative) const;
   // Creates the file (and its missing parent directories) holding the text.
@@ -26,10 +26,10 @@ class TestTree {
   bool exists(const std::string& relative) const;  // without following a final link
 
  private:
-  std::string m_root;
+  test_support::ScratchDirectory m_directory;
 };
 
-std::string readWholeFile(const std::string& path);
+using test_support::readFile;
 
 // Captures what is written to standard output (descriptor 1 and stdout) while it lives.
 class CapturedStdout {
