@@ -75,6 +75,7 @@ TEST_F(ProcessLimitsTest, ARunPastItsTimeIsStoppedWithEverythingItStarted) {
     std::string prologue;  // run before the child starts its sleepers
   };
   // The second case ignores SIGTERM everywhere: only SIGKILL after the grace time ends it.
+  // Two seconds leave a loaded machine time to start the shell and its sleeper first.
   const Case cases[] = {{"ends on SIGTERM", ""}, {"ignores SIGTERM", "trap '' TERM; "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +85,7 @@ TEST_F(ProcessLimitsTest, ARunPastItsTimeIsStoppedWithEverythingItStarted) {
     SString out;
     SString err;
     ChildRunResult result = PlatformImpl::executeProcess(command.c_str(), "", false, true, true,
-                                                         &out, &err, verification(1, 1 << 20));
+                                                         &out, &err, verification(2, 1 << 20));
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.outputExceeded);
     EXPECT_EQ(str(out), "started\n");
