@@ -394,6 +394,15 @@ void stopProcessGroup(RunningChild& child) {
   kill(-child.pid, SIGKILL);
   if (!child.ended) waitForChild(child.pid, &child.waitStatus);
   child.ended = true;
+  // SIGKILL takes effect when each member next runs: wait for that too (for at most another
+  // grace time), reaping what the launcher adopted, so that no member outlives the stop.
+  const long long killDeadline = nowMilliseconds() + kStopGraceMilliseconds;
+  for (;;) {
+    reapOrphansOfGroup(child.pid);
+    if (kill(-child.pid, 0) != 0 && errno == ESRCH) return;
+    if (nowMilliseconds() >= killDeadline) return;
+    ::poll(nullptr, 0, 5);
+  }
 }
 
 // Waits for the child while reading its captured streams (if any) as their data arrives, so
