@@ -143,13 +143,13 @@ struct stat executableOf(const std::string& process) {
 // a vfork) holds copies of this process's descriptors, not opens of its own: the originals,
 // while they last, are judged here.
 bool unexecutedChild(const std::string& process, const struct stat& ownExecutable) {
-  char stat[512];
+  char record[512];
   std::FILE* file = std::fopen((process + "/stat").c_str(), "re");
   if (!file) return false;
-  const size_t got = std::fread(stat, 1, sizeof stat - 1, file);
+  const size_t got = std::fread(record, 1, sizeof record - 1, file);
   std::fclose(file);
-  stat[got] = '\0';
-  const char* afterName = std::strrchr(stat, ')');  // the name itself may hold anything
+  record[got] = '\0';
+  const char* afterName = std::strrchr(record, ')');  // the name itself may hold anything
   int parent = 0;
   if (!afterName || std::sscanf(afterName + 1, " %*c %d", &parent) != 1 || parent != ::getpid())
     return false;

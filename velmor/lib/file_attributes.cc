@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <jni.h>
-#include <vector>
 
 #include "com_zyn_wizard_platform_os2_OS2FileServiceImpl.h"
 #include "date_time_packing.h"
@@ -242,24 +241,31 @@ JNIEXPORT jobject JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_ge
       }
       return nullptr;
     }
-    std::vector<const char*> flags = {"OWNER_READABLE", "GROUP_READABLE", "WORLD_READABLE"};
-    if (!(status.attrFile & FILE_READONLY)) {
-      flags.insert(flags.end(), {"OWNER_WRITEABLE", "GROUP_WRITEABLE", "WORLD_WRITEABLE"});
-    }
-    if (status.attrFile & FILE_DIRECTORY) {
-      flags.insert(flags.end(), {"OWNER_EXECUTABLE", "GROUP_EXECUTABLE", "WORLD_EXECUTABLE"});
-    }
-    if (status.attrFile & FILE_HIDDEN) {
-      flags.push_back("HIDDEN");
-    }
-    if (status.attrFile & FILE_SYSTEM) {
-      flags.push_back("SYSTEM");
-    }
-    if (status.attrFile & FILE_ARCHIVED) {
-      flags.push_back("ARCHIVE");
-    }
-    for (const char* name : flags) {
-      const JavaCall set = setAttributeFlag(env, attributesClass, object, name, true);
+    // The flags in their order, each set when its bit of the attribute word is as `whenSet`
+    // says (no bit: always).
+    static const struct {
+      const char* name;
+      ULONG bit;
+      bool whenSet;
+    } kFlags[] = {
+        {"OWNER_READABLE", 0, false},
+        {"GROUP_READABLE", 0, false},
+        {"WORLD_READABLE", 0, false},
+        {"OWNER_WRITEABLE", FILE_READONLY, false},
+        {"GROUP_WRITEABLE", FILE_READONLY, false},
+        {"WORLD_WRITEABLE", FILE_READONLY, false},
+        {"OWNER_EXECUTABLE", FILE_DIRECTORY, true},
+        {"GROUP_EXECUTABLE", FILE_DIRECTORY, true},
+        {"WORLD_EXECUTABLE", FILE_DIRECTORY, true},
+        {"HIDDEN", FILE_HIDDEN, true},
+        {"SYSTEM", FILE_SYSTEM, true},
+        {"ARCHIVE", FILE_ARCHIVED, true},
+    };
+    for (const auto& flag : kFlags) {
+      if (((status.attrFile & flag.bit) != 0) != flag.whenSet) {
+        continue;
+      }
+      const JavaCall set = setAttributeFlag(env, attributesClass, object, flag.name, true);
       if (set == JavaCall::kThrew) {
         return nullptr;
       }
