@@ -1,6 +1,6 @@
 // A buffer owned for a scope, as the library's routines need them: zero-filled, and null
-// when memory is lacking, so that each caller reports that as the Parts say (a vector would
-// throw instead, and nothing may leave an export but its result).
+// when memory is lacking, so that each caller keeps its own "malloc failed" path (a vector
+// would throw instead, and no C++ exception may leave an export).
 #ifndef VELMOR_OWNED_BUFFER_H
 #define VELMOR_OWNED_BUFFER_H
 
