@@ -74,14 +74,6 @@ void setArchived(int fd) {
 
 }  // namespace
 
-bool isMachineDescriptor(int fd) {
-  std::lock_guard<std::mutex> lock(g_handlesLock);
-  for (const auto& entry : handles()) {
-    if (!entry.second.standard && entry.second.fd == fd) return true;
-  }
-  return false;
-}
-
 APIRET openFile(const MachineConfig& machine, PCSZ name, PHFILE handle, PULONG action, ULONG size,
                 ULONG attributes, ULONG openFlags, ULONG openMode, PEAOP2 eaop) {
   if (!handle || !action) return ERROR_INVALID_PARAMETER;
@@ -110,15 +102,12 @@ APIRET openFile(const MachineConfig& machine, PCSZ name, PHFILE handle, PULONG a
   // The read-only attribute refuses writing to everyone, as on OS/2.
   if (exists && (writes || replaces) && !(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
 
-  int flags = O_CLOEXEC | (writes || replaces ? O_RDWR : O_RDONLY);
-  int fd = -1;
-  bool created = false;
-  if (!exists) {
-    fd = ::open(path.hostPath.c_str(), flags | O_CREAT | O_EXCL | O_RDWR, 0666);
-    created = fd >= 0;
-  }
-  if (fd < 0) fd = ::open(path.hostPath.c_str(), flags);
+  const int flags = writes || replaces ? O_RDWR : O_RDONLY;
+  int fd = exists ? -1 : openMachineDescriptor(path.hostPath, O_CREAT | O_EXCL | O_RDWR, 0666);
+  const bool created = fd >= 0;
+  if (fd < 0) fd = openMachineDescriptor(path.hostPath, flags);  // also one made in between
   if (fd < 0) return apiretFromErrno(errno);
+  MachineDescriptor descriptor(fd);
 
   APIRET rc = acquireShareMode(fd, access, share);
   if (rc == NO_ERROR && (created || replaces)) {
@@ -137,12 +126,11 @@ APIRET openFile(const MachineConfig& machine, PCSZ name, PHFILE handle, PULONG a
     if (rc == NO_ERROR) rc = storeAttributes(host, attributes | FILE_ARCHIVED);
   }
   if (rc != NO_ERROR) {
-    ::close(fd);
     if (created) ::unlink(path.hostPath.c_str());
     return rc;
   }
   OpenFile file;
-  file.fd = fd;
+  file.fd = descriptor.release();
   file.access = access;
   file.share = share;
   file.full = path.drive->full;
@@ -174,7 +162,7 @@ APIRET APIENTRY DosClose(HFILE hFile) {
     handles().erase(it);
   }
   if (file.written) setArchived(file.fd);
-  return ::close(file.fd) == 0 ? NO_ERROR : apiretFromErrno(errno);
+  return closeMachineDescriptor(file.fd) == 0 ? NO_ERROR : apiretFromErrno(errno);
 }
 
 APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {

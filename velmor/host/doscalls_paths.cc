@@ -182,11 +182,9 @@ APIRET deleteFile(PCSZ name) {
   if (S_ISDIR(st.st_mode) || path.isRoot) return ERROR_ACCESS_DENIED;
   if (path.drive->readOnly) return ERROR_WRITE_PROTECT;
   if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
-  int fd = ::open(path.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    bool open = fileIsOpenElsewhere(fd);
-    ::close(fd);
-    if (open) return ERROR_SHARING_VIOLATION;
+  {
+    const MachineDescriptor probe(openMachineDescriptor(path.hostPath, O_RDONLY));
+    if (probe.get() >= 0 && fileIsOpenElsewhere(probe.get())) return ERROR_SHARING_VIOLATION;
   }
   return ::unlink(path.hostPath.c_str()) == 0 ? NO_ERROR : apiretFromErrno(errno);
 }
@@ -229,11 +227,11 @@ APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoB
     return setInformation(*machine, HostFile{-1, path.hostPath}, ulInfoLevel, pInfoBuf, cbInfoBuf);
   // OS/2 changes a file's information through an open that denies writing, so a file that
   // another process has open for writing refuses the change.
-  int fd = ::open(path.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return apiretFromErrno(errno);
-  APIRET rc = acquireShareMode(fd, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE);
-  if (rc == NO_ERROR) rc = setInformation(*machine, HostFile{fd, ""}, ulInfoLevel, pInfoBuf, cbInfoBuf);
-  ::close(fd);
+  const MachineDescriptor descriptor(openMachineDescriptor(path.hostPath, O_RDONLY));
+  if (descriptor.get() < 0) return apiretFromErrno(errno);
+  APIRET rc = acquireShareMode(descriptor.get(), OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE);
+  if (rc == NO_ERROR)
+    rc = setInformation(*machine, HostFile{descriptor.get(), ""}, ulInfoLevel, pInfoBuf, cbInfoBuf);
   return rc;
 }
 

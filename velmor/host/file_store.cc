@@ -75,9 +75,11 @@ bool zeroStamp(const FDATE& date, const FTIME& time) {
   return std::memcmp(&date, &zeroDate, sizeof date) == 0 && std::memcmp(&time, &zeroTime, sizeof time) == 0;
 }
 
-// Share-mode lock bytes: "has read access", "has write access", "denies read", "denies write".
+// Share-mode lock bytes: "has read access", "has write access", "denies read", "denies write",
+// and the mark that every descriptor of the machine carries.
 const off_t kLockBase = static_cast<off_t>(INT64_MAX - 16);
-enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
+enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3, kMark = 4 };
+const int kShareLockBytes = 4;
 const int kGuardAttempts = 10000;
 
 bool lockHeldElsewhere(int fd, int byte) {
@@ -90,43 +92,84 @@ bool lockHeldElsewhere(int fd, int byte) {
   return query.l_type != F_UNLCK;
 }
 
-bool takeSharedLock(int fd, int byte) {
+bool setLock(int fd, short type, int byte, int bytes) {
   struct flock lock = {};
-  lock.l_type = F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kLockBase + byte;
-  lock.l_len = 1;
+  lock.l_len = bytes;
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The access mode (O_RDONLY, O_WRONLY, O_RDWR) of descriptor `name` of the process whose
-// fdinfo directory is `fdinfo`; -1 when it cannot be read or the descriptor only names a path.
-int descriptorAccess(const std::string& fdinfo, const char* name) {
-  std::FILE* info = std::fopen((fdinfo + "/" + name).c_str(), "re");
-  if (!info) return -1;
-  char line[128];
+bool takeSharedLock(int fd, int byte) { return setLock(fd, F_RDLCK, byte, 1); }
+
+// What /proc tells of one descriptor: its access mode (O_RDONLY, O_WRONLY, O_RDWR; -1 when
+// it cannot be read or only names a path) and whether its open file description carries the
+// machine's mark.
+struct DescriptorInfo {
   int access = -1;
-  while (std::fgets(line, sizeof line, info)) {
+  bool machine = false;
+};
+
+DescriptorInfo describeDescriptor(const std::string& fdinfo, const char* name) {
+  DescriptorInfo info;
+  std::FILE* file = std::fopen((fdinfo + "/" + name).c_str(), "re");
+  if (!file) return info;
+  char line[256];
+  while (std::fgets(line, sizeof line, file)) {
     if (std::strncmp(line, "flags:", 6) == 0) {
       const unsigned long flags = std::strtoul(line + 6, nullptr, 8);
-      if (!(flags & O_PATH)) access = static_cast<int>(flags & O_ACCMODE);
-      break;
+      if (!(flags & O_PATH)) info.access = static_cast<int>(flags & O_ACCMODE);
+    } else if (std::strncmp(line, "lock:", 5) == 0) {
+      // "lock:\t1: OFDLCK ADVISORY  READ -1 DEV:INODE START END": the description's own locks.
+      char type[16] = "";
+      long long start = -1;
+      if (std::sscanf(line + 5, " %*d: %15s %*s %*s %*d %*s %lld", type, &start) == 2 &&
+          std::strcmp(type, "OFDLCK") == 0 && start == static_cast<long long>(kLockBase + kMark))
+        info.machine = true;
     }
   }
-  std::fclose(info);
-  return access;
+  std::fclose(file);
+  return info;
+}
+
+struct stat executableOf(const std::string& process) {
+  struct stat st = {};
+  if (::stat((process + "/exe").c_str(), &st) != 0) st.st_ino = 0;
+  return st;
+}
+
+// A child of this process that has not run exec yet (between fork and exec, or the child of
+// a vfork) holds copies of this process's descriptors, not opens of its own: the originals,
+// while they last, are judged here.
+bool unexecutedChild(const std::string& process, const struct stat& ownExecutable) {
+  char record[512];
+  std::FILE* file = std::fopen((process + "/stat").c_str(), "re");
+  if (!file) return false;
+  const size_t got = std::fread(record, 1, sizeof record - 1, file);
+  std::fclose(file);
+  record[got] = '\0';
+  const char* afterName = std::strrchr(record, ')');  // the name itself may hold anything
+  int parent = 0;
+  if (!afterName || std::sscanf(afterName + 1, " %*c %d", &parent) != 1 || parent != ::getpid())
+    return false;
+  const struct stat executable = executableOf(process);
+  return executable.st_ino != 0 && executable.st_dev == ownExecutable.st_dev &&
+         executable.st_ino == ownExecutable.st_ino;
 }
 
 // A host program that does not go through the machine takes no share-mode locks, yet has the
 // file open as OS/2 would count it: with the access it opened the file for, denying nothing.
-// Its descriptors are found among those of every process the host lets us see; the machine's
-// own handles in this process are left to their locks.
+// Its descriptors are found among those of every process the host lets us see. Descriptors
+// that carry the machine's mark are handles of the machine (or copies of one in a forked
+// child), which their locks speak for.
 bool openedByHostProgram(int fd, bool deniesRead, bool deniesWrite) {
   struct stat self;
   if (::fstat(fd, &self) != 0) return false;
   DIR* processes = ::opendir("/proc");
   if (!processes) return false;
   const std::string me = std::to_string(::getpid());
+  const struct stat ownExecutable = executableOf("/proc/self");
   bool found = false;
   while (!found) {
     const dirent* process = ::readdir(processes);
@@ -136,18 +179,23 @@ bool openedByHostProgram(int fd, bool deniesRead, bool deniesWrite) {
     DIR* descriptors = ::opendir((base + "/fd").c_str());
     if (!descriptors) continue;
     const bool ours = me == process->d_name;
+    bool childChecked = false;
     while (const dirent* descriptor = ::readdir(descriptors)) {
       if (descriptor->d_name[0] < '0' || descriptor->d_name[0] > '9') continue;
       const int number = std::atoi(descriptor->d_name);
-      if (ours && (number == fd || number == ::dirfd(descriptors) || isMachineDescriptor(number)))
-        continue;
+      if (ours && (number == fd || number == ::dirfd(descriptors))) continue;
       struct stat other;
       if (::fstatat(::dirfd(descriptors), descriptor->d_name, &other, 0) != 0 ||
           other.st_dev != self.st_dev || other.st_ino != self.st_ino)
         continue;
-      const int access = descriptorAccess(base + "/fdinfo", descriptor->d_name);
-      const bool reads = access == O_RDONLY || access == O_RDWR;
-      const bool writes = access == O_WRONLY || access == O_RDWR;
+      if (!ours && !childChecked) {
+        if (unexecutedChild(base, ownExecutable)) break;
+        childChecked = true;
+      }
+      const DescriptorInfo info = describeDescriptor(base + "/fdinfo", descriptor->d_name);
+      if (info.machine) continue;
+      const bool reads = info.access == O_RDONLY || info.access == O_RDWR;
+      const bool writes = info.access == O_WRONLY || info.access == O_RDWR;
       if ((deniesRead && reads) || (deniesWrite && writes)) {
         found = true;
         break;
@@ -408,6 +456,23 @@ APIRET decodeFea2List(const BYTE* data, size_t size, std::vector<ExtendedAttribu
   }
   errorOffset = 0;
   return NO_ERROR;
+}
+
+int openMachineDescriptor(const std::string& hostPath, int flags, mode_t mode) {
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (!setLock(fd, F_RDLCK, kMark, 1)) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+int closeMachineDescriptor(int fd) {
+  setLock(fd, F_UNLCK, kHasRead, kShareLockBytes);
+  return ::close(fd);
 }
 
 APIRET acquireShareMode(int fd, ULONG access, ULONG share) {

@@ -5,11 +5,16 @@
 // - OS/2 extended attributes: one host attribute each, "user.os2.ea.<NAME>", holding the EA's
 //   flag byte and then its value;
 // - share modes: open file description locks on bytes far beyond any data, so that opens in
-//   other processes collide as they do on OS/2.
+//   other processes collide as they do on OS/2. These locks are the machine's one record of
+//   its open handles, shared by every thread and process; they belong to an open file
+//   description, so a copy of a descriptor in a forked child shares its handle's locks instead
+//   of adding a handle.
 // All of it survives across processes. Functions take either a descriptor (fd >= 0) or a host
 // path.
 #ifndef VELMOR_HOST_FILE_STORE_H
 #define VELMOR_HOST_FILE_STORE_H
+
+#include <sys/types.h>
 
 #include <ctime>
 #include <string>
@@ -56,15 +61,42 @@ APIRET decodeFea2List(const BYTE* data, size_t size, std::vector<ExtendedAttribu
 // A valid OS/2 EA name (1..255 characters, no control characters).
 bool validEaName(const std::string& name);
 
+// A host descriptor of the machine's own: opened close-on-exec and marked (a lock on its open
+// file description) before it takes part in any share-mode check, so that neither it nor a
+// copy that a forked child holds until its exec is ever taken for a host program's open.
+// Returns -1 with errno set when the file cannot be opened or marked.
+int openMachineDescriptor(const std::string& hostPath, int flags, mode_t mode = 0);
+// Gives up the descriptor's share-mode locks and closes it. A copy that a child holds until
+// its exec keeps the mark alone, which claims nothing.
+int closeMachineDescriptor(int fd);
+
+// Owns a descriptor from openMachineDescriptor (or -1) for a scope.
+class MachineDescriptor {
+ public:
+  explicit MachineDescriptor(int fd) : fd_(fd) {}
+  ~MachineDescriptor() {
+    if (fd_ >= 0) closeMachineDescriptor(fd_);
+  }
+  MachineDescriptor(const MachineDescriptor&) = delete;
+  MachineDescriptor& operator=(const MachineDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Hands the descriptor over to a new owner.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
 // Takes the share-mode locks of an open with `access` (OPEN_ACCESS_*) and `share`
-// (OPEN_SHARE_*) on `fd`, or returns ERROR_SHARING_VIOLATION when an open handle on the same
-// file, in any process, is incompatible.
+// (OPEN_SHARE_*) on `fd` (a machine descriptor), or returns ERROR_SHARING_VIOLATION when an
+// open handle on the same file, in any process, is incompatible.
 APIRET acquireShareMode(int fd, ULONG access, ULONG share);
 // True when some descriptor other than `fd` holds share-mode locks on the file.
 bool fileIsOpenElsewhere(int fd);
-// True when `fd` of this process is the descriptor of a handle of the machine (defined with
-// the file calls).
-bool isMachineDescriptor(int fd);
 
 // Time stamps in OS/2's local-time words.
 void packTimestamp(time_t when, FDATE& date, FTIME& time);

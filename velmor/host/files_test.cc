@@ -2,6 +2,7 @@
 // builds EA lists for the set-up).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,97 @@
 #include "host/test_machine.h"
 #include "os2/os2.h"
 
+extern char** environ;
+
 namespace os2host {
 namespace {
 
 const ULONG kOpenOrCreate = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
+
+// A host shell that holds the host file open for reading (O_RDONLY) or appending (O_WRONLY)
+// without the machine, until the object ends.
+class HostShellHolding {
+ public:
+  HostShellHolding(const std::string& hostPath, int access) {
+    const std::string script = std::string("exec 3") + (access == O_WRONLY ? ">>" : "<") +
+                               "\"$0\" && echo open && read line";
+    int toShell[2], fromShell[2];
+    if (::pipe2(toShell, O_CLOEXEC) != 0 || ::pipe2(fromShell, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), hostPath.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toShell[0]);
+    ::close(fromShell[1]);
+    input_ = toShell[1];
+    char c;
+    while (pid_ > 0 && ::read(fromShell[0], &c, 1) == 1 && c != '\n') state_ += c;
+    ::close(fromShell[0]);
+  }
+  ~HostShellHolding() {
+    ::close(input_);
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+  }
+  HostShellHolding(const HostShellHolding&) = delete;
+  HostShellHolding& operator=(const HostShellHolding&) = delete;
+  // "open" once the shell has the file open.
+  const std::string& state() const { return state_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string state_;
+};
+
+// Copies of all of this process's descriptors, held until the object ends by a child that
+// never runs exec, or by a process forked from such a child (which then ends, so that the
+// holder is nobody's child of ours).
+class ForkedCopies {
+ public:
+  explicit ForkedCopies(bool grandchild) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      if (grandchild && ::fork() != 0) ::_exit(0);
+      char byte = 'y';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      ::close(ready[1]);
+      ::close(release[1]);
+      while (::read(release[0], &byte, 1) > 0) {  // returns when the parent closes its end
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    holding_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    int status = 0;
+    if (grandchild && child_ > 0) ::waitpid(child_, &status, 0);
+    grandchild_ = grandchild;
+  }
+  ~ForkedCopies() {
+    ::close(release_);
+    int status = 0;
+    if (!grandchild_ && child_ > 0) ::waitpid(child_, &status, 0);
+  }
+  ForkedCopies(const ForkedCopies&) = delete;
+  ForkedCopies& operator=(const ForkedCopies&) = delete;
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+  bool grandchild_ = false;
+};
 
 class FilesTest : public TestMachine {
  protected:
@@ -223,28 +312,10 @@ TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
   const std::string hostPath = cDir_ + "/plain.txt";
   for (const Case& c : cases) {
     int fd = -1;
-    pid_t child = -1;
-    int release[2] = {-1, -1};
+    std::unique_ptr<HostShellHolding> shell;
     if (c.inAnotherProcess) {
-      int ready[2];
-      ASSERT_EQ(pipe(ready), 0);
-      ASSERT_EQ(pipe(release), 0);
-      child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
-        char byte = ::open(hostPath.c_str(), c.hostAccess) >= 0 ? 'y' : 'n';
-        if (write(ready[1], &byte, 1) != 1) _exit(2);
-        if (read(release[0], &byte, 1) < 0) _exit(2);  // returns when the parent closes its end
-        _exit(0);
-      }
-      close(ready[1]);
-      close(release[0]);
-      char byte = 0;
-      ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.name;
-      ASSERT_EQ(byte, 'y') << c.name;
-      close(ready[0]);
+      shell = std::make_unique<HostShellHolding>(hostPath, c.hostAccess);
+      ASSERT_EQ(shell->state(), "open") << c.name;
     } else {
       fd = ::open(hostPath.c_str(), c.hostAccess);
       ASSERT_GE(fd, 0) << c.name;
@@ -254,9 +325,7 @@ TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
     EXPECT_EQ(rc, c.expected) << c.name;
     if (rc == NO_ERROR) DosClose(handle);
     if (c.inAnotherProcess) {
-      close(release[1]);
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
+      shell.reset();
     } else {
       ::close(fd);
     }
@@ -267,6 +336,72 @@ TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
         << c.name;
     DosClose(handle);
   }
+}
+
+// A child between fork and exec holds copies of all of its parent's descriptors, and so does
+// a process forked from that child. Neither copy is an open of its own: a handle closed in
+// the parent holds nothing any more, and a plain descriptor that the parent has closed is no
+// host program's open while only a copy of this process holds it.
+TEST_F(FilesTest, CopiesOfDescriptorsInForkedProcessesHoldNothing) {
+  writeHostFile("handle.txt", "x");
+  writeHostFile("plain.txt", "x");
+  HFILE handle = 0;
+  ASSERT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                 OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, handle),
+            NO_ERROR);
+  const int plain = ::open((cDir_ + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(plain, 0);
+  struct Case {
+    const char* name;
+    bool grandchild;  // held by a process forked from the child, which is not ours
+    APIRET plainAfterClose;
+  };
+  const Case cases[] = {
+      {"child that has not run exec", false, NO_ERROR},
+      {"process forked from a child", true, ERROR_SHARING_VIOLATION},
+  };
+  for (const Case& c : cases) {
+    ForkedCopies copies(c.grandchild);
+    ASSERT_TRUE(copies.holding()) << c.name;
+    HFILE probe = 0;
+    EXPECT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, probe),
+              ERROR_SHARING_VIOLATION)
+        << c.name << ": the handle is still open here";
+    if (!c.grandchild) {
+      // A plain descriptor still open in this process is an open of this process.
+      EXPECT_EQ(open("C:\\plain.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                     OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, probe),
+                ERROR_SHARING_VIOLATION)
+          << c.name;
+    }
+  }
+  DosClose(handle);
+  ::close(plain);
+  for (const Case& c : cases) {
+    // Copies made before the handle and the descriptor were closed here.
+    ASSERT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, handle),
+              NO_ERROR);
+    const int again = ::open((cDir_ + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    ForkedCopies copies(c.grandchild);
+    ASSERT_TRUE(copies.holding()) << c.name;
+    DosClose(handle);
+    ::close(again);
+    HFILE probe = 0;
+    EXPECT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, probe),
+              NO_ERROR)
+        << c.name << ": a closed handle";
+    DosClose(probe);
+    EXPECT_EQ(open("C:\\plain.txt", OPEN_ACTION_OPEN_IF_EXISTS,
+                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY, probe),
+              c.plainAfterClose)
+        << c.name << ": a closed plain descriptor";
+    if (c.plainAfterClose == NO_ERROR) DosClose(probe);
+  }
+  EXPECT_EQ(DosDelete("C:\\handle.txt"), NO_ERROR);
 }
 
 TEST_F(FilesTest, InformationThroughAHandle) {

@@ -85,7 +85,7 @@ APIRET readFile(const std::string& path, std::string& data, bool& exists) {
 
 APIRET writeAtomically(const std::string& path, const std::string& data) {
   std::string temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(&temporary[0]);
+  int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) return apiretFromErrno(errno);
   size_t written = 0;
   while (written < data.size()) {

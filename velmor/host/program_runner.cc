@@ -42,6 +42,20 @@ ArgumentVector environmentVector(const std::vector<std::string>& environment) {
   return envp;
 }
 
+// Closes every descriptor from 3 up but `first` and `second`; async-signal-safe.
+void closeAllBut(int first, int second) {
+  const int keep[2] = {first < second ? first : second, first < second ? second : first};
+  unsigned from = 3;
+  for (int descriptor : keep) {
+    if (descriptor < static_cast<int>(from)) continue;
+    if (static_cast<unsigned>(descriptor) > from) {
+      ::close_range(from, static_cast<unsigned>(descriptor) - 1, 0);
+    }
+    from = static_cast<unsigned>(descriptor) + 1;
+  }
+  ::close_range(from, ~0u, 0);
+}
+
 }  // namespace
 
 std::vector<std::string> environmentFor(const char* block) {
@@ -93,10 +107,13 @@ APIRET startDetached(const std::string& hostPath, const std::string& arguments,
     return apiretFromErrno(error);
   }
   // Two forks: the intermediate process ends at once, so the session is nobody's child and
-  // outlives the caller. Between fork and exec only async-signal-safe calls are made.
+  // outlives the caller. Between fork and exec only async-signal-safe calls are made. The
+  // intermediate, still this process's child, drops the copies of the caller's descriptors
+  // before the second fork: the session, which is not, never holds one.
   pid_t intermediate = ::fork();
   if (intermediate == 0) {
     ::setsid();
+    closeAllBut(devNull, report[1]);
     pid_t session = ::fork();
     if (session == 0) {
       ::dup2(devNull, 0);

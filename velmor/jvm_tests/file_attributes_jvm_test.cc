@@ -311,5 +311,39 @@ TEST_F(FileAttributes, NoHoldFileNameLeavesNoBlock) {
                 "Error creating temporary file, call to CallStaticObjectMethod failed\n"));
 }
 
+// A name from createTempFile that would not arrive whole is no name: cut, it would be
+// another file, which EAUTIL would overwrite with the EA list.
+TEST_F(FileAttributes, HoldFileNamesThatWouldBeCutAreNotUsed) {
+  machine.writeFile("C:\\source.txt", "source");
+  ASSERT_EQ(NO_ERROR, setEA("C:\\source.txt", "NAME", "value"));
+  machine.writeFile("C:\\TEMP\\keep.tmp", "kept");
+  const std::string longDirectory = "C:\\TEMP\\" + std::string(250, 'l');
+  machine.makeDirectory(longDirectory);
+  struct Case {
+    const char* name;
+    std::u16string directory;  // FileUtils names its files below it
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"U+0000 behind an existing file", std::u16string(u"C:\\TEMP\\keep.tmp\0", 18),
+       "Invalid string: it holds the character U+0000\n"},
+      {"longer than the buffer", std::u16string(longDirectory.begin(), longDirectory.end()),
+       "Invalid string: longer than 259 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    setStaticObject("com/tarnwick/util/FileUtils", "directory", "Ljava/lang/String;",
+                    javaString(c.directory));
+    machine.clearTrace();
+    jobject attributes = getFileAttributes("C:\\source.txt");
+    EXPECT_EQ(std::nullopt, lastCode) << c.name;
+    ASSERT_NE(nullptr, attributes) << c.name;
+    EXPECT_EQ(nullptr, extended(attributes)) << c.name;
+    EXPECT_NE(std::string::npos, machine.trace().find(c.trace)) << c.name << machine.trace();
+    EXPECT_EQ(std::string::npos, machine.trace().find("EAUTIL")) << c.name;
+    EXPECT_EQ("kept", machine.readFile("C:\\TEMP\\keep.tmp")) << c.name;
+    EXPECT_TRUE(machine.listDirectory(longDirectory).empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmor_test

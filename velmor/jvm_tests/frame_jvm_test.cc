@@ -54,14 +54,23 @@ TEST_F(Frame, TraceTextsReachTheLogUnchanged) {
             machine.trace());
 }
 
-TEST_F(Frame, JavaStringsAreCutToTheBuffer) {
+// A name that the buffer cannot hold whole is refused, not cut into another name; one that
+// fills it exactly is taken.
+TEST_F(Frame, JavaStringsLongerThanTheBufferAreRefused) {
   standardMachine();
-  const std::string longName = "C:\\" + std::string(400, 'n');
-  callObject(fileService(), "getFileAttributes", "(Ljava/lang/String;)Lcom/tarnwick/util/FileAttributes;",
-             javaString(longName));
-  EXPECT_EQ(-30000, code());
-  const std::string trace = machine.trace();
-  EXPECT_NE(std::string::npos, trace.find("file = " + longName.substr(0, 259) + "\n")) << trace;
+  const std::string fits = "C:\\" + std::string(256, 'n');  // 259 bytes
+  for (const std::string& name : {fits, fits + "n", "C:\\" + std::string(400, 'n')}) {
+    machine.clearTrace();
+    callObject(fileService(), "getFileAttributes",
+               "(Ljava/lang/String;)Lcom/tarnwick/util/FileAttributes;", javaString(name));
+    if (name == fits) {
+      EXPECT_EQ(-30000, code());
+      EXPECT_NE(std::string::npos, machine.trace().find("file = " + fits + "\n"));
+    } else {
+      EXPECT_EQ(-10000, code()) << name.size();
+      EXPECT_EQ("<_getFileAttributes\nInvalid string: longer than 259 bytes\n", machine.trace());
+    }
+  }
 }
 
 TEST_F(Frame, NonAsciiPathsCrossInTheProcessCodePage) {

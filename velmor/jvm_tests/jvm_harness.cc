@@ -160,6 +160,20 @@ std::optional<int> takeServiceCode() {
   return code;
 }
 
+std::optional<std::string> takeException() {
+  jthrowable pending = g_env->ExceptionOccurred();
+  if (pending == nullptr) {
+    return std::nullopt;
+  }
+  g_env->ExceptionClear();
+  jclass throwable = findClass("java/lang/Throwable");
+  jstring text = static_cast<jstring>(g_env->CallObjectMethod(
+      pending, g_env->GetMethodID(throwable, "toString", "()Ljava/lang/String;")));
+  g_env->ExceptionClear();
+  g_env->DeleteLocalRef(pending);
+  return nativeText(text);
+}
+
 #define VELMOR_CALL(kind, type)                                                        \
   type call##kind(jobject object, const char* name, const char* signature, ...) {      \
     jmethodID id = method(object, name, signature);                                    \

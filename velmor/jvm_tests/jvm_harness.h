@@ -29,6 +29,10 @@ std::u16string utf16Text(jstring text);
 // other pending exception fails the test.
 std::optional<int> takeServiceCode();
 
+// Any pending exception as its toString() ("java.lang.IllegalStateException: text"),
+// cleared; nullopt when none is pending.
+std::optional<std::string> takeException();
+
 // Calls an instance method by name and signature; the exception state is left for
 // takeServiceCode().
 jboolean callBoolean(jobject object, const char* name, const char* signature, ...);

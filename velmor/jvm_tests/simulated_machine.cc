@@ -4,13 +4,16 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "support/test_text.h"
 
@@ -114,6 +117,59 @@ std::vector<std::string> SimulatedMachine::listDirectory(const std::string& os2P
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+namespace {
+
+void describeTree(const std::string& directory, const std::string& relative, std::string& out) {
+  std::vector<std::string> names;
+  if (DIR* handle = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(handle)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && name != "os2trace.log") {
+        names.push_back(name);
+      }
+    }
+    closedir(handle);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = directory + "/" + name;
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) {
+      continue;
+    }
+    std::ostringstream line;
+    line << relative << name << (S_ISDIR(status.st_mode) ? "/" : "") << " mode "
+         << (status.st_mode & 07777) << " size " << status.st_size << " written "
+         << status.st_mtim.tv_sec << "." << status.st_mtim.tv_nsec;
+    std::vector<char> attributes(65536);
+    const ssize_t listed = llistxattr(path.c_str(), attributes.data(), attributes.size());
+    std::vector<std::string> attributeNames;
+    for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(&attributes[at])) + 1) {
+      attributeNames.push_back(&attributes[at]);
+    }
+    std::sort(attributeNames.begin(), attributeNames.end());
+    for (const std::string& attribute : attributeNames) {
+      std::vector<char> value(65536);
+      const ssize_t size = lgetxattr(path.c_str(), attribute.c_str(), value.data(), value.size());
+      line << " [" << attribute << "=" << std::string(value.data(), size > 0 ? size : 0) << "]";
+    }
+    out += line.str() + "\n";
+    if (S_ISREG(status.st_mode)) {
+      out += test_support::readFile(path) + "\n";
+    } else if (S_ISDIR(status.st_mode)) {
+      describeTree(path, relative + name + "/", out);
+    }
+  }
+}
+
+}  // namespace
+
+std::string SimulatedMachine::snapshot() const {
+  std::string out;
+  describeTree(root_, "", out);
+  return out;
 }
 
 std::string SimulatedMachine::trace(char drive) const {

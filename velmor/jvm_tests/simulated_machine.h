@@ -45,6 +45,11 @@ class SimulatedMachine {
   void setHostWritable(const std::string& os2Path, bool writable) const;
   std::vector<std::string> listDirectory(const std::string& os2Path) const;
 
+  // Everything below the machine's root but the trace logs, as text: each entry's path,
+  // type, permissions, size, last-write time, content and extended attributes. Two equal
+  // snapshots mean that nothing was changed in between.
+  std::string snapshot() const;
+
   // The trace log's content on drive `drive` ("" when there is none). Without a drive, the
   // logs of all drives: the log's drive is fixed by the first trace of the process.
   std::string trace(char drive = 0) const;

@@ -1,9 +1,9 @@
 // Desktop objects: creating and destroying Workplace Shell objects, their paths and long
 // names, and finding an icon by its title in a folder through the shell's bookkeeping in
 // the user profile ("PM_Abstract:FldrContent" and "PM_Abstract:Objects").
-#include <cstdlib>
 #include <cstring>
 #include <jni.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "desktop_records.h"
 #include "native_strings.h"
 #include "os2/os2.h"
+#include "owned_buffer.h"
 #include "service_exception.h"
 #include "trace.h"
 
@@ -38,20 +39,17 @@ bool getTitleofObject(const std::string& key, std::string* title) {
     writeTrace("PrfQueryProfileSize failed\n");
     return false;
   }
-  unsigned char* record =
-      static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
+  const std::unique_ptr<unsigned char[]> record =
+      newBuffer<unsigned char>(static_cast<std::size_t>(size) + 1);
   if (record == nullptr) {
     writeTrace("Error allocating memory\n");
     return false;
   }
-  if (!readBothProfiles(kObjects, key.c_str(), record, size)) {
+  if (!readBothProfiles(kObjects, key.c_str(), record.get(), size)) {
     writeTrace("Error querying Profile \n");
-    std::free(record);
     return false;
   }
-  const bool found = objectTitle(record, size, title);
-  std::free(record);
-  if (!found) {
+  if (!objectTitle(record.get(), size, title)) {
     return false;
   }
   traceFormat("Title of Object is %s\n", title->c_str());
@@ -69,8 +67,10 @@ bool readAsciiEA(const char* path, const char* name, char* text) {
   const std::size_t n = std::strlen(name);
   const std::size_t geaSize = n + 11;
   const std::size_t feaSize = n + 279;
-  unsigned char* gea = static_cast<unsigned char*>(std::calloc(geaSize, 1));
-  unsigned char* fea = static_cast<unsigned char*>(std::calloc(feaSize, 1));
+  const std::unique_ptr<unsigned char[]> geaBuffer = newBuffer<unsigned char>(geaSize);
+  const std::unique_ptr<unsigned char[]> feaBuffer = newBuffer<unsigned char>(feaSize);
+  unsigned char* gea = geaBuffer.get();
+  unsigned char* fea = feaBuffer.get();
   bool found = false;
   if (gea != nullptr && fea != nullptr) {
     const ULONG geaList = static_cast<ULONG>(geaSize);
@@ -107,14 +107,7 @@ bool readAsciiEA(const char* path, const char* name, char* text) {
       }
     }
   }
-  std::free(gea);
-  std::free(fea);
   return found;
-}
-
-HOBJECT queryFolder(JNIEnv* env, jstring jid, char* id) {
-  jstringToNative(env, jid, id, kNativeBuffer);
-  return WinQueryObject(id);
 }
 
 }  // namespace
@@ -130,35 +123,39 @@ JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
     throwServiceException(env, kGeneralFailure);
     return 0;
   }
+  // The class, the title and the place choose the object; a cut one would be another.
   char className[kNativeBuffer];
   char title[kNativeBuffer];
   char location[kNativeBuffer];
-  jstringToNative(env, jclassName, className, sizeof className);
-  jstringToNative(env, jtitle, title, sizeof title);
-  jstringToNative(env, jlocation, location, sizeof location);
-  char* setup = nullptr;
+  if (!wholeArgument(env, jclassName, className, sizeof className, kGeneralFailure) ||
+      !wholeArgument(env, jtitle, title, sizeof title, kGeneralFailure) ||
+      !wholeArgument(env, jlocation, location, sizeof location, kGeneralFailure)) {
+    return 0;
+  }
+  std::unique_ptr<char[]> setupBuffer;
   if (jsetup != nullptr) {
     const std::size_t capacity = 2 * static_cast<std::size_t>(env->GetStringLength(jsetup)) + 2;
-    setup = static_cast<char*>(std::malloc(capacity));
-    if (setup == nullptr) {
+    setupBuffer = newBuffer<char>(capacity);
+    if (setupBuffer == nullptr) {
       writeTrace("malloc failed\n");
       throwServiceException(env, kGeneralFailure);
       return 0;
     }
-    jstringToNative(env, jsetup, setup, capacity);
+    if (!wholeArgument(env, jsetup, setupBuffer.get(), capacity, kGeneralFailure)) {
+      return 0;
+    }
   }
+  const char* setup = setupBuffer.get();
   jclass service = env->FindClass("com/zyn/wizard/platform/os2/OS2PlatformPackService");
   if (service == nullptr) {
     writeTrace(" class com/zyn/wizard/platform/os2/OS2PlatformPackService not found\n");
     throwServiceException(env, kGeneralFailure);
-    std::free(setup);
     return 0;
   }
   jfieldID failField = env->GetStaticFieldID(service, "CO_FAILIFEXISTS", "I");
   if (failField == nullptr) {
     writeTrace(" field ID for CO_FAILIFEXISTS not found\n");
     throwServiceException(env, kGeneralFailure);
-    std::free(setup);
     return 0;
   }
   const jint failValue = env->GetStaticIntField(service, failField);
@@ -166,7 +163,6 @@ JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
   if (replaceField == nullptr) {
     writeTrace(" field ID for CO_REPLACEIFEXISTS not found\n");
     throwServiceException(env, kGeneralFailure);
-    std::free(setup);
     return 0;
   }
   const jint replaceValue = env->GetStaticIntField(service, replaceField);
@@ -182,7 +178,6 @@ JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
                 location, static_cast<unsigned>(mode));
     throwServiceException(env, kGeneralFailure);
   }
-  std::free(setup);
   writeTrace("_createObject>\n");
   return static_cast<jint>(handle);
 }
@@ -196,7 +191,9 @@ JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
     return;
   }
   char id[kNativeBuffer];
-  jstringToNative(env, jid, id, sizeof id);
+  if (!wholeArgument(env, jid, id, sizeof id, kGeneralFailure)) {
+    return;
+  }
   if (id[0] == '\0') {
     throwServiceException(env, kGeneralFailure);
   } else {
@@ -239,7 +236,9 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_readLongNameEA(JNIEn
     return nullptr;
   }
   char path[kNativeBuffer];
-  jstringToNative(env, jpath, path, sizeof path);
+  if (!wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
+    return nullptr;
+  }
   char text[kEaText];
   if (!readAsciiEA(path, ".LONGNAME", text)) {
     traceFormat("Error retrieving LongName for %s\n", path);
@@ -259,7 +258,10 @@ JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImpl_re
     return;
   }
   char id[kNativeBuffer];
-  if (!WinDestroyObject(queryFolder(env, jid, id))) {
+  if (!wholeArgument(env, jid, id, sizeof id, kFolderFailed)) {
+    return;
+  }
+  if (!WinDestroyObject(WinQueryObject(id))) {
     writeTrace("Error: Could not destroy folder\n");
     throwServiceException(env, kFolderFailed);
   }
@@ -293,7 +295,9 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImp
     return JNI_FALSE;
   }
   char id[kNativeBuffer];
-  jstringToNative(env, jid, id, sizeof id);
+  if (!wholeArgument(env, jid, id, sizeof id, kFolderFailed)) {
+    return JNI_FALSE;
+  }
   traceFormat("Foldername : %s\n", id);
   const HOBJECT folder = WinQueryObject(id);
   if (folder == 0) {
@@ -319,10 +323,13 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImp
     throwServiceException(env, kFolderFailed);
     return JNI_FALSE;
   }
+  // Refused as a missing one is: a cut title could match another icon.
   char folderId[kNativeBuffer];
   char title[kNativeBuffer];
-  jstringToNative(env, jfolder, folderId, sizeof folderId);
-  jstringToNative(env, jtitle, title, sizeof title);
+  if (!wholeArgument(env, jfolder, folderId, sizeof folderId, kFolderFailed) ||
+      !wholeArgument(env, jtitle, title, sizeof title, kFolderFailed)) {
+    return JNI_FALSE;
+  }
   if (title[0] == '\0') {
     writeTrace("Icon Title is null\n");
     throwServiceException(env, kGeneralFailure);
@@ -341,22 +348,23 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2DesktopServiceImp
     throwServiceException(env, kGeneralFailure);
     return JNI_FALSE;
   }
-  unsigned char* content =
-      static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
-  if (content == nullptr) {
-    writeTrace("Error : Could not allocate memory\n");
-    throwServiceException(env, kGeneralFailure);
-    return JNI_FALSE;
+  std::vector<FolderEntry> entries;
+  {
+    const std::unique_ptr<unsigned char[]> content =
+        newBuffer<unsigned char>(static_cast<std::size_t>(size) + 1);
+    if (content == nullptr) {
+      writeTrace("Error : Could not allocate memory\n");
+      throwServiceException(env, kGeneralFailure);
+      return JNI_FALSE;
+    }
+    // An empty value holds no entries; the call would have nothing to copy.
+    if (size > 0 && !readBothProfiles(kFolderContent, folderKey.c_str(), content.get(), size)) {
+      writeTrace("Error Querying Folder Profile\n");
+      throwServiceException(env, kFolderContentFailed);
+      return JNI_FALSE;
+    }
+    entries = folderEntries(content.get(), size);  // they hold what the search needs
   }
-  // An empty value holds no entries; the call would have nothing to copy.
-  if (size > 0 && !readBothProfiles(kFolderContent, folderKey.c_str(), content, size)) {
-    std::free(content);
-    writeTrace("Error Querying Folder Profile\n");
-    throwServiceException(env, kFolderContentFailed);
-    return JNI_FALSE;
-  }
-  const std::vector<FolderEntry> entries = folderEntries(content, size);
-  std::free(content);  // the entries hold what the search needs
   traceFormat("Number of Objects in Folder is %d\n", static_cast<int>(entries.size()));
   const FolderEntry* match = nullptr;
   for (const FolderEntry& entry : entries) {

@@ -1,49 +1,76 @@
 #include "ea_transfer.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "eautil_arguments.h"
 #include "native_strings.h"
+#include "owned_buffer.h"
 #include "service_exception.h"
 #include "trace.h"
 
 namespace velmor {
 
-jint getJavaTempFile(JNIEnv* env, char* name) {
+namespace {
+
+// Closes an OS/2 file handle at the end of its scope.
+class OpenHandle {
+ public:
+  OpenHandle() = default;
+  ~OpenHandle() {
+    if (handle_ != 0) {
+      DosClose(handle_);
+    }
+  }
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  HFILE* receive() { return &handle_; }
+  HFILE get() const { return handle_; }
+
+ private:
+  HFILE handle_ = 0;
+};
+
+}  // namespace
+
+JavaCall getJavaTempFile(JNIEnv* env, char* name) {
   jclass fileUtils = env->FindClass("com/tarnwick/util/FileUtils");
   if (fileUtils == nullptr) {
     env->ExceptionClear();
     writeTrace("Error creating temporary file, FindClass failed\n");
-    return kGeneralFailure;
+    return JavaCall::kMissing;
   }
   jmethodID createTempFile =
       env->GetStaticMethodID(fileUtils, "createTempFile", "()Ljava/lang/String;");
   if (createTempFile == nullptr) {
     env->ExceptionClear();
     writeTrace("Error creating temporary file, GetStaticMethodID failed\n");
-    return kGeneralFailure;
+    return JavaCall::kMissing;
   }
   jstring created = static_cast<jstring>(env->CallStaticObjectMethod(fileUtils, createTempFile));
   if (env->ExceptionCheck()) {
-    env->ExceptionClear();  // a name that could not be made is a missing name
-    created = nullptr;
+    return JavaCall::kThrew;
   }
   if (created == nullptr) {
     writeTrace("Error creating temporary file, call to CallStaticObjectMethod failed\n");
-    return kGeneralFailure;
+    return JavaCall::kMissing;
   }
   char buffer[kNativeBuffer];
-  jstringToNative(env, created, buffer, sizeof buffer);
+  const StringFit fit = jstringToNative(env, created, buffer, sizeof buffer);
   env->DeleteLocalRef(created);
+  if (fit != StringFit::kWhole) {
+    // A cut name would be another file, which EAUTIL would overwrite.
+    traceRefusedArgument(fit, sizeof buffer);
+    return JavaCall::kMissing;
+  }
   if (buffer[0] == '\0') {
     writeTrace("Error creating temporary file, pszFileNameBuffer is empty\n");
-    return kGeneralFailure;
+    return JavaCall::kMissing;
   }
   std::memcpy(name, buffer, sizeof buffer);
-  return 0;
+  return JavaCall::kDone;
 }
 
 APIRET OpenFile(const char* name, HFILE* handle, bool writable, ULONG* size) {
@@ -79,30 +106,24 @@ APIRET writeBytesToFile(JNIEnv* env, const char* name, jbyteArray array) {
   if (length <= 0) {
     return 0;
   }
-  jbyte* bytes = static_cast<jbyte*>(std::malloc(static_cast<std::size_t>(length)));
+  const std::unique_ptr<jbyte[]> bytes = newBuffer<jbyte>(static_cast<std::size_t>(length));
   if (bytes == nullptr) {
     traceFormat("%d: malloc failed\n", 675);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  env->GetByteArrayRegion(array, 0, length, bytes);
-  HFILE file = 0;
+  env->GetByteArrayRegion(array, 0, length, bytes.get());
+  OpenHandle file;
   ULONG size = 0;
-  APIRET rc = OpenFile(name, &file, true, &size);
+  APIRET rc = OpenFile(name, file.receive(), true, &size);
   if (rc != NO_ERROR) {
     traceFormat("%d: OpenFile() rc = %u\n", 687, static_cast<unsigned>(rc));
-    if (file != 0) {
-      DosClose(file);
-    }
-    std::free(bytes);
     return rc;
   }
   ULONG written = 0;
-  rc = DosWrite(file, bytes, static_cast<ULONG>(length), &written);
+  rc = DosWrite(file.get(), bytes.get(), static_cast<ULONG>(length), &written);
   if (rc == NO_ERROR && written != static_cast<ULONG>(length)) {
     rc = ERROR_HANDLE_DISK_FULL;  // a short write leaves a block EAUTIL cannot use
   }
-  DosClose(file);
-  std::free(bytes);
   if (rc != NO_ERROR) {
     traceFormat("%d: DosWrite() rc = %u\n", 697, static_cast<unsigned>(rc));
     return rc;
@@ -111,29 +132,23 @@ APIRET writeBytesToFile(JNIEnv* env, const char* name, jbyteArray array) {
 }
 
 jint readFileToBytes(JNIEnv* env, jbyteArray* array, const char* name) {
-  HFILE file = 0;
+  OpenHandle file;
   ULONG size = 0;
-  APIRET rc = OpenFile(name, &file, false, &size);
+  APIRET rc = OpenFile(name, file.receive(), false, &size);
   if (rc != NO_ERROR) {
     traceFormat("%d: OpenFile() rc = %u\n", 951, static_cast<unsigned>(rc));
-    if (file != 0) {
-      DosClose(file);
-    }
     return static_cast<jint>(rc);
   }
   // One byte more than the size, so that an empty file still has a buffer.
-  jbyte* bytes = static_cast<jbyte*>(std::malloc(static_cast<std::size_t>(size) + 1));
+  const std::unique_ptr<jbyte[]> bytes = newBuffer<jbyte>(static_cast<std::size_t>(size) + 1);
   if (bytes == nullptr) {
     traceFormat("%d: malloc failed\n", 960);
-    DosClose(file);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   ULONG read = 0;
-  rc = DosRead(file, bytes, size, &read);
+  rc = DosRead(file.get(), bytes.get(), size, &read);
   if (rc != NO_ERROR) {
     traceFormat("%d: DosRead() rc = %u\n", 969, static_cast<unsigned>(rc));
-    DosClose(file);
-    std::free(bytes);
     return static_cast<jint>(rc);
   }
   // Only the bytes actually read travel: nothing uninitialised reaches Java.
@@ -142,13 +157,9 @@ jint readFileToBytes(JNIEnv* env, jbyteArray* array, const char* name) {
     traceFormat("%d: NewByteArray(%u, %u) returned NULL\n", 979,
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(env)),
                 static_cast<unsigned>(read));
-    DosClose(file);
-    std::free(bytes);
     return kGeneralFailure;
   }
-  env->SetByteArrayRegion(result, 0, static_cast<jsize>(read), bytes);
-  DosClose(file);
-  std::free(bytes);
+  env->SetByteArrayRegion(result, 0, static_cast<jsize>(read), bytes.get());
   *array = result;
   return 0;
 }
@@ -179,62 +190,73 @@ APIRET runEautil(const char* dataFile, const char* holdFile, bool split) {
   return rc;
 }
 
-jint SetExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
-                           const char* path) {
+JavaCall SetExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
+                               const char* path) {
   char holdFile[kNativeBuffer] = {};
   jbyteArray block = nullptr;
-  if (getJavaTempFile(env, holdFile) == 0) {
+  const JavaCall named = getJavaTempFile(env, holdFile);
+  if (named == JavaCall::kThrew) {
+    return JavaCall::kThrew;
+  }
+  if (named == JavaCall::kDone) {
     runEautil(path, holdFile, true);
     readFileToBytes(env, &block, holdFile);
+    if (env->ExceptionCheck()) {
+      return JavaCall::kThrew;  // the JVM had no memory for the array
+    }
   }
   jfieldID keyField = env->GetStaticFieldID(attributesClass, "OS2", "I");
   if (keyField == nullptr) {
     env->ExceptionClear();
     writeTrace("_SetExtendedAttributes: jni error.\n");
-    return kFileAttributesFailed;
+    return JavaCall::kMissing;
   }
   const jint key = env->GetStaticIntField(attributesClass, keyField);
   jmethodID setExtended = env->GetMethodID(attributesClass, "setExtended", "(S[B)V");
   if (setExtended == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return kFileAttributesFailed;
+    env->ExceptionClear();
+    return JavaCall::kMissing;
   }
   env->CallVoidMethod(object, setExtended, static_cast<jshort>(key), block);
-  env->ExceptionCheck();  // an exception of the Java side stays pending for the caller
-  return 0;
+  return env->ExceptionCheck() ? JavaCall::kThrew : JavaCall::kDone;
 }
 
-jint GetJavaExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
-                               const char* path) {
+JavaCall GetJavaExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
+                                   const char* path) {
   jmethodID getExtended = env->GetMethodID(attributesClass, "getExtended", "(S)[B");
   if (getExtended == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return 0;
+    env->ExceptionClear();
+    return JavaCall::kMissing;
   }
   jfieldID keyField = env->GetStaticFieldID(attributesClass, "OS2", "I");
   if (keyField == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return 0;
+    env->ExceptionClear();
+    return JavaCall::kMissing;
   }
   const jint key = env->GetStaticIntField(attributesClass, keyField);
   jbyteArray block = static_cast<jbyteArray>(
       env->CallObjectMethod(object, getExtended, static_cast<jshort>(key)));
-  if (env->ExceptionCheck() || block == nullptr) {
-    return 0;
+  if (env->ExceptionCheck()) {
+    return JavaCall::kThrew;
+  }
+  if (block == nullptr) {
+    return JavaCall::kDone;
   }
   const jsize length = env->GetArrayLength(block);
   traceFormat("GetJavaExtendedAttributes: jsNumBytes = %d\n", static_cast<int>(length));
   if (length > 0) {
     char holdFile[kNativeBuffer] = {};
-    if (getJavaTempFile(env, holdFile) != 0) {
-      return 0;
+    const JavaCall named = getJavaTempFile(env, holdFile);
+    if (named != JavaCall::kDone) {
+      // No name is a transfer that fails quietly; a name that threw ends the export.
+      return named == JavaCall::kThrew ? JavaCall::kThrew : JavaCall::kDone;
     }
     // A hold file that did not receive the whole block is not joined onto the file.
     if (writeBytesToFile(env, holdFile, block) == 0) {
       runEautil(path, holdFile, false);
     }
   }
-  return 0;
+  return JavaCall::kDone;
 }
 
 }  // namespace velmor

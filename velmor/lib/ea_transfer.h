@@ -8,21 +8,31 @@
 #include <jni.h>
 
 #include "os2/os2.h"
+#include "service_exception.h"
 
 namespace velmor {
 
-// The file's EAs into `object` (setExtended with the key of static field "OS2"). Returns 0,
-// or -30000 when a Java field or method is missing; a failed transfer leaves the object with
-// what the hold file holds and is visible only in the trace.
-jint SetExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object, const char* path);
-
-// The object's EA block onto the file. Always 0: failures show only in the trace.
-jint GetJavaExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
+// The file's EAs into `object` (setExtended with the key of static field "OS2"): a hold file
+// from getJavaTempFile, EAUTIL's split into it, its bytes into the object. kMissing when the
+// field or the method is missing (nothing is raised here); a failed transfer leaves the
+// object with what the hold file holds and is visible only in the trace. kThrew when
+// createTempFile or setExtended threw: nothing more is done (a hold file that EAUTIL has
+// written stays, as every hold file does).
+JavaCall SetExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
                                const char* path);
 
+// The object's EA block (getExtended) onto the file through a hold file and EAUTIL's join.
+// kMissing when the method or the field is missing (nothing is raised here); failures of the
+// transfer show only in the trace. kThrew when getExtended or createTempFile threw: nothing
+// more is done.
+JavaCall GetJavaExtendedAttributes(JNIEnv* env, jclass attributesClass, jobject object,
+                                   const char* path);
+
 // A new temporary file name from com.tarnwick.util.FileUtils.createTempFile into `name`
-// (260 bytes). 0, or -10000.
-jint getJavaTempFile(JNIEnv* env, char* name);
+// (260 bytes). kMissing when no usable name comes (no class or method, null, empty, or a
+// name holding U+0000 or longer than the buffer, which would name another file); kThrew when
+// createTempFile threw.
+JavaCall getJavaTempFile(JNIEnv* env, char* name);
 
 // Opens `name`, creating it if new, denying others write, and reports its size. Writable
 // opens replace an existing file's content. The first

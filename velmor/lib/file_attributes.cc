@@ -47,39 +47,38 @@ APIRET setReadOnly(const char* path, bool readOnly) {
   return DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
 }
 
-void setAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const char* name,
-                      bool value) {
-  PendingException earlier(env);
+// Sets one flag of a FileAttributes object through setAttributeState and the index in the
+// static field `name`.
+JavaCall setAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const char* name,
+                          bool value) {
   jmethodID setState = env->GetMethodID(attributesClass, "setAttributeState", "(IZ)V");
-  if (setState == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return;
-  }
-  jfieldID field = env->GetStaticFieldID(attributesClass, name, "I");
+  jfieldID field = setState ? env->GetStaticFieldID(attributesClass, name, "I") : nullptr;
   if (field == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return;
+    env->ExceptionClear();
+    return JavaCall::kMissing;
   }
   const jint index = env->GetStaticIntField(attributesClass, field);
   env->CallVoidMethod(object, setState, index, static_cast<jboolean>(value));
-  env->ExceptionCheck();  // an exception of the Java side stays pending for the caller
+  return env->ExceptionCheck() ? JavaCall::kThrew : JavaCall::kDone;
 }
 
-bool getAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const char* name) {
-  PendingException earlier(env);
+// Reads one flag through getAttributeState into `state` (false unless it was done).
+JavaCall getAttributeFlag(JNIEnv* env, jclass attributesClass, jobject object, const char* name,
+                          bool* state) {
+  *state = false;
   jmethodID getState = env->GetMethodID(attributesClass, "getAttributeState", "(I)Z");
-  if (getState == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return false;
-  }
-  jfieldID field = env->GetStaticFieldID(attributesClass, name, "I");
+  jfieldID field = getState ? env->GetStaticFieldID(attributesClass, name, "I") : nullptr;
   if (field == nullptr) {
-    throwServiceException(env, kFileAttributesFailed);
-    return false;
+    env->ExceptionClear();
+    return JavaCall::kMissing;
   }
   const jint index = env->GetStaticIntField(attributesClass, field);
-  const jboolean state = env->CallBooleanMethod(object, getState, index);
-  return !env->ExceptionCheck() && state == JNI_TRUE;
+  const jboolean result = env->CallBooleanMethod(object, getState, index);
+  if (env->ExceptionCheck()) {
+    return JavaCall::kThrew;
+  }
+  *state = result == JNI_TRUE;
+  return JavaCall::kDone;
 }
 
 // The two time-stamp exports differ only in the fields they write and in their texts.
@@ -115,7 +114,9 @@ void setTimeStamp(const TimeStampExport& which, JNIEnv* env, jstring jpath, jint
     return;
   }
   char path[kNativeBuffer];
-  jstringToNative(env, jpath, path, sizeof path);
+  if (!wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
+    return;
+  }
   if (path[0] == '\0') {
     throwServiceException(env, kGeneralFailure);
     return;
@@ -174,8 +175,8 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_u
     JNIEnv* env, jobject, jstring jpath) {
   writeTrace("<_unsetFileReadOnly\n");
   char path[kNativeBuffer] = {};
-  if (jpath != nullptr) {
-    jstringToNative(env, jpath, path, sizeof path);
+  if (jpath != nullptr && !wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
+    return JNI_FALSE;
   }
   if (path[0] == '\0') {
     throwServiceException(env, kGeneralFailure);
@@ -209,8 +210,8 @@ JNIEXPORT jobject JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_ge
     JNIEnv* env, jobject, jstring jpath) {
   writeTrace("<_getFileAttributes\n");
   char path[kNativeBuffer] = {};
-  if (jpath != nullptr) {
-    jstringToNative(env, jpath, path, sizeof path);
+  if (jpath != nullptr && !wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
+    return nullptr;
   }
   if (path[0] == '\0') {
     throwServiceException(env, kGeneralFailure);
@@ -220,51 +221,73 @@ JNIEXPORT jobject JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_ge
   FILESTATUS4 status = {};
   jint code = static_cast<jint>(DosQueryPathInfo(path, FIL_QUERYEASIZE, &status, sizeof status));
   jobject object = nullptr;
+  // A flag that cannot be set raises -30000, as the whole object failing does; the export
+  // goes on with the others.
+  bool flagMissing = false;
   if (code == 0) {
     jclass attributesClass = env->FindClass(kFileAttributesClass);
     jmethodID constructor =
         attributesClass ? env->GetMethodID(attributesClass, "<init>", "()V") : nullptr;
-    object = constructor ? env->NewObject(attributesClass, constructor) : nullptr;
-    if (object == nullptr) {
+    if (constructor == nullptr) {
       throwServiceException(env, kFileAttributesFailed);
       return nullptr;
     }
-    static const char* const kAlways[] = {"OWNER_READABLE", "GROUP_READABLE", "WORLD_READABLE"};
-    static const char* const kWriteable[] = {"OWNER_WRITEABLE", "GROUP_WRITEABLE",
-                                             "WORLD_WRITEABLE"};
-    static const char* const kExecutable[] = {"OWNER_EXECUTABLE", "GROUP_EXECUTABLE",
-                                              "WORLD_EXECUTABLE"};
-    for (const char* name : kAlways) {
-      setAttributeFlag(env, attributesClass, object, name, true);
-    }
-    if (!(status.attrFile & FILE_READONLY)) {
-      for (const char* name : kWriteable) {
-        setAttributeFlag(env, attributesClass, object, name, true);
+    object = env->NewObject(attributesClass, constructor);
+    if (object == nullptr) {
+      // The constructor threw, or there was no memory for the object: that error goes to
+      // the caller as it is.
+      if (!env->ExceptionCheck()) {
+        throwServiceException(env, kFileAttributesFailed);
       }
+      return nullptr;
     }
-    if (status.attrFile & FILE_DIRECTORY) {
-      for (const char* name : kExecutable) {
-        setAttributeFlag(env, attributesClass, object, name, true);
+    // The flags in their order, each set when its bit of the attribute word is as `whenSet`
+    // says (no bit: always).
+    static const struct {
+      const char* name;
+      ULONG bit;
+      bool whenSet;
+    } kFlags[] = {
+        {"OWNER_READABLE", 0, false},
+        {"GROUP_READABLE", 0, false},
+        {"WORLD_READABLE", 0, false},
+        {"OWNER_WRITEABLE", FILE_READONLY, false},
+        {"GROUP_WRITEABLE", FILE_READONLY, false},
+        {"WORLD_WRITEABLE", FILE_READONLY, false},
+        {"OWNER_EXECUTABLE", FILE_DIRECTORY, true},
+        {"GROUP_EXECUTABLE", FILE_DIRECTORY, true},
+        {"WORLD_EXECUTABLE", FILE_DIRECTORY, true},
+        {"HIDDEN", FILE_HIDDEN, true},
+        {"SYSTEM", FILE_SYSTEM, true},
+        {"ARCHIVE", FILE_ARCHIVED, true},
+    };
+    for (const auto& flag : kFlags) {
+      if (((status.attrFile & flag.bit) != 0) != flag.whenSet) {
+        continue;
       }
-    }
-    if (status.attrFile & FILE_HIDDEN) {
-      setAttributeFlag(env, attributesClass, object, "HIDDEN", true);
-    }
-    if (status.attrFile & FILE_SYSTEM) {
-      setAttributeFlag(env, attributesClass, object, "SYSTEM", true);
-    }
-    if (status.attrFile & FILE_ARCHIVED) {
-      setAttributeFlag(env, attributesClass, object, "ARCHIVE", true);
+      const JavaCall set = setAttributeFlag(env, attributesClass, object, flag.name, true);
+      if (set == JavaCall::kThrew) {
+        return nullptr;
+      }
+      flagMissing = flagMissing || set == JavaCall::kMissing;
     }
     if (status.cbList > 4) {
-      PendingException earlier(env);
-      code = SetExtendedAttributes(env, attributesClass, object, path);
+      const JavaCall transferred = SetExtendedAttributes(env, attributesClass, object, path);
+      if (transferred == JavaCall::kThrew) {
+        return nullptr;
+      }
+      if (transferred == JavaCall::kMissing) {
+        code = kFileAttributesFailed;
+      }
     }
   }
   if (code != 0) {
     traceFormat("getFileAttributes: Error, rc = %d\n", static_cast<int>(code));
     throwServiceException(env, kFileAttributesFailed);
     return nullptr;
+  }
+  if (flagMissing) {
+    throwServiceException(env, kFileAttributesFailed);
   }
   writeTrace("_getFileAttributes>\n");
   return object;
@@ -273,15 +296,21 @@ JNIEXPORT jobject JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_ge
 JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_setFileAttributes(
     JNIEnv* env, jobject, jstring jpath, jobject attributes) {
   char path[kNativeBuffer] = {};
-  if (jpath != nullptr) {
-    jstringToNative(env, jpath, path, sizeof path);
-  }
+  const StringFit fit = jstringToNative(env, jpath, path, sizeof path);
   writeTrace("<_setFileAttributes\n");
   // Neither argument can be done without: raise the general code as for any missing one.
   if (jpath == nullptr || attributes == nullptr) {
     throwServiceException(env, kGeneralFailure);
     return;
   }
+  if (fit != StringFit::kWhole) {
+    traceRefusedArgument(fit, sizeof path);
+    throwServiceException(env, kGeneralFailure);
+    return;
+  }
+  // A flag or an EA method that cannot be had raises -30000 and counts as false; the export
+  // goes on, and a later failure raises -30001 instead, which the caller then sees.
+  bool javaMissing = false;
   FILESTATUS3 status = {};
   APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status);
   if (rc == NO_ERROR) {
@@ -290,32 +319,52 @@ JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_setFi
       throwServiceException(env, kFileAttributesFailed);
       return;
     }
+    // Every flag is read before the file is touched: a getAttributeState that throws leaves
+    // the file as it was.
+    auto flag = [&](const char* name, bool* state) {
+      const JavaCall read = getAttributeFlag(env, attributesClass, attributes, name, state);
+      javaMissing = javaMissing || read == JavaCall::kMissing;
+      return read != JavaCall::kThrew;
+    };
     ULONG word = FILE_READONLY;
+    bool state = false;
     for (const char* name : {"OWNER_WRITEABLE", "GROUP_WRITEABLE", "WORLD_WRITEABLE"}) {
-      if (getAttributeFlag(env, attributesClass, attributes, name)) {
+      if (!flag(name, &state)) {
+        return;
+      }
+      if (state) {
         word = 0;
         break;
       }
     }
-    if (getAttributeFlag(env, attributesClass, attributes, "HIDDEN")) {
-      word |= FILE_HIDDEN;
-    }
-    if (getAttributeFlag(env, attributesClass, attributes, "ARCHIVE")) {
-      word |= FILE_ARCHIVED;
-    }
-    if (getAttributeFlag(env, attributesClass, attributes, "SYSTEM")) {
-      word |= FILE_SYSTEM;
+    static const struct {
+      const char* name;
+      ULONG bit;
+    } kOthers[] = {{"HIDDEN", FILE_HIDDEN}, {"ARCHIVE", FILE_ARCHIVED}, {"SYSTEM", FILE_SYSTEM}};
+    for (const auto& other : kOthers) {
+      if (!flag(other.name, &state)) {
+        return;
+      }
+      if (state) {
+        word |= other.bit;
+      }
     }
     status.attrFile = word;
     rc = DosSetPathInfo(path, FIL_STANDARD, &status, sizeof status, 0);
     if (rc == NO_ERROR) {
-      PendingException earlier(env);
-      GetJavaExtendedAttributes(env, attributesClass, attributes, path);
+      const JavaCall transferred =
+          GetJavaExtendedAttributes(env, attributesClass, attributes, path);
+      if (transferred == JavaCall::kThrew) {
+        return;  // the attributes are set; the EAs are not
+      }
+      javaMissing = javaMissing || transferred == JavaCall::kMissing;
     }
   }
   if (rc != NO_ERROR) {
     traceFormat("setFileAttributes: Error, rc = %d\n", static_cast<int>(rc));
     throwServiceException(env, kSetFileAttributesFailed);
+  } else if (javaMissing) {
+    throwServiceException(env, kFileAttributesFailed);
   }
   writeTrace("_setFileAttributes>\n");
 }

@@ -163,7 +163,9 @@ JNIEXPORT jboolean JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_i
     return JNI_FALSE;
   }
   char path[kNativeBuffer];
-  jstringToNative(env, jpath, path, sizeof path);
+  if (!wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
+    return JNI_FALSE;
+  }
   HFILE file = 0;
   ULONG action = 0;
   const APIRET rc = DosOpen(path, &file, &action, 0, FILE_NORMAL,
@@ -198,7 +200,9 @@ Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_isDirectoryWritable(JNIEnv* 
     return JNI_FALSE;
   }
   char directory[kNativeBuffer];
-  jstringToNative(env, jdirectory, directory, sizeof directory);
+  if (!wholeArgument(env, jdirectory, directory, sizeof directory, kGeneralFailure)) {
+    return JNI_FALSE;
+  }
   if (!checkDrive(directory)) {
     throwServiceException(env, kGeneralFailure);
     return JNI_FALSE;

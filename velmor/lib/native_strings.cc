@@ -1,10 +1,13 @@
 #include "native_strings.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "library_state.h"
+#include "owned_buffer.h"
+#include "service_exception.h"
 #include "trace.h"
 
 namespace velmor {
@@ -54,36 +57,71 @@ int fromUnicode(const UniChar* ucs, char* text, std::size_t capacity) {
   return rc;
 }
 
-int jstringToNative(JNIEnv* env, jstring text, char* buffer, std::size_t capacity) {
+StringFit fitNative(const UniChar* characters, std::size_t length, char* buffer,
+                    std::size_t capacity) {
   if (buffer == nullptr || capacity == 0) {
-    return 0;
+    return length == 0 ? StringFit::kWhole : StringFit::kTooLong;
   }
+  const std::size_t kept = length < capacity - 1 ? length : capacity - 1;
   UniChar fixed[262];
+  std::unique_ptr<UniChar[]> allocated;
   UniChar* work = fixed;
-  if (2 * capacity > sizeof fixed) {
-    work = static_cast<UniChar*>(std::malloc(2 * capacity));
-    if (work == nullptr) {
-      return ERROR_NOT_ENOUGH_MEMORY;
+  if (kept + 1 > sizeof fixed / sizeof fixed[0]) {
+    allocated = newBuffer<UniChar>(kept + 1);
+    if (allocated == nullptr) {
+      return StringFit::kNoMemory;
     }
+    work = allocated.get();
   }
-  work[0] = 0;
-  if (text != nullptr) {
-    const jchar* chars = env->GetStringChars(text, nullptr);
-    if (chars != nullptr) {
-      std::size_t length = static_cast<std::size_t>(env->GetStringLength(text));
-      if (length > capacity - 1) {
-        length = capacity - 1;
-      }
-      std::memcpy(work, chars, length * sizeof(UniChar));
-      work[length] = 0;
-      env->ReleaseStringChars(text, chars);
-    }
+  if (kept > 0) {
+    std::memcpy(work, characters, kept * sizeof(UniChar));
   }
-  fromUnicode(work, buffer, capacity);
-  if (work != fixed) {
-    std::free(work);
+  work[kept] = 0;
+  const int rc = fromUnicode(work, buffer, capacity);
+  if (std::find(characters, characters + length, UniChar{0}) != characters + length) {
+    return StringFit::kHoldsNul;
   }
-  return 0;
+  // Each character gives one byte at least; a full output lost the rest or the terminator.
+  return kept < length || rc == ULS_BUFFERFULL ? StringFit::kTooLong : StringFit::kWhole;
+}
+
+StringFit jstringToNative(JNIEnv* env, jstring text, char* buffer, std::size_t capacity) {
+  const jchar* characters = text != nullptr ? env->GetStringChars(text, nullptr) : nullptr;
+  if (characters == nullptr) {
+    return fitNative(nullptr, 0, buffer, capacity);
+  }
+  const std::size_t length = static_cast<std::size_t>(env->GetStringLength(text));
+  const StringFit fit =
+      fitNative(reinterpret_cast<const UniChar*>(characters), length, buffer, capacity);
+  env->ReleaseStringChars(text, characters);
+  return fit;
+}
+
+void traceRefusedArgument(StringFit fit, std::size_t capacity) {
+  switch (fit) {
+    case StringFit::kHoldsNul:
+      writeTrace("Invalid string: it holds the character U+0000\n");
+      break;
+    case StringFit::kTooLong:
+      traceFormat("Invalid string: longer than %u bytes\n",
+                  static_cast<unsigned>(capacity - 1));
+      break;
+    case StringFit::kNoMemory:
+      writeTrace("malloc failed.\n");
+      break;
+    case StringFit::kWhole:
+      break;
+  }
+}
+
+bool wholeArgument(JNIEnv* env, jstring text, char* buffer, std::size_t capacity, jint code) {
+  const StringFit fit = jstringToNative(env, text, buffer, capacity);
+  if (fit == StringFit::kWhole) {
+    return true;
+  }
+  traceRefusedArgument(fit, capacity);
+  throwServiceException(env, code);
+  return false;
 }
 
 jstring nativeToJstring(JNIEnv* env, const char* text) {
@@ -91,31 +129,28 @@ jstring nativeToJstring(JNIEnv* env, const char* text) {
     return nullptr;
   }
   const std::size_t characters = std::strlen(text) + 1;
-  UniChar* work = static_cast<UniChar*>(std::malloc(characters * sizeof(UniChar)));
+  const std::unique_ptr<UniChar[]> work = newBuffer<UniChar>(characters);
   if (work == nullptr) {
     writeTrace("malloc failed.\n");
     return nullptr;
   }
-  toUnicode(text, work, characters);
-  jstring result =
-      env->NewString(reinterpret_cast<const jchar*>(work), static_cast<jsize>(UniStrlen(work)));
-  std::free(work);
-  return result;
+  toUnicode(text, work.get(), characters);
+  return env->NewString(reinterpret_cast<const jchar*>(work.get()),
+                        static_cast<jsize>(UniStrlen(work.get())));
 }
 
 void upcaseNative(char* text, std::size_t size) {
   if (text == nullptr || size == 0) {
     return;
   }
-  UniChar* ucs = static_cast<UniChar*>(std::malloc(size * sizeof(UniChar)));
+  const std::unique_ptr<UniChar[]> ucs = newBuffer<UniChar>(size);
   if (ucs == nullptr) {
     return;
   }
-  toUnicode(text, ucs, size);
-  UniStrupr(ucs);
+  toUnicode(text, ucs.get(), size);
+  UniStrupr(ucs.get());
   // Back into the caller's own buffer size: upper-casing may not grow past it.
-  fromUnicode(ucs, text, size);
-  std::free(ucs);
+  fromUnicode(ucs.get(), text, size);
 }
 
 void appendBackslash(char* path) {

@@ -102,6 +102,52 @@ TEST_F(StringRoutines, ConversionRoundTripAndCut) {
   EXPECT_EQ(0, ucs[0]);
 }
 
+// A string arrives whole, or it is said why not: the native text would end at a U+0000, or
+// the buffer cannot hold the converted bytes with their terminator.
+TEST_F(StringRoutines, FitOfAStringInANativeBuffer) {
+  struct Case {
+    const char* name;
+    const char* codePage;
+    std::u16string text;
+    StringFit fit;
+    std::string arrived;
+  };
+  const std::u16string hyou(1, u'\u8868');  // two bytes in IBM-943
+  std::u16string kanji129, kanji130;
+  for (int i = 0; i < 129; ++i) kanji129 += hyou;
+  kanji130 = kanji129 + hyou;
+  std::string bytes129;
+  for (int i = 0; i < 129; ++i) bytes129 += kDoubleByteWithBackslash;
+  const Case cases[] = {
+      {"empty", "IBM850", u"", StringFit::kWhole, ""},
+      {"a path", "IBM850", u"C:\\keep", StringFit::kWhole, "C:\\keep"},
+      {"259 characters fill the buffer", "IBM850", std::u16string(259, u'a'), StringFit::kWhole,
+       std::string(259, 'a')},
+      {"260 characters are one too many", "IBM850", std::u16string(260, u'a'),
+       StringFit::kTooLong, std::string(259, 'a')},
+      {"U+0000 inside", "IBM850", std::u16string(u"C:\\keep\0other", 13), StringFit::kHoldsNul,
+       "C:\\keep"},
+      {"U+0000 at the end", "IBM850", std::u16string(u"C:\\keep\0", 8), StringFit::kHoldsNul,
+       "C:\\keep"},
+      {"U+0000 first", "IBM850", std::u16string(u"\0C:\\keep", 8), StringFit::kHoldsNul, ""},
+      {"129 double-byte characters fit in 259 bytes", "IBM-943", kanji129, StringFit::kWhole,
+       bytes129},
+      // The cut even splits the last character.
+      {"130 double-byte characters need 260 bytes", "IBM-943", kanji130, StringFit::kTooLong,
+       bytes129 + "\x95"},
+  };
+  for (const Case& c : cases) {
+    useCodePage(c.codePage);
+    char buffer[kNativeBuffer];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(c.fit, fitNative(reinterpret_cast<const UniChar*>(c.text.data()), c.text.size(),
+                               buffer, sizeof buffer))
+        << c.name;
+    EXPECT_EQ(c.arrived, std::string(buffer)) << c.name;
+    TearDown();
+  }
+}
+
 TEST_F(StringRoutines, WithoutConversionObjectEveryConversionIsEmpty) {
   useCodePage("IBM850");
   UniFreeUconvObject(libraryState().conversion);

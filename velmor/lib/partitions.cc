@@ -18,13 +18,19 @@ using namespace velmor;
 
 namespace {
 
-// Converts a drive argument and checks its letter; false for a null or invalid one.
+// Converts a drive argument and checks its letter; false for a null or invalid one. Only
+// the letter and the colon count, so a longer text may be cut; one holding U+0000 is
+// refused as everywhere.
 bool convertDrive(JNIEnv* env, jstring jdrive, char* drive) {
   drive[0] = '\0';
   if (jdrive == nullptr) {
     return false;
   }
-  jstringToNative(env, jdrive, drive, kNativeBuffer);
+  const StringFit fit = jstringToNative(env, jdrive, drive, kNativeBuffer);
+  if (fit == StringFit::kHoldsNul) {
+    traceRefusedArgument(fit, kNativeBuffer);
+    return false;
+  }
   return checkDrive(drive);
 }
 

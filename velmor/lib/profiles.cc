@@ -1,15 +1,16 @@
 // Profiles and SYSLEVEL files: profile (INI) files opened, closed, read and written as
 // strings through the Presentation Manager profile calls, and the fields of a SYSLEVEL file
 // read into a Java OS2Syslevel object.
-#include <cstdlib>
 #include <cstring>
 #include <jni.h>
+#include <memory>
 #include <string>
 
 #include "com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl.h"
 #include "library_state.h"
 #include "native_strings.h"
 #include "os2/os2.h"
+#include "owned_buffer.h"
 #include "service_exception.h"
 #include "syslevel_record.h"
 #include "trace.h"
@@ -87,7 +88,9 @@ JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
     return 0;
   }
   char file[kNativeBuffer];
-  jstringToNative(env, jfile, file, sizeof file);
+  if (!wholeArgument(env, jfile, file, sizeof file, kGeneralFailure)) {
+    return 0;
+  }
   if (file[0] == '\0') {
     writeTrace("No Ini File specified\n");
     throwServiceException(env, kGeneralFailure);
@@ -150,34 +153,34 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_queryPrfString(
     throwServiceException(env, kGeneralFailure);
     return nullptr;
   }
+  // Names that share their first 259 bytes would address one entry once cut.
   char application[kNativeBuffer];
   char key[kNativeBuffer];
-  jstringToNative(env, japplication, application, sizeof application);
-  jstringToNative(env, jkey, key, sizeof key);
+  if (!wholeArgument(env, japplication, application, sizeof application, kGeneralFailure) ||
+      !wholeArgument(env, jkey, key, sizeof key, kGeneralFailure)) {
+    return nullptr;
+  }
   ULONG size = 0;
   if (!PrfQueryProfileSize(static_cast<HINI>(profile), application, key, &size)) {
     writeTrace("PrfQueryProfileSize failed\n");
     throwServiceException(env, kGeneralFailure);
     return nullptr;
   }
-  char* value = static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
+  const std::unique_ptr<char[]> value = newBuffer<char>(static_cast<std::size_t>(size) + 1);
   if (value == nullptr) {
     writeTrace("malloc failed\n");
     throwServiceException(env, kGeneralFailure);
     return nullptr;
   }
-  if (PrfQueryProfileString(static_cast<HINI>(profile), application, key, nullptr, value,
+  if (PrfQueryProfileString(static_cast<HINI>(profile), application, key, nullptr, value.get(),
                             size + 1) == 0) {
     writeTrace("PrfQueryProfileString failed.\n");
     throwServiceException(env, kGeneralFailure);
-    std::free(value);
     return nullptr;
   }
   value[size] = '\0';
   writeTrace("_queryPrfString>\n");
-  jstring result = nativeToJstring(env, value);
-  std::free(value);
-  return result;
+  return nativeToJstring(env, value.get());
 }
 
 JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_writePrfString(
@@ -185,33 +188,33 @@ JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
   writeTrace("<_writePrfString\n");
   char application[kNativeBuffer] = {};
   char key[kNativeBuffer] = {};
-  if (japplication != nullptr) {
-    jstringToNative(env, japplication, application, sizeof application);
+  if ((japplication != nullptr &&
+       !wholeArgument(env, japplication, application, sizeof application, kGeneralFailure)) ||
+      (jkey != nullptr && !wholeArgument(env, jkey, key, sizeof key, kGeneralFailure))) {
+    return;
   }
-  if (jkey != nullptr) {
-    jstringToNative(env, jkey, key, sizeof key);
-  }
-  char* value = nullptr;
+  std::unique_ptr<char[]> value;
   if (jvalue != nullptr) {
     // The whole buffer serves the conversion: a double-byte code page may need twice the
     // characters in bytes, and a cut value would be stored silently.
     const std::size_t capacity = 2 * static_cast<std::size_t>(env->GetStringLength(jvalue)) + 2;
-    value = static_cast<char*>(std::malloc(capacity));
+    value = newBuffer<char>(capacity);
     if (value == nullptr) {
       writeTrace("malloc failed\n");
       throwServiceException(env, kGeneralFailure);
       return;
     }
-    jstringToNative(env, jvalue, value, capacity);
+    if (!wholeArgument(env, jvalue, value.get(), capacity, kGeneralFailure)) {
+      return;
+    }
   }
   const char* applicationArgument = application[0] ? application : nullptr;
   const char* keyArgument = key[0] ? key : nullptr;
-  const char* valueArgument = value && value[0] ? value : nullptr;
+  const char* valueArgument = value && value[0] ? value.get() : nullptr;
   if (!PrfWriteProfileString(static_cast<HINI>(profile), applicationArgument, keyArgument,
                              valueArgument)) {
     throwServiceException(env, kGeneralFailure);
   }
-  std::free(value);
   writeTrace("_writePrfString>\n");
 }
 
@@ -234,25 +237,28 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_getSyslevelInfo(JNIE
   jobject result = env->NewObject(cls, constructor);
   if (result == nullptr) {
     writeTrace("Canot create Sysinfo object \n");
-    throwServiceException(env, kSyslevelObjectFailed);
+    // An exception of the constructor (or the JVM's lack of memory) goes to the caller as it is.
+    if (!env->ExceptionCheck()) {
+      throwServiceException(env, kSyslevelObjectFailed);
+    }
     return nullptr;
   }
   char file[kNativeBuffer];
-  jstringToNative(env, jfile, file, sizeof file);
-  unsigned char* record = static_cast<unsigned char*>(std::malloc(kSyslevelRecordSize));
+  if (!wholeArgument(env, jfile, file, sizeof file, kGeneralFailure)) {
+    return nullptr;
+  }
+  const std::unique_ptr<unsigned char[]> record = newBuffer<unsigned char>(kSyslevelRecordSize);
   if (record == nullptr) {
     writeTrace("Cannot allocate memory for Syslevel structure \n");
     throwServiceException(env, kSyslevelObjectFailed);
     return nullptr;
   }
-  if (!readSyslevelRecord(file, record)) {
+  if (!readSyslevelRecord(file, record.get())) {
     writeTrace("Cannot Open Syslevel file \n");
     throwServiceException(env, kSyslevelFileFailed);
-    std::free(record);
     return nullptr;
   }
-  const SyslevelFields fields = parseSyslevelRecord(record);
-  std::free(record);
+  const SyslevelFields fields = parseSyslevelRecord(record.get());
   traceFormat("System ID %d\n", static_cast<int>(fields.sysId));
   setShort(env, cls, result, "SysId", fields.sysId);
   traceFormat("SysEdition %d\n", static_cast<int>(fields.sysEdition));

@@ -29,19 +29,4 @@ void throwServiceException(JNIEnv* env, jint code) {
   }
 }
 
-PendingException::PendingException(JNIEnv* env) : env_(env), held_(env->ExceptionOccurred()) {
-  if (held_ != nullptr) {
-    env_->ExceptionClear();
-  }
-}
-
-PendingException::~PendingException() {
-  if (held_ != nullptr) {
-    if (!env_->ExceptionCheck()) {
-      env_->Throw(held_);
-    }
-    env_->DeleteLocalRef(held_);
-  }
-}
-
 }  // namespace velmor

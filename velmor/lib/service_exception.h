@@ -23,24 +23,20 @@ enum ServiceCode : jint {
   kSyslevelFileFailed = 255,    // positive, unlike all others
 };
 
-// Leaves a pending com.tarnwick.wizard.service.ServiceException(code). When the class, its
-// constructor or the object cannot be had, nothing is raised and nothing is reported; the
-// JVM's own pending error, if any, stays.
+// Leaves a pending com.tarnwick.wizard.service.ServiceException(code) in place of a pending
+// JNI error (a class or member not found, memory lacking). When the class, its constructor or
+// the object cannot be had, nothing is raised and nothing is reported; the JVM's own pending
+// error, if any, stays. Never called while an exception of a Java method is pending.
 void throwServiceException(JNIEnv* env, jint code);
 
-// Holds an exception that is already pending while more JNI work is done (the JNI forbids
-// most calls with one pending), and raises it again at the end unless a later one is pending.
-class PendingException {
- public:
-  explicit PendingException(JNIEnv* env);
-  ~PendingException();
-  PendingException(const PendingException&) = delete;
-  PendingException& operator=(const PendingException&) = delete;
-
- private:
-  JNIEnv* env_;
-  jthrowable held_;
-};
+// What became of a call into the Java side (a method of FileAttributes or FileUtils):
+// - kDone: it ran;
+// - kMissing: a class, method or field it needs could not be found; the JNI's error is
+//   cleared and the export reports the failure by its own code;
+// - kThrew: the Java method threw. Its exception stays pending, is never cleared, and reaches
+//   the Java caller as it is: the export ends at once, changes nothing more and raises
+//   nothing of its own.
+enum class JavaCall { kDone, kMissing, kThrew };
 
 }  // namespace velmor
 

@@ -1,9 +1,9 @@
 // System services: the process environment, a command started after the installer ends,
 // the OS/2 feature installer (WPINSTAL.DLL) and the remote-boot clients of the LAN server
 // (NETAPI32.DLL). Both libraries are loaded on first need and may be missing.
-#include <cstdlib>
 #include <cstring>
 #include <jni.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "native_strings.h"
 #include "network_records.h"
 #include "os2/os2.h"
+#include "owned_buffer.h"
 #include "service_exception.h"
 #include "trace.h"
 
@@ -235,7 +236,11 @@ jobjectArray clientArray(JNIEnv* env, const std::vector<RiplClient>& clients) {
     jobject client = env->NewObject(clientClass, constructor);
     if (client == nullptr) {
       writeTrace("Cannot create OS2RIPLClient object \n");
-      throwServiceException(env, kGeneralFailure);
+      // An exception of the constructor (or the JVM's lack of memory) goes to the caller as
+      // it is.
+      if (!env->ExceptionCheck()) {
+        throwServiceException(env, kGeneralFailure);
+      }
       return nullptr;
     }
     traceFormat("%s\n", clients[i].name.c_str());
@@ -291,8 +296,13 @@ Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_getEnvironmentVariable
     throwServiceException(env, kGeneralFailure);
     return empty;
   }
+  // The export writes no trace, not even for a name that does not arrive whole.
   char name[kNativeBuffer];
-  jstringToNative(env, jname, name, sizeof name);
+  if (jstringToNative(env, jname, name, sizeof name) != StringFit::kWhole) {
+    jstring empty = nativeToJstring(env, "");
+    throwServiceException(env, kGeneralFailure);
+    return empty;
+  }
   PCSZ value = nullptr;
   const APIRET rc = DosScanEnv(name, &value);
   if (rc == NO_ERROR && value != nullptr) {
@@ -312,13 +322,16 @@ Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_execCmdAfterExit(JNIEn
     throwServiceException(env, kGeneralFailure);
     return;
   }
+  // A cut command would be another command.
+  char command[kNativeBuffer];
+  if (!wholeArgument(env, jcommand, command, sizeof command, kGeneralFailure)) {
+    return;
+  }
   PCSZ comspec = nullptr;
   std::string program = "CMD.EXE";
   if (DosScanEnv("COMSPEC", &comspec) == NO_ERROR && comspec != nullptr) {
     program = comspec;
   }
-  char command[kNativeBuffer];
-  jstringToNative(env, jcommand, command, sizeof command);
   std::string inputs = sessionInputs(command);
   char objectBuffer[261] = {};
   STARTDATA start = {};
@@ -361,10 +374,10 @@ JNIEXPORT jint JNICALL Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceIm
       return 0;
     }
     char feature[kNativeBuffer];
-    jstringToNative(env, jfeature, feature, sizeof feature);
     char given[kNativeBuffer] = {};
-    if (jstart != nullptr) {
-      jstringToNative(env, jstart, given, sizeof given);
+    if (!wholeArgument(env, jfeature, feature, sizeof feature, kGeneralFailure) ||
+        (jstart != nullptr && !wholeArgument(env, jstart, given, sizeof given, kGeneralFailure))) {
+      return 0;
     }
     if (given[0] != '\0') {
       std::memcpy(startFolder, given, sizeof given);
@@ -396,7 +409,9 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_resolveFIVariables(
     return nullptr;
   }
   char variable[kNativeBuffer];
-  jstringToNative(env, jvariable, variable, sizeof variable);
+  if (!wholeArgument(env, jvariable, variable, sizeof variable, kGeneralFailure)) {
+    return nullptr;
+  }
   const auto resolve =
       entryPoint<PFN_INSTRESOLVEVARIABLES>(libraryState().featureInstaller.first);
   ULONG length = 0;
@@ -407,23 +422,21 @@ Java_com_zyn_wizard_platform_os2_OS2PlatformPackServiceImpl_resolveFIVariables(
     return nullptr;
   }
   const std::size_t size = static_cast<std::size_t>(length) + 1;
-  char* buffer = static_cast<char*>(std::calloc(size, 1));
+  const std::unique_ptr<char[]> buffer = newBuffer<char>(size);
   if (buffer == nullptr) {
     traceFormat("%d:  malloc failed.\n", 442);
     throwServiceException(env, kGeneralFailure);
     return nullptr;
   }
   ULONG bufferLength = length;
-  rc = resolve(static_cast<ULONG>(value), variable, buffer, &bufferLength, flag ? 1u : 0u);
+  rc = resolve(static_cast<ULONG>(value), variable, buffer.get(), &bufferLength, flag ? 1u : 0u);
   if (rc != 0) {
     traceFormat("%d:  InstResolveVariables returned %u\n", 452, static_cast<unsigned>(rc));
     throwServiceException(env, kGeneralFailure);
-    std::free(buffer);
     return nullptr;
   }
   buffer[size - 1] = '\0';  // the text ends within the buffer whatever the library wrote
-  jstring result = nativeToJstring(env, buffer);
-  std::free(buffer);
+  jstring result = nativeToJstring(env, buffer.get());
   writeTrace("_resolveFIVariables>\n");
   return result;
 }

@@ -2,6 +2,7 @@ package com.tarnwick.util;
 
 import java.util.HashMap;
 import java.util.Map;
+import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * A file's attribute flags by index, and its extended attributes as opaque blocks by
@@ -25,25 +26,46 @@ public class FileAttributes {
     /** The platform key of OS/2's extended attributes. */
     public static final int OS2 = 2;
 
+    /**
+     * For tests of the native side: the method that throws an IllegalStateException named
+     * "FileAttributes." + the method instead of doing its work ("<init>",
+     * "setAttributeState", "getAttributeState", "getExtended" or "setExtended"), or null.
+     */
+    public static volatile String throwingMethod = null;
+    /** Calls of those five methods (the constructor included) since the last reset. */
+    public static final AtomicInteger calls = new AtomicInteger();
+
     private final boolean[] states = new boolean[FLAG_COUNT];
     private final Map<Short, byte[]> extended = new HashMap<>();
 
     public FileAttributes() {
+        called("<init>");
+    }
+
+    private static void called(String method) {
+        calls.incrementAndGet();
+        if (method.equals(throwingMethod)) {
+            throw new IllegalStateException("FileAttributes." + method);
+        }
     }
 
     public void setAttributeState(int index, boolean state) {
+        called("setAttributeState");
         states[index] = state;
     }
 
     public boolean getAttributeState(int index) {
+        called("getAttributeState");
         return states[index];
     }
 
     public byte[] getExtended(short key) {
+        called("getExtended");
         return extended.get(key);
     }
 
     public void setExtended(short key, byte[] block) {
+        called("setExtended");
         if (block == null) {
             extended.remove(key);
         } else {
@@ -51,7 +73,7 @@ public class FileAttributes {
         }
     }
 
-    /** The flags as a string of 0 and 1 in index order, for checks. */
+    /** The flags as a string of 0 and 1 in index order, for checks (not counted). */
     public String flagString() {
         StringBuilder text = new StringBuilder();
         for (boolean state : states) {

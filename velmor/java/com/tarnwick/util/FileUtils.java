@@ -7,6 +7,8 @@ package com.tarnwick.util;
  */
 public class FileUtils {
     public static String directory = System.getProperty("os2.tempdir", "C:\\TEMP");
+    /** For tests of the native side: createTempFile throws IllegalStateException instead. */
+    public static volatile boolean throwing = false;
     private static int counter = 0;
 
     /** Starts the names again at hold1.tmp. */
@@ -15,6 +17,9 @@ public class FileUtils {
     }
 
     public static synchronized String createTempFile() {
+        if (throwing) {
+            throw new IllegalStateException("FileUtils.createTempFile");
+        }
         if (directory == null) {
             return null;
         }

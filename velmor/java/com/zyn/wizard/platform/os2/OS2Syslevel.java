@@ -14,6 +14,12 @@ public class OS2Syslevel {
     public byte RefreshLevel;
     public String achType;
 
+    /** For tests of the native side: the constructor throws IllegalStateException. */
+    public static volatile boolean throwing = false;
+
     public OS2Syslevel() {
+        if (throwing) {
+            throw new IllegalStateException("OS2Syslevel.<init>");
+        }
     }
 }
