@@ -64,7 +64,11 @@ class Launcher {
   // Launcher operations.
   static void findJVM(bool showProgress, bool showFailMsg);
   static void initializeUI();
-  static void installJVM(InstallJVMOption option);
+  // "MESSAGE": shows the author's text on the console and logs it.
+  static void showMessage(const SString& text);
+  // With INSTALL_JVM_PROMPT, the destination is the one given with "-tw:jvmdest", else the
+  // user's answer; a default directory is offered by the question and taken on an empty line.
+  static void installJVM(InstallJVMOption option, const SString& defaultDestination = SString());
   static void installJVM(bool showProgress, bool showFailMsg, const SString& installer,
                          const SString& destination);
   static void launch(const SString& jvmFilePath, short seconds);
@@ -107,6 +111,8 @@ class Launcher {
   static StringDeque m_passThroughArgs;
   static StringDeque m_args;
   static SString m_userJavaHome;
+  // "-tw:jvmdest": where INSTALL_JVM 2 installs without asking; empty when not given.
+  static SString m_jvmDestination;
   static SString m_applicationArchive;
   static bool m_logFileInitialized;
   static bool m_showJavaConsole;
