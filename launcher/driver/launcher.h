@@ -9,11 +9,14 @@
 //                      pull in the whole archive subsystem
 //   log.cc             logMessage, the log used by every subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
-//   launcher.cc        the instance, process, processCmdLine and run
+//   command_line.cc    processCmdLine: the "-tw:" options (one table row each, with the
+//                      text of -tw:help) and the input file
+//   launcher.cc        the instance, process and run
 //   *_operations.cc    the launcher operations (library launcher_operations):
 //                      jvm_operations.cc (find, verify, search), install_operations.cc,
-//                      launch_operations.cc (console start, launch, embedded launcher,
-//                      application archive); embedded_launcher.cc the hand-over
+//                      launch_operations.cc (console start, MESSAGE, launch, embedded
+//                      launcher, application archive); embedded_launcher.cc the hand-over;
+//                      install_destination.cc the directory that INSTALL_JVM 2 installs into
 //   main.cc            the entry point; launcher_path.cc finds the running executable
 // Single-threaded: nothing here is locked.
 #ifndef LAUNCHER_DRIVER_LAUNCHER_H
