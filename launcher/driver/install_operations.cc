@@ -116,12 +116,17 @@ void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
   const SString destination = absolutePath(givenDestination);
   InstallDestination made(destination);
-  // The input file names the installer's path: the shell takes it as it is, one word.
-  runInstaller(SString("\"") + escapeForShell(installer) + "\"", installer, destination,
-               showProgress, false, ChildRunOptions());
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
-  TagFile description(descriptionPath);
-  description.setDynamicJVMTags(destination, descriptionPath, false);
-  description.write(descriptionPath);
+  try {
+    // The input file names the installer's path: the shell takes it as it is, one word.
+    runInstaller(SString("\"") + escapeForShell(installer) + "\"", installer, destination,
+                 showProgress, false, ChildRunOptions());
+    TagFile description(descriptionPath);
+    description.setDynamicJVMTags(destination, descriptionPath, false);
+    description.write(descriptionPath);
+  } catch (...) {
+    made.removeCreated();
+    throw;
+  }
   printResult(descriptionPath);
 }

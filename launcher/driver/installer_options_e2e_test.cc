@@ -313,6 +313,26 @@ TEST_F(InstallerOptions, AFailedInstallIsLoggedAndTakesBackTheDirectoriesItMade)
   EXPECT_TRUE(contains(text, "Removed the directory " + (dir_ / "new").string())) << text;
 }
 
+TEST_F(InstallerOptions, TheInstallJvmActionMakesAMissingDestinationToo) {
+  fs::path installer = file("install-jvm", kJvmInstaller, true);
+  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, dir_ / "tool.bin");
+  const fs::path destination = dir_ / "new parent" / "runtime";
+  fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " +
+                                           installer.string() + "\nINSTALL_JVM_DEST: " +
+                                           destination.string() + "\n");
+  ProcessResult r = run(dir_ / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
+  EXPECT_EQ(readFile(dir_ / "install-jvm.ran-in"), destination.string() + "\n");
+
+  // An installer that fails leaves no directory made for it.
+  writeFile(installer, "#!/bin/sh\nexit 2\n", true);
+  fs::remove_all(dir_ / "new parent");
+  r = run(dir_ / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "new parent"));
+}
+
 TEST_F(InstallerOptions, TheLogRecordsHowTheProgramEnded) {
   struct EndCase {
     const char* name;
