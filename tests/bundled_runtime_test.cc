@@ -185,6 +185,15 @@ TEST_F(BundledRuntimeTest, SilentWithJvmdestInstallsIntoAMissingDirectoryAndRuns
   EXPECT_TRUE(partialDirectories(chosen.parent_path()).empty());
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+
+  // Named with -tw:javahome as well, a later run finds it there and unpacks nothing.
+  const FileStamp modules = stampOf(chosen / "lib/modules");
+  run = runInstaller("again.log", "",
+                     {"-tw:silent", "-tw:javahome", chosen.string(), "-tw:jvmdest", chosen.string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(valueAfter(run.out, "  java.home:"), chosen.string()) << run.out;
+  EXPECT_TRUE(contains(readFile(root_ / "again.log"), "Matching JVM home is " + chosen.string()));
+  EXPECT_EQ(stampOf(chosen / "lib/modules").changed, modules.changed);
 }
 
 TEST_F(BundledRuntimeTest, SilentWithoutADestinationFailsAndSaysWhyOnStandardError) {

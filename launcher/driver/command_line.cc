@@ -133,7 +133,9 @@ struct CommandLineOption {
   const char* name;
   const char* valueName;  // null: the option takes no value
   const char* help;       // null: not listed by -tw:help
-  OptionAction act;       // null: the row only documents the option, which is not acted on
+  // Null: the row is only listed by -tw:help; the argument then goes to the program like
+  // any other that is no option here.
+  OptionAction act;
 };
 
 void printHelp(const SString*, bool& runFlag);
