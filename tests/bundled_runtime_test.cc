@@ -1,11 +1,19 @@
 // The bundled-runtime example end to end, on a machine view where no JVM is found: its JVM
-// description is given the test's own destination as its one path hint, and it asks for a
-// property that only the bundled runtime has. The first run unpacks the runtime into the
-// destination that the user types; the second finds it there and unpacks nothing.
+// description is given the test's own destination as its one path hint (and its script
+// offers that directory), and it asks for a property that only the bundled runtime has. The
+// first run unpacks the runtime into the destination; the second finds it there and unpacks
+// nothing. Unattended runs name the destination with -tw:jvmdest, or end with the script's
+// message and status 1; an interrupted unpack leaves nothing half-made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +39,10 @@ namespace {
 
 const char kPrompt[] = "Supply the destination directory for the Java Virtual Machine:";
 const char kDone[] = "Tarnwick sample installer: done";
+const char kNotInstalled[] =
+    "The Java runtime was not installed. Run the installer again and name an empty or new "
+    "directory, or give one with -tw:jvmdest DIR.";
+const char kOffered[] = "/opt/tarnwick/runtime";
 
 struct FileStamp {
   ino_t inode = 0;
@@ -53,20 +65,22 @@ class BundledRuntimeTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.path();
     destination_ = root_ / "runtime";
-    for (const fs::path& dir : {root_ / "tmp", destination_}) fs::create_directory(dir);
+    fs::create_directory(root_ / "tmp");
 
-    // The example's description, its hint pointing at this test's destination.
-    std::string description = readFile(fs::path(EXAMPLE_DIR) / "jvm-runtime.tag");
-    const std::string hint = "/opt/tarnwick/runtime";
-    ASSERT_TRUE(contains(description, hint));
-    description.replace(description.find(hint), hint.size(), destination_.string());
-    writeFile(root_ / "jvm-runtime.tag", description);
+    // The example's description and script, the hint and the offered directory pointing at
+    // this test's destination.
+    for (const char* name : {"jvm-runtime.tag", "instructions.tag"}) {
+      std::string text = readFile(fs::path(EXAMPLE_DIR) / name);
+      ASSERT_TRUE(contains(text, kOffered)) << name;
+      text.replace(text.find(kOffered), std::strlen(kOffered), destination_.string());
+      writeFile(root_ / name, text);
+    }
 
     installer_ = (root_ / "bundled-installer").string();
     ProcessResult packed = runProcess(
         LAUNCHER_PACK_BINARY,
         {LAUNCHER_PACK_BINARY, "create", "-o", installer_, LAUNCHER_BINARY,
-         "instructions:1:" EXAMPLE_DIR "/instructions.tag",
+         "instructions:1:" + (root_ / "instructions.tag").string(),
          "jvm:10:" + (root_ / "jvm-runtime.tag").string(),
          "launch-script:20:" EXAMPLE_DIR "/launch.tag", "classpath-jar:30:" SAMPLE_JAR,
          "verify-jar:40:" VERIFY_JAR, "jvm-installer:50:" RUNTIME_INSTALLER},
@@ -75,10 +89,29 @@ class BundledRuntimeTest : public ::testing::Test {
   }
 
 
-  ProcessResult runInstaller(const std::string& log, const std::string& input) {
-    return runProcess(installer_, {installer_, "-tw:log", (root_ / log).string(), "hello"},
-                      environmentWith({{"LANG", "C"}, {"TMPDIR", (root_ / "tmp").c_str()}}),
-                      root_.string(), input);
+  ProcessResult runInstaller(const std::string& log, const std::string& input,
+                             const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {installer_, "-tw:log", (root_ / log).string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("hello");
+    return runProcess(installer_, argv, environment(), root_.string(), input);
+  }
+
+  std::vector<std::string> environment(const std::string& path = "") {
+    std::vector<std::pair<std::string, const char*>> changes = {
+        {"LANG", "C"}, {"TMPDIR", (root_ / "tmp").c_str()}};
+    if (!path.empty()) changes.push_back({"PATH", path.c_str()});
+    return environmentWith(changes);
+  }
+
+  // The entries of the directory that the unpacking may have left beside a destination.
+  std::vector<std::string> partialDirectories(const fs::path& parent) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(parent)) {
+      const std::string name = entry.path().filename();
+      if (name.find(".partial.") != std::string::npos) found.push_back(name);
+    }
+    return found;
   }
 
   test_support::ScratchDirectory scratch_{"bundled-runtime-test-"};
@@ -88,9 +121,12 @@ class BundledRuntimeTest : public ::testing::Test {
 };
 
 TEST_F(BundledRuntimeTest, FirstRunUnpacksTheRuntimeTheSecondUsesIt) {
-  ProcessResult first = runInstaller("first.log", destination_.string() + "\n");
+  // Enter takes the directory that the script offers; it is made, as it does not exist yet.
+  ProcessResult first = runInstaller("first.log", "\n");
   ASSERT_EQ(first.status, 0) << first.out << first.err;
-  EXPECT_TRUE(contains(first.out, kPrompt)) << first.out;
+  EXPECT_TRUE(contains(first.out, std::string(kPrompt) + "\nPress Enter to use " +
+                                      destination_.string() + ".\n"))
+      << first.out;
   EXPECT_TRUE(contains(first.out, kDone)) << first.out;
   // No JVM of this machine was taken: the one found is the bundled runtime, just unpacked.
   EXPECT_TRUE(contains(readFile(root_ / "first.log"), "No matching JVM was found."));
@@ -101,6 +137,11 @@ TEST_F(BundledRuntimeTest, FirstRunUnpacksTheRuntimeTheSecondUsesIt) {
   const std::string description = readFile(destination_ / "jvm");
   EXPECT_TRUE(contains(description, "JVM_HOME:  " + destination_.string())) << description;
   EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+  EXPECT_TRUE(partialDirectories(root_).empty());
+  const std::string firstLog = readFile(root_ / "first.log");
+  EXPECT_TRUE(contains(firstLog, "INSTALL_JVM: the JVM installer install-runtime in " +
+                                     destination_.string() + " ended with status 0\n"))
+      << firstLog;
   const FileStamp modules = stampOf(destination_ / "lib/modules");
   ASSERT_NE(modules.inode, 0u);
 
@@ -119,12 +160,114 @@ TEST_F(BundledRuntimeTest, FirstRunUnpacksTheRuntimeTheSecondUsesIt) {
   EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
 }
 
-TEST_F(BundledRuntimeTest, NoAnswerInstallsNothing) {
-  ProcessResult run = runInstaller("run.log", "\n");
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+TEST_F(BundledRuntimeTest, NoAnswerInstallsNothingAndSaysSo) {
+  ProcessResult run = runInstaller("run.log", "");
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, kPrompt)) << run.out;
+  EXPECT_TRUE(contains(run.out, std::string(kNotInstalled) + "\n")) << run.out;
   EXPECT_FALSE(contains(run.out, kDone)) << run.out;
-  EXPECT_TRUE(fs::is_empty(destination_));
+  EXPECT_FALSE(fs::exists(destination_));
+  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+}
+
+TEST_F(BundledRuntimeTest, SilentWithJvmdestInstallsIntoAMissingDirectoryAndRuns) {
+  const fs::path chosen = root_ / "dir with blank" / "runtime";
+  ProcessResult run =
+      runInstaller("run.log", "", {"-tw:silent", "-tw:jvmdest", chosen.string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(contains(run.out, kPrompt)) << run.out;
+  EXPECT_FALSE(contains(run.out, "Initializing")) << "silent: no status lines\n" << run.out;
+  EXPECT_TRUE(contains(run.out, kDone)) << run.out;
+  EXPECT_EQ(valueAfter(run.out, "  java.home:"), chosen.string()) << run.out;
+  EXPECT_EQ(valueAfter(run.out, "  argument 1:"), "[hello]") << run.out;
+  EXPECT_TRUE(fs::is_regular_file(chosen / "bin/java"));
+  EXPECT_FALSE(fs::exists(chosen / "install-runtime"));
+  EXPECT_TRUE(partialDirectories(chosen.parent_path()).empty());
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+
+  // Named with -tw:javahome as well, a later run finds it there and unpacks nothing.
+  const FileStamp modules = stampOf(chosen / "lib/modules");
+  run = runInstaller("again.log", "",
+                     {"-tw:silent", "-tw:javahome", chosen.string(), "-tw:jvmdest", chosen.string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(valueAfter(run.out, "  java.home:"), chosen.string()) << run.out;
+  EXPECT_TRUE(contains(readFile(root_ / "again.log"), "Matching JVM home is " + chosen.string()));
+  EXPECT_EQ(stampOf(chosen / "lib/modules").changed, modules.changed);
+}
+
+TEST_F(BundledRuntimeTest, SilentWithoutADestinationFailsAndSaysWhyOnStandardError) {
+  ProcessResult run = runInstaller("run.log", "/never/read\n", {"-tw:silent"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, std::string(kNotInstalled) + "\n");
+  EXPECT_FALSE(fs::exists(destination_));
+}
+
+TEST_F(BundledRuntimeTest, ADestinationThatHoldsFilesIsLeftAsItIs) {
+  writeFile(destination_ / "notes.txt", "the user's own\n");
+  ProcessResult run = runInstaller("run.log", "", {"-tw:jvmdest", destination_.string()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, kNotInstalled)) << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(destination_))
+    left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(readFile(destination_ / "notes.txt"), "the user's own\n");
+  EXPECT_TRUE(partialDirectories(root_).empty());
+  EXPECT_TRUE(contains(readFile(root_ / "run.log"), "ended with status 1")) << "the installer refused";
+}
+
+// Ctrl-C while the runtime is being unpacked: a tar that has unpacked part of it says so and
+// waits; the launcher, interrupted then, stops the installer, and neither the destination nor
+// a half-unpacked directory beside it is left.
+TEST_F(BundledRuntimeTest, AnInterruptedUnpackLeavesNothingHalfMade) {
+  const fs::path bin = root_ / "slow-bin";
+  const fs::path ready = root_ / "unpacking";
+  ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+  writeFile(bin / "tar",
+            "#!/bin/sh\nmkdir -p bin && : > bin/half-written\necho unpacking > '" +
+                ready.string() + "'\nexec sleep 600\n",
+            true);
+  const int readyFd = open(ready.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(readyFd, 0);
+
+  const fs::path chosen = root_ / "new" / "runtime";
+  std::vector<std::string> args = {installer_, "-tw:silent", "-tw:jvmdest", chosen.string()};
+  std::vector<std::string> env =
+      environment(bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setpgid(0, 0);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+
+  std::string line;
+  while (line.find('\n') == std::string::npos) {
+    pollfd polled = {readyFd, POLLIN, 0};
+    ASSERT_GT(poll(&polled, 1, 60000), 0) << "the unpacking never began";
+    char buffer[64];
+    const ssize_t n = read(readyFd, buffer, sizeof buffer);
+    if (n > 0) line.append(buffer, static_cast<size_t>(n));
+  }
+  close(readyFd);
+  EXPECT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+
+  EXPECT_FALSE(fs::exists(chosen)) << "the directories made for the runtime are taken back";
+  EXPECT_FALSE(fs::exists(root_ / "new"))
+      << "half-unpacked directories left: "
+      << (fs::exists(root_ / "new") ? partialDirectories(root_ / "new").size() : 0);
   EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
 }
 

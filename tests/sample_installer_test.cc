@@ -177,7 +177,7 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
   EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
 }
 
-// The sample's script when no JVM matches: the message, then EXIT 1, so that a script that
+// The sample's script when no JVM matches: the messages, then EXIT 1, so that a script that
 // runs the installer sees the failure.
 TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
   const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
@@ -192,10 +192,18 @@ TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
   if (reportsOperationsMissing(result)) {
     GTEST_SKIP() << "the launcher reports an operation as unavailable:\n" << result.out;
   }
+  const std::string advice =
+      "The Tarnwick sample installer needs Java 8 or later. On Debian: apt install default-jre";
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_TRUE(contains(result.out, "No matching JVM was found.")) << result.out;
+  EXPECT_TRUE(contains(result.out, "No matching JVM was found.\n" + advice + "\n")) << result.out;
   EXPECT_FALSE(contains(result.out, kJavaSideStarted)) << result.out;
   EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+
+  // Silent, the same reasons go to standard error.
+  result = runSample({"-tw:silent", "-tw:in", input.string()});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "No matching JVM was found.\n" + advice + "\n");
 }
 
 // The guide's way to look inside an installer: "-tw:extract" in an empty directory, then

@@ -565,6 +565,22 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
        true, {}, ""},
       {"the same file id twice", g, kGoodJvm, kGoodLaunch, true, {"classpath-jar:10:app.jar"},
        "entry 5 (\"app.jar\"): the file id 10 is also given to entry 2 (\"jvm.tag\")"},
+      {"MESSAGE with its text quoted", script("  MESSAGE \"Needs Java 17: apt install x\"\n"),
+       kGoodJvm, kGoodLaunch, true, {}, ""},
+      {"MESSAGE with blanks, unquoted", script("  MESSAGE Needs Java 17\n"), kGoodJvm,
+       kGoodLaunch, true, {},
+       "instruction line 1: MESSAGE shows only \"Needs\", the rest of the line is ignored"},
+      {"MESSAGE without a text", script("  INITIALIZE_UI\n  MESSAGE\n"), kGoodJvm, kGoodLaunch,
+       true, {}, "instruction line 2: The MESSAGE command needs the text to show"},
+      {"a one-value tag given twice", g,
+       "DESC: any\nJVM_EXE: bin/java\nJVM_PROPERTIES: java.version=...\nCLASSPATH: \"-cp \"\n"
+       "JVM_EXE: jre/bin/java\n",
+       kGoodLaunch, true, {},
+       "entry 2 (\"jvm.tag\"): the tag JVM_EXE is given twice (lines 2 and 5): only the later "
+       "one counts; a tag takes several values as one value block"},
+      {"a value block given twice", script("  INITIALIZE_UI\n") + script("  FIND_JVM 1 1\n"),
+       kGoodJvm, kGoodLaunch, true, {},
+       "entry 1 (\"install.tag\"): the tag INSTRUCTIONS is given twice (lines 1 and 4)"},
   };
   std::string launcher = input("launcher", "L");
   for (const Mistake& c : cases) {

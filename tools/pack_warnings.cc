@@ -101,6 +101,10 @@ class ScriptFindings : public InstructionsCheck {
     add(lineNumber, toStdString(message));
   }
 
+  void lineWarning(long lineNumber, const SString& message) override {
+    add(lineNumber, toStdString(message));
+  }
+
   void entryReference(long lineNumber, const char* command, long number, bool byPosition,
                       int fileType) override {
     const FileIndexEntry* entry = nullptr;
@@ -142,6 +146,19 @@ void instructionLines(const Check&, const FileIndexEntryPtrDeque& entries, Warni
   }
 }
 
+void noRepeatedTags(const Check& check, const FileIndexEntryPtrDeque& entries,
+                    Warnings& warnings) {
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (!entry.m_tagFile) continue;
+    for (const RepeatedTag& repeat : entry.m_tagFile->getRepeatedTags()) {
+      warnings.push_back(entryLabel(i, entry) + ": the tag " + toStdString(repeat.name) +
+                         " is given twice (lines " + std::to_string(repeat.firstLine) +
+                         " and " + std::to_string(repeat.line) + "): " + check.why);
+    }
+  }
+}
+
 void uniqueFileIds(const Check& check, const FileIndexEntryPtrDeque& entries,
                    Warnings& warnings) {
   std::map<long, long> first;
@@ -170,6 +187,9 @@ const Check kChecks[] = {
     {nullptr, "LAUNCH and ILAUNCH run nothing", requireLaunchCommand},
     {nullptr, nullptr, launchFunctionsParse},
     {nullptr, nullptr, instructionLines},
+    {nullptr,
+     "only the later one counts; a tag takes several values as one value block",
+     noRepeatedTags},
     {nullptr, "lookups by id find only the first", uniqueFileIds},
 };
 

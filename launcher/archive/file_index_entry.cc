@@ -40,8 +40,7 @@ void FileIndexEntry::load(FILE* stream) {
 }
 
 DamagedArchiveException::DamagedArchiveException(const SString& entryName)
-    : LauncherException(SString("The installer is damaged: ") + entryName +
-                        " does not match its checksum. Download it again.") {}
+    : LauncherException(catalogMessage(CATALOG_INSTALLER_DAMAGED, entryName)) {}
 
 DamagedArchiveException::~DamagedArchiveException() {}
 

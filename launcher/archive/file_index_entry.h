@@ -30,8 +30,10 @@ class FileIndexEntry {
   // Writes the entry's bytes to the directory (empty: the working directory) under its file
   // name and returns the written file's path. The file is not listed for clean-up. With a
   // checksum the bytes are checked as they are copied; on a mismatch the written file is
-  // removed and DamagedArchiveException raised.
-  SString extract(const SString& directory) const;
+  // removed and DamagedArchiveException raised. With newFileOnly, a file of that name that
+  // exists already is left as it is and the extraction fails (a directory of the user's);
+  // otherwise it is replaced (a directory of the launcher's own).
+  SString extract(const SString& directory, bool newFileOnly = false) const;
 
   int m_fileType;      // FileType, 0 to 8; -1 until loaded
   TagFile* m_tagFile;  // owned; null unless loadTagFile parsed one

@@ -1,6 +1,8 @@
 // The parts of an index entry that reach beyond the archive's bytes: parsing an embedded tag
 // file and writing an embedded file to disk.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -50,7 +52,23 @@ void FileIndexEntry::loadTagFile(FILE* stream) {
   m_tagFile->load(stream, m_fileName, m_offset, length);
 }
 
-SString FileIndexEntry::extract(const SString& directory) const {
+// The target file opened for writing: created, or with newFileOnly created only when no entry
+// of that name exists (in one step, so that nothing that appears meanwhile is replaced).
+ScopedFile openTarget(const SString& path, bool newFileOnly) {
+  if (!newFileOnly) return ScopedFile(path.c_str(), "wb");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return ScopedFile();
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    unlink(path.c_str());
+    errno = error;
+  }
+  return ScopedFile(stream);
+}
+
+SString FileIndexEntry::extract(const SString& directory, bool newFileOnly) const {
   // The name comes from the archive: one with a directory part, or "." or "..", would put
   // the file outside the target directory (or make the directory itself the target).
   if (!ArchiveFormat::isPlainFileName(m_fileName.c_str(), m_fileName.length())) {
@@ -85,7 +103,7 @@ SString FileIndexEntry::extract(const SString& directory) const {
     }
   };
 
-  ScopedFile target(path.c_str(), "wb");
+  ScopedFile target(openTarget(path, newFileOnly));
   if (!target) fail(errno);
   // Unbuffered, so that each chunk is written at once and a failed write shows at once.
   if (target) std::setvbuf(target.get(), nullptr, _IONBF, 0);

@@ -1,5 +1,9 @@
 #include "archive/launcher_input_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
@@ -90,6 +94,19 @@ const FileIndexEntry* LauncherInputFiles::getFile(long fileId) const {
 }
 
 void LauncherInputFiles::extractAll() const {
+  static const char kInputFileName[] = "input.tag";
+  // Every name is looked at before anything is written: an extraction that stopped at the
+  // first file in the way would leave half a set. (A dangling link counts as in the way.)
+  StringDeque targets;
+  for (long i = 0; i < m_fileIndex.count; ++i) targets.push_back(m_fileIndex.at(i)->m_fileName);
+  targets.push_back(SString(kInputFileName));
+  for (long i = 0; i < targets.count; ++i) {
+    struct stat status;
+    if (lstat(targets.at(i).c_str(), &status) == 0) {
+      throw LauncherException(catalogMessage(CATALOG_EXTRACT_WOULD_OVERWRITE, targets.at(i)));
+    }
+  }
+
   TagFile inputFile;
   inputFile.setTagValue("ACTION", "RUN_INSTRUCTIONS");
   for (long i = 0; i < m_fileIndex.count; ++i) {
@@ -107,9 +124,14 @@ void LauncherInputFiles::extractAll() const {
       default:
         break;
     }
-    entry->extract(SString());
+    entry->extract(SString(), true);
   }
-  inputFile.write("input.tag");
+  // Made here, so that a file of that name that appeared meanwhile stays as it is; then
+  // written over as the one the launcher made.
+  const int fd = open(kInputFileName, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) throw LauncherException(writeFailureMessage(errno, SString(kInputFileName)));
+  close(fd);
+  inputFile.write(kInputFileName);
 }
 
 TagFile& LauncherInputFiles::loadTagFile(const SString& path) {

@@ -39,7 +39,8 @@ class LauncherInputFiles {
   // Takes external scripts and settings from a parsed input file.
   void load(const TagFile& inputFile);
   // Writes every embedded file and an input file "input.tag" naming the extracted scripts to
-  // the working directory.
+  // the working directory. Replaces nothing: when a file of one of those names exists there,
+  // nothing is written and LauncherException names it.
   void extractAll() const;
   // Reads the tag file at the path, keeps it in m_tagFiles and returns it.
   TagFile& loadTagFile(const SString& path);

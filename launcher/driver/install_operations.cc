@@ -1,14 +1,19 @@
 // Installing the JVM that the archive carries (script command "INSTALL_JVM") or one named
 // by an input file (action "INSTALL_JVM"). An installer lays out a runtime in its working
-// directory together with a JVM description file named "jvm".
+// directory together with a JVM description file named "jvm". Each step is logged: the
+// installer, the destination, and how the installer ended.
+#include <memory>
+
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
+#include "driver/install_destination.h"
 #include "driver/launcher.h"
 #include "driver/operations_support.h"
 #include "launch/shell_escape.h"
 #include "platform/paths.h"
 #include "tagfile/tag_file.h"
 
+using operations::exitDescription;
 using operations::messageText;
 using operations::printResult;
 
@@ -16,9 +21,33 @@ namespace {
 
 const char kInstalledDescriptionName[] = "jvm";
 
+// The directory that option 2 installs into: "-tw:jvmdest", else the user's answer.
+SString chosenDestination(const SString& defaultDestination) {
+  if (!Launcher::m_jvmDestination.empty()) {
+    Launcher::logMessage(SString("INSTALL_JVM: the destination is given with -tw:jvmdest: ") +
+                         Launcher::m_jvmDestination);
+    return Launcher::m_jvmDestination;
+  }
+  return PlatformImpl::promptJVMDestinationDirectory(defaultDestination);
+}
+
+// Runs the installer program in the destination and waits for it; logs the step.
+ChildRunResult runInstaller(const SString& command, const SString& name,
+                            const SString& destination, bool displayConsole, bool capture,
+                            const ChildRunOptions& options) {
+  Launcher::logMessage(SString("INSTALL_JVM: running the JVM installer ") + name + " in " +
+                       destination);
+  const ChildRunResult result = PlatformImpl::executeProcess(
+      command, destination, displayConsole, capture, true, nullptr, nullptr, options);
+  Launcher::logMessage(SString("INSTALL_JVM: the JVM installer ") + name + " in " + destination +
+                           " " + exitDescription(result.status),
+                       result.status == 0 ? LOG_INFO : LOG_WARNING);
+  return result;
+}
+
 }  // namespace
 
-void Launcher::installJVM(InstallJVMOption option) {
+void Launcher::installJVM(InstallJVMOption option, const SString& defaultDestination) {
   setLongVariable(1, 0);
   setStringVariable(1, SString());
   if (option == INSTALL_JVM_TEMP_HIDDEN) {
@@ -31,12 +60,28 @@ void Launcher::installJVM(InstallJVMOption option) {
   const FileIndexEntry* installer = m_inputFiles.getFirstFileOfType(FILE_TYPE_JVM_INSTALLER);
   if (!installer) throw LauncherException(messageText(MSG_NO_JVM_INSTALLER));
 
+  const bool chosen = option == INSTALL_JVM_PROMPT;
   const SString destination = absolutePath(
-      option == INSTALL_JVM_PROMPT ? PlatformImpl::promptJVMDestinationDirectory()
-                                   : PlatformImpl::createTempSubDirectory());
-  if (destination.empty()) return;
+      chosen ? chosenDestination(defaultDestination) : PlatformImpl::createTempSubDirectory());
+  if (destination.empty()) {
+    logMessage("INSTALL_JVM: no destination directory was given; no JVM is installed.");
+    return;
+  }
+  // A directory that the user chose is made when missing; a temporary one exists already.
+  std::unique_ptr<InstallDestination> made;
+  if (chosen) made.reset(new InstallDestination(destination));
+  auto undo = [&made] {
+    if (made) made->removeCreated();
+  };
 
-  const SString installerPath = installer->extract(destination);
+  SString installerPath;
+  try {
+    // Into a directory of the user's: a file of the installer's name there stays untouched.
+    installerPath = installer->extract(destination, chosen);
+  } catch (...) {
+    undo();
+    throw;
+  }
   // The path is quoted for the shell: a typed destination may hold blanks or characters that
   // the shell would act on.
   const SString command = SString("\"") + escapeForShell(installerPath) + "\"";
@@ -45,10 +90,10 @@ void Launcher::installJVM(InstallJVMOption option) {
   ChildRunOptions options;
   options.stoppable = true;
   try {
-    PlatformImpl::executeProcess(command, destination, false, true, true, nullptr, nullptr,
-                                 options);
+    runInstaller(command, installer->m_fileName, destination, false, true, options);
   } catch (...) {
     PlatformImpl::deleteFile(installerPath);
+    undo();
     throw;
   }
   PlatformImpl::deleteFile(installerPath);
@@ -56,6 +101,7 @@ void Launcher::installJVM(InstallJVMOption option) {
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
   if (!PlatformImpl::fileExists(descriptionPath)) {
     logMessage("Invalid bundled JVM. Missing 'jvm' file.", LOG_ERROR);
+    undo();
     return;
   }
   TagFile description(descriptionPath);
@@ -63,17 +109,24 @@ void Launcher::installJVM(InstallJVMOption option) {
   description.write(descriptionPath);
   setLongVariable(1, 1);
   setPathVariable(1, descriptionPath);
+  logMessage(SString("INSTALL_JVM: installed the JVM described by ") + descriptionPath);
 }
 
 void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
   const SString destination = absolutePath(givenDestination);
-  // The input file names the installer's path: the shell takes it as it is, one word.
-  PlatformImpl::executeProcess(SString("\"") + escapeForShell(installer) + "\"", destination,
-                               showProgress, false, true, nullptr, nullptr);
+  InstallDestination made(destination);
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
-  TagFile description(descriptionPath);
-  description.setDynamicJVMTags(destination, descriptionPath, false);
-  description.write(descriptionPath);
+  try {
+    // The input file names the installer's path: the shell takes it as it is, one word.
+    runInstaller(SString("\"") + escapeForShell(installer) + "\"", installer, destination,
+                 showProgress, false, ChildRunOptions());
+    TagFile description(descriptionPath);
+    description.setDynamicJVMTags(destination, descriptionPath, false);
+    description.write(descriptionPath);
+  } catch (...) {
+    made.removeCreated();
+    throw;
+  }
   printResult(descriptionPath);
 }

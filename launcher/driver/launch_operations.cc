@@ -1,4 +1,5 @@
-// The console's first status line ("INITIALIZE_UI"), launching the installer's Java program
+// The console's first status line ("INITIALIZE_UI"), the author's messages ("MESSAGE"),
+// launching the installer's Java program
 // ("LAUNCH", "ILAUNCH"), the run's exit status ("EXIT"), handing over to an embedded
 // launcher ("EXECUTE_LAUNCHER") and providing the application archive (the launch script's
 // "APPLICATION_ARCHIVE" function).
@@ -15,11 +16,17 @@
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
 #include "platform/paths.h"
+#include "platform/termination.h"
 #include "tagfile/tag_file.h"
 
+using operations::exitDescription;
 using operations::messageText;
 
 namespace {
+
+void logProgramEnd(int status) {
+  Launcher::logMessage(SString("The launched program ") + exitDescription(status) + ".");
+}
 
 void launchWith(const JVMFile& jvmFile, short seconds) {
   if (seconds > 0) {
@@ -27,8 +34,17 @@ void launchWith(const JVMFile& jvmFile, short seconds) {
     PlatformImpl::setUISubStatus(UI_SUBSTATUS_NONE, SString());
   }
   PlatformImpl::hideUI(seconds);
-  Launcher::m_programStatus = Launcher::m_inputFiles.m_launchScript->execute(
-      jvmFile, &Launcher::m_passThroughArgs, Launcher::m_showJavaConsole);
+  try {
+    Launcher::m_programStatus = Launcher::m_inputFiles.m_launchScript->execute(
+        jvmFile, &Launcher::m_passThroughArgs, Launcher::m_showJavaConsole);
+  } catch (const TerminationRequest& request) {
+    // The launcher was signalled while the program ran: the program has ended all the same.
+    if (request.programStatus != TerminationRequest::kNoProgram) {
+      logProgramEnd(request.programStatus);
+    }
+    throw;
+  }
+  logProgramEnd(Launcher::m_programStatus);
 }
 
 // The text after the last slash or backslash; the whole name when it has none.
@@ -49,6 +65,11 @@ void Launcher::initializeUI() {
   PlatformImpl::setUIStatus(UI_STATUS_INITIALIZING);
   PlatformImpl::setUISubStatus(UI_SUBSTATUS_NONE, SString());
   PlatformImpl::showUI();
+}
+
+void Launcher::showMessage(const SString& text) {
+  logMessage(SString("MESSAGE: ") + text);
+  PlatformImpl::showUIMessage(text);
 }
 
 void Launcher::launch(const SString& jvmFilePath, short seconds) {

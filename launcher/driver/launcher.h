@@ -9,11 +9,14 @@
 //                      pull in the whole archive subsystem
 //   log.cc             logMessage, the log used by every subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
-//   launcher.cc        the instance, process, processCmdLine and run
+//   command_line.cc    processCmdLine: the "-tw:" options (one table row each, with the
+//                      text of -tw:help) and the input file
+//   launcher.cc        the instance, process and run
 //   *_operations.cc    the launcher operations (library launcher_operations):
 //                      jvm_operations.cc (find, verify, search), install_operations.cc,
-//                      launch_operations.cc (console start, launch, embedded launcher,
-//                      application archive); embedded_launcher.cc the hand-over
+//                      launch_operations.cc (console start, MESSAGE, launch, embedded
+//                      launcher, application archive); embedded_launcher.cc the hand-over;
+//                      install_destination.cc the directory that INSTALL_JVM 2 installs into
 //   main.cc            the entry point; launcher_path.cc finds the running executable
 // Single-threaded: nothing here is locked.
 #ifndef LAUNCHER_DRIVER_LAUNCHER_H
@@ -64,7 +67,11 @@ class Launcher {
   // Launcher operations.
   static void findJVM(bool showProgress, bool showFailMsg);
   static void initializeUI();
-  static void installJVM(InstallJVMOption option);
+  // "MESSAGE": shows the author's text on the console and logs it.
+  static void showMessage(const SString& text);
+  // With INSTALL_JVM_PROMPT, the destination is the one given with "-tw:jvmdest", else the
+  // user's answer; a default directory is offered by the question and taken on an empty line.
+  static void installJVM(InstallJVMOption option, const SString& defaultDestination = SString());
   static void installJVM(bool showProgress, bool showFailMsg, const SString& installer,
                          const SString& destination);
   static void launch(const SString& jvmFilePath, short seconds);
@@ -107,6 +114,8 @@ class Launcher {
   static StringDeque m_passThroughArgs;
   static StringDeque m_args;
   static SString m_userJavaHome;
+  // "-tw:jvmdest": where INSTALL_JVM 2 installs without asking; empty when not given.
+  static SString m_jvmDestination;
   static SString m_applicationArchive;
   static bool m_logFileInitialized;
   static bool m_showJavaConsole;

@@ -14,6 +14,7 @@ int32_t Launcher::m_numericVariables[5] = {0, 0, 0, 0, 0};
 StringDeque Launcher::m_passThroughArgs;
 StringDeque Launcher::m_args;
 SString Launcher::m_userJavaHome;
+SString Launcher::m_jvmDestination;
 SString Launcher::m_applicationArchive;
 bool Launcher::m_logFileInitialized = false;
 bool Launcher::m_showJavaConsole = false;

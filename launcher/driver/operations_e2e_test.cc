@@ -665,7 +665,10 @@ TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
   fs::path script = file("verify.ins", instructions({"VERIFY 0 0 5"}));
   fs::path input =
       file("verify.tag", "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + script.string() + "\n");
-  r = launch(setup, {"-tw:extract", "-tw:in", input.string()}, "", extracted);
+  // (In a directory of its own: an extraction never replaces the files of an earlier one.)
+  fs::path again = dir_ / "again";
+  fs::create_directories(again);
+  r = launch(setup, {"-tw:extract", "-tw:in", input.string()}, "", again);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "\nThe jvm file with file id 5 could not be read.\n")) << r.out;
 }

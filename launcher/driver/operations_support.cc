@@ -1,6 +1,8 @@
 #include "driver/operations_support.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
@@ -18,6 +20,16 @@ void printResult(const SString& text) {
 void printResult(long value) {
   std::printf("%ld\n", value);
   std::fflush(stdout);
+}
+
+SString exitDescription(int status) {
+  const int signal = status - 128;
+  if (signal > 0 && signal < NSIG) {
+    const char* name = strsignal(signal);
+    return SString("was ended by signal ") + convertToString(static_cast<long>(signal)) + " (" +
+           (name ? name : "unknown") + ")";
+  }
+  return SString("ended with status ") + convertToString(static_cast<long>(status));
 }
 
 }  // namespace operations

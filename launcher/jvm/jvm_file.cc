@@ -217,13 +217,12 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
     SString path(home);
     if (stringEndsWith(path, "/") == SString::npos) path += "/";
     path += m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
-    Launcher::logMessage(SString("Stopped the JVM at ") + path + ": " +
-                             (ended.timedOut ? SString("no answer within ") +
-                                                   convertToString(static_cast<long>(
-                                                       bounds.timeLimitSeconds)) +
-                                                   " seconds."
-                                             : SString("more than 1 MiB of output.")),
-                         LOG_WARNING);
+    Launcher::logMessage(
+        ended.timedOut
+            ? catalogMessage(CATALOG_JVM_STOPPED_NO_ANSWER, path,
+                             convertToString(static_cast<long>(bounds.timeLimitSeconds)))
+            : catalogMessage(CATALOG_JVM_STOPPED_OUTPUT, path),
+        LOG_WARNING);
     PlatformImpl::advanceUIProgress(6);
     return false;
   }

@@ -1,9 +1,12 @@
 // The console display: status and sub-status lines, progress dots, messages, the title and
-// the destination prompt, all on standard output and standard input.
+// the destination prompt, all on standard output and standard input. Catalog texts come in
+// the locale's encoding (messages.cc); the title is brought into it here.
 #include <cctype>
 #include <cstdio>
+#include <cwchar>
 
 #include "core/text_helpers.h"
+#include "platform/locale_encoding.h"
 #include "platform/platform_impl.h"
 
 bool g_enableOutput = true;
@@ -14,24 +17,12 @@ long ui_progressBlock = 0;
 bool PlatformImpl::m_silent = false;
 UISubStatus PlatformImpl::m_subStatus = UI_SUBSTATUS_NONE;
 SString PlatformImpl::m_subStatusData;
+StringDeque PlatformImpl::m_silencedMessages;
 
 namespace {
 
 const int kDotsPerRow = 70;
 const unsigned kMaxAnswerLength = 1023;
-
-// Catalog ids of the console texts.
-const int kMsgInitializing = 1;
-const int kMsgVerifying = 3;
-const int kMsgNoJVM = 4;
-const int kMsgCouldNotLaunch = 5;
-const int kMsgRunning = 7;
-const int kMsgPreparingJVM = 8;
-const int kMsgSearchingJVM = 9;
-const int kMsgSearchingFor = 10;
-const int kMsgScanningDisks = 16;
-const int kMsgDestinationPrompt = 17;
-const int kMsgProgressDot = 18;
 
 // The formatted catalog text as an SString, releasing get_msg's buffer.
 SString message(int id, const char* argument) {
@@ -41,9 +32,60 @@ SString message(int id, const char* argument) {
   return result;
 }
 
-void printLine(const SString& text) {
-  std::fwrite(text.c_str(), 1, text.length(), stdout);
-  std::fputc('\n', stdout);
+void printLine(const SString& text, FILE* stream = stdout) {
+  std::fwrite(text.c_str(), 1, text.length(), stream);
+  std::fputc('\n', stream);
+}
+
+// The code points as UTF-8; false for one that has no UTF-8 form (a lone surrogate).
+bool toUtf8(const wchar_t* text, SString& utf8) {
+  for (const wchar_t* c = text; *c != L'\0'; ++c) {
+    const unsigned long point = static_cast<unsigned long>(*c);
+    if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return false;
+    if (point < 0x80) {
+      utf8 += static_cast<char>(point);
+    } else if (point < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (point >> 6));
+      utf8 += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (point >> 12));
+      utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (point >> 18));
+      utf8 += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (point & 0x3F));
+    }
+  }
+  return true;
+}
+
+// The decoded title in the encoding that the catalog texts are given in, so that a status
+// line holding it is one encoding throughout; the C library's conversion for the locale that
+// setlocale chose when iconv cannot help.
+SString encodeTitle(const wchar_t* decoded) {
+  SString utf8;
+  SString encoded;
+  if (toUtf8(decoded, utf8) &&
+      convertEncoding(utf8.c_str(), utf8.length(), "UTF-8", localeEncoding().c_str(), encoded)) {
+    return encoded;
+  }
+  return PlatformImpl::wideToMultiByte(decoded);
+}
+
+// Reads one line, without its line end and trimmed of blanks; at most kMaxAnswerLength
+// bytes are kept, the rest of a longer line is read and dropped. False at the end of the
+// input before any character.
+bool readAnswerLine(SString& answer) {
+  int c = std::getchar();
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    if (answer.length() < kMaxAnswerLength) answer += static_cast<char>(c);
+    c = std::getchar();
+  }
+  trim(answer, whitespaceChars);
+  return true;
 }
 
 }  // namespace
@@ -84,25 +126,25 @@ void PlatformImpl::setUIStatus(UIStatus status) {
   SString line;
   switch (status) {
     case UI_STATUS_INITIALIZING:
-      line = message(kMsgInitializing, g_title.c_str());
+      line = message(CATALOG_INITIALIZING, g_title.c_str());
       break;
     case UI_STATUS_SEARCHING_JVM:
-      line = message(kMsgSearchingJVM, nullptr);
+      line = message(CATALOG_SEARCHING_JVM, nullptr);
       break;
     case UI_STATUS_NO_JVM:
-      line = message(kMsgCouldNotLaunch, g_title.c_str());
+      line = message(CATALOG_COULD_NOT_LAUNCH, g_title.c_str());
       break;
     case UI_STATUS_RUNNING:
-      line = message(kMsgRunning, g_title.c_str());
+      line = message(CATALOG_RUNNING, g_title.c_str());
       break;
     case UI_STATUS_PREPARING_JVM:
-      line = message(kMsgPreparingJVM, nullptr);
+      line = message(CATALOG_PREPARING_JVM, nullptr);
       break;
     default:
       return;
   }
   writeLine("");
-  if (status == UI_STATUS_NO_JVM) write(message(kMsgNoJVM, nullptr).c_str());
+  if (status == UI_STATUS_NO_JVM) write(message(CATALOG_NO_JVM, nullptr).c_str());
   writeLine(line);
 }
 
@@ -111,13 +153,13 @@ void PlatformImpl::setUISubStatus(UISubStatus subStatus, const SString& text) {
   SString line;
   switch (subStatus) {
     case UI_SUBSTATUS_SEARCHING_FOR:
-      line = message(kMsgSearchingFor, text.c_str());
+      line = message(CATALOG_SEARCHING_FOR, text.c_str());
       break;
     case UI_SUBSTATUS_SCANNING_DISKS:
-      line = message(kMsgScanningDisks, text.c_str());
+      line = message(CATALOG_SCANNING_DISKS, text.c_str());
       break;
     case UI_SUBSTATUS_VERIFYING:
-      line = message(kMsgVerifying, text.c_str());
+      line = message(CATALOG_VERIFYING, text.c_str());
       break;
     default:
       m_subStatus = UI_SUBSTATUS_NONE;
@@ -132,7 +174,7 @@ void PlatformImpl::setUISubStatus(UISubStatus subStatus, const SString& text) {
 void PlatformImpl::advanceUIProgress(long n) {
   if (m_silent) return;
   if (g_enableOutput) {
-    SString dot = message(kMsgProgressDot, nullptr);
+    SString dot = message(CATALOG_PROGRESS_DOT, nullptr);
     for (long i = 0; i < n; ++i) write(dot.c_str());
   }
   setUIProgress(ui_progress + n);
@@ -162,23 +204,48 @@ void PlatformImpl::setSilent(bool silent) { m_silent = silent; }
 bool PlatformImpl::isUIVisible() { return g_enableOutput; }
 
 void PlatformImpl::showUIMessage(const SString& text) {
-  if (!m_silent) printLine(text);
+  if (m_silent) {
+    m_silencedMessages.push_back(text);
+  } else {
+    printLine(text);
+  }
+}
+
+void PlatformImpl::showUIFailure(const SString& text) {
+  if (m_silent) {
+    printLine(text, stderr);
+  } else {
+    printLine(text);
+  }
+}
+
+void PlatformImpl::reportSilencedMessages() {
+  if (!m_silent) return;
+  for (long i = 0; i < m_silencedMessages.count; ++i) printLine(m_silencedMessages.at(i), stderr);
 }
 
 void PlatformImpl::setUITitle(const SString& title) {
   wchar_t* decoded = convertToUnicode(title);
-  g_title = wideToMultiByte(decoded);
+  g_title = encodeTitle(decoded);
   delete[] decoded;
   if (!m_silent) writeLine(g_title);
 }
 
 SString PlatformImpl::promptJVMDestinationDirectory() {
+  return promptJVMDestinationDirectory(SString());
+}
+
+SString PlatformImpl::promptJVMDestinationDirectory(const SString& defaultDirectory) {
   SString answer;
-  if (!m_silent) {
-    writeLine(message(kMsgDestinationPrompt, nullptr));
-    std::fflush(stdout);  // the question must be on the screen before the read blocks
-    answer = getLine();
+  if (m_silent) return answer;
+  writeLine(message(CATALOG_DESTINATION_PROMPT, nullptr));
+  if (!defaultDirectory.empty()) {
+    writeLine(catalogMessage(CATALOG_DESTINATION_DEFAULT, defaultDirectory));
   }
+  std::fflush(stdout);  // the question must be on the screen before the read blocks
+  // An empty line takes the default; the end of the input is no answer at all, so that an
+  // installer run without a terminal never installs where nobody chose.
+  if (readAnswerLine(answer) && answer.empty()) answer = defaultDirectory;
   return answer;
 }
 

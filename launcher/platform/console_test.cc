@@ -195,21 +195,48 @@ class StdinFrom {
   int m_saved;
 };
 
-TEST_F(ConsoleTest, PromptReadsOneWord) {
+TEST_F(ConsoleTest, PromptReadsOneLineWithItsBlanks) {
   TestTree tree;
-  StdinFrom input(tree, "  /opt/java rest\n");
+  StdinFrom input(tree, "  /opt/my java \t\r\nrest\n");
   CapturedStdout out;
-  EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory().c_str(), "/opt/java");
+  EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory().c_str(), "/opt/my java");
   EXPECT_EQ(out.text(), "Supply the destination directory for the Java Virtual Machine:\n");
+  EXPECT_STREQ(getLine().c_str(), "rest");  // the next line is left for the next reader
+}
+
+TEST_F(ConsoleTest, PromptOffersTheDefaultForAnEmptyLineOnly) {
+  struct DefaultCase {
+    const char* name;
+    const char* input;
+    const char* answer;
+  };
+  const DefaultCase cases[] = {
+      {"an empty line takes it", "\n", "/opt/tarnwick/runtime"},
+      {"a line of blanks takes it", "   \n", "/opt/tarnwick/runtime"},
+      {"an answer wins", "/srv/java\n", "/srv/java"},
+      {"the end of the input is no answer", "", ""},
+  };
+  for (const DefaultCase& c : cases) {
+    TestTree tree;
+    StdinFrom input(tree, c.input);
+    CapturedStdout out;
+    EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory("/opt/tarnwick/runtime").c_str(),
+                 c.answer)
+        << c.name;
+    EXPECT_EQ(out.text(),
+              "Supply the destination directory for the Java Virtual Machine:\n"
+              "Press Enter to use /opt/tarnwick/runtime.\n")
+        << c.name;
+  }
 }
 
 TEST_F(ConsoleTest, PromptAnswerIsCutAt1023Bytes) {
   TestTree tree;
-  StdinFrom input(tree, std::string(1500, 'd') + " next");
+  StdinFrom input(tree, std::string(1500, 'd') + " more\nnext");
   CapturedStdout out;
   EXPECT_EQ(std::string(PlatformImpl::promptJVMDestinationDirectory().c_str()),
             std::string(1023, 'd'));
-  EXPECT_STREQ(getLine().c_str(), "next");  // the rest of the long word was dropped
+  EXPECT_STREQ(getLine().c_str(), "next");  // the rest of the long line was dropped
   EXPECT_STREQ(getLine().c_str(), "");      // end of input
 }
 
@@ -228,6 +255,32 @@ TEST_F(ConsoleTest, SilentPromptReadsNothing) {
   PlatformImpl::setSilent(true);
   EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory().c_str(), "");
   EXPECT_STREQ(getLine().c_str(), "/opt/java");
+}
+
+TEST_F(ConsoleTest, SilentModeKeepsMessagesForTheEndAndWritesAFailureToStandardError) {
+  std::string printed = runInChildProcess([] {
+    PlatformImpl::setSilent(true);
+    PlatformImpl::showUIMessage("Needs Java 17");
+    PlatformImpl::showUIMessage("second");
+    std::fputs("[", stdout);
+    std::fflush(stdout);
+    PlatformImpl::reportSilencedMessages();
+    std::fputs("]", stdout);
+    std::fflush(stdout);
+    PlatformImpl::showUIFailure("broken");
+  });
+  // The child's standard error and standard output go to one file, in the order written.
+  EXPECT_EQ(printed, "[Needs Java 17\nsecond\n]broken\n");
+  CapturedStdout out;
+  PlatformImpl::setSilent(true);
+  PlatformImpl::showUIMessage("kept");
+  PlatformImpl::showUIFailure("failure");
+  EXPECT_EQ(out.text(), "") << "standard output stays silent";
+  resetConsole();
+  PlatformImpl::showUIMessage("shown");
+  PlatformImpl::showUIFailure("failure");
+  PlatformImpl::reportSilencedMessages();  // not silent: nothing was kept
+  EXPECT_EQ(out.text(), "shown\nfailure\n");
 }
 
 TEST_F(ConsoleTest, MessageTextsByIdentifier) {

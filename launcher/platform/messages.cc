@@ -1,8 +1,11 @@
-// Language selection and message formatting over the generated catalog.
+// Language selection and message formatting over the generated catalog. Every text leaves
+// here in the encoding of the user's locale (locale_encoding.h): converted from its row's
+// code page when iconv can, else with the bytes the row stores.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/locale_encoding.h"
 #include "platform/messages.h"
 #include "platform/messages/catalog_rows.h"
 #include "platform/platform_impl.h"
@@ -11,12 +14,20 @@ namespace {
 
 const int kMessageBufferSize = 1024;
 
-// Catalog ids of the MessageIdentifier values: 19 to 33, then 36 to 38 (34 and 35 have no
-// identifier).
-int catalogIdOf(MessageIdentifier id) {
-  if (id < MSG_CANNOT_LOAD_INPUT_FILE || id > MSG_CANCELED) return -1;
-  return id <= MSG_CANNOT_OPEN_INPUT_FILE ? 19 + id : 21 + id;
-}
+// The catalog id of each MessageIdentifier, in the identifiers' order.
+constexpr CatalogId kCatalogIdOf[] = {
+    CATALOG_CANNOT_LOAD_INPUT_FILE,   CATALOG_INSTRUCTIONS_LOAD_ERROR,
+    CATALOG_LAUNCH_SCRIPT_LOAD_ERROR, CATALOG_JVM_FILE_LOAD_ERROR,
+    CATALOG_INVALID_JVM_FILE_ID,      CATALOG_INVALID_ACTION,
+    CATALOG_LOG_FILE_NAME_MISSING,    CATALOG_EXTRACT_FAILED,
+    CATALOG_FILE_INDEX_LOAD_FAILED,   CATALOG_NO_JVM_INSTALLER,
+    CATALOG_JVM_NOT_VALID,            CATALOG_INPUT_FILE_NAME_MISSING,
+    CATALOG_NO_MATCHING_JVM,          CATALOG_SEARCH_ALL_FAILED,
+    CATALOG_CANNOT_OPEN_INPUT_FILE,   CATALOG_ERROR_WRITING_FILE,
+    CATALOG_LOW_DISK_SPACE_HINT,      CATALOG_CANCELED,
+};
+static_assert(sizeof kCatalogIdOf / sizeof kCatalogIdOf[0] == MSG_CANCELED + 1,
+              "one catalog id for every MessageIdentifier");
 
 // Appends text to buffer (of kMessageBufferSize bytes, holding used bytes) without passing
 // the last byte, which stays the terminator.
@@ -25,6 +36,18 @@ void appendBounded(char* buffer, size_t& used, const char* text, size_t length) 
   if (length > room) length = room;
   std::memcpy(buffer + used, text, length);
   used += length;
+}
+
+// The message of that id in the current language, in the locale's encoding.
+SString localizedText(int id) {
+  const int row = get_locale();
+  const char* stored = msg_locale_table[row][id];
+  SString text;
+  if (!convertEncoding(stored, std::strlen(stored), kCatalogRows[row].encoding,
+                       localeEncoding().c_str(), text)) {
+    text = SString(stored);
+  }
+  return text;
 }
 
 }  // namespace
@@ -52,7 +75,8 @@ char* get_msg(int id, const char* argument) {
   }
   // The placeholder is replaced literally rather than by handing the catalog text to printf
   // as a format: a translation may hold other percent signs.
-  const char* text = msg_locale_table[get_locale()][id];
+  const SString message = localizedText(id);
+  const char* text = message.c_str();
   if (argument == nullptr) argument = "";
   size_t used = 0;
   const char* placeholder = std::strstr(text, "%s");
@@ -66,11 +90,25 @@ char* get_msg(int id, const char* argument) {
   return buffer;
 }
 
-SString PlatformImpl::getMessageText(MessageIdentifier id) {
-  int catalogId = catalogIdOf(id);
-  if (catalogId < 0) return SString();
-  char* text = get_msg(catalogId, nullptr);
-  SString result(text);
-  delete[] text;
+SString catalogMessage(CatalogId id, const SString& first, const SString& second) {
+  if (id < CATALOG_LANGUAGE_CODE || id > kCatalogMessageCount) return SString();
+  const SString text = localizedText(id);
+  const SString* arguments[] = {&first, &second};
+  SString result;
+  unsigned next = 0;
+  unsigned position = 0;
+  for (;;) {
+    const unsigned placeholder = text.find("%s", position);
+    if (placeholder == SString::npos) break;
+    result += text.substr(position, placeholder - position);
+    if (next < 2) result += *arguments[next++];
+    position = placeholder + 2;
+  }
+  result += text.substr(position, SString::npos);
   return result;
+}
+
+SString PlatformImpl::getMessageText(MessageIdentifier id) {
+  if (id < MSG_CANNOT_LOAD_INPUT_FILE || id > MSG_CANCELED) return SString();
+  return catalogMessage(kCatalogIdOf[id]);
 }

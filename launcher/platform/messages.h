@@ -1,7 +1,8 @@
 // The message catalog: one row per language, each an array of the language code (index 0),
-// the 38 messages at their catalog ids and a null (index 39), stored in the row's encoding
-// (messages/catalog_rows.h). The rows are generated at build time from
-// messages/translations/<code>.txt. Console functions reach them through get_msg.
+// the messages at their catalog ids (messages/catalog_ids.h) and a null behind them, stored
+// in the row's encoding (messages/catalog_rows.h). The rows are generated at build time from
+// messages/translations/<code>.txt. Code reaches them through get_msg and catalogMessage,
+// which convert them to the locale's encoding.
 #ifndef LAUNCHER_PLATFORM_MESSAGES_H
 #define LAUNCHER_PLATFORM_MESSAGES_H
 

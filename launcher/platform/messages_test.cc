@@ -1,6 +1,7 @@
 #include <iconv.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/locale_encoding.h"
 #include "platform/messages.h"
 #include "platform/messages/catalog_rows.h"
 #include "platform/platform_impl.h"
@@ -59,9 +61,26 @@ TEST(MessageFormatting, ArgumentReplacesThePlaceholder) {
 
 TEST(MessageFormatting, BadIdsGiveTheErrorText) {
   ScopedEnv lang("LANG", nullptr);
-  EXPECT_EQ(message(39, "x"), "Error displaying message: id(39)");
+  const int past = kCatalogMessageCount + 1;
+  EXPECT_EQ(message(past, "x"), "Error displaying message: id(" + std::to_string(past) + ")");
+  EXPECT_EQ(catalogMessage(static_cast<CatalogId>(past), "x"), SString());
   EXPECT_EQ(message(1000, "x"), "Error displaying message: id(1000)");
   EXPECT_EQ(message(-1, "x"), "Error displaying message: id(-1)");
+}
+
+TEST(MessageFormatting, CatalogMessageFillsEachPlaceholderInTurnWithoutABound) {
+  ScopedEnv lang("LANG", nullptr);
+  EXPECT_STREQ(catalogMessage(CATALOG_LAUNCH_SCRIPT_UNSAFE_PATH, "launch.tag", "%CP%()").c_str(),
+               "The launch script launch.tag places %CP%() where its path cannot be passed "
+               "safely.");
+  // An argument's own placeholder is inserted as text.
+  EXPECT_STREQ(catalogMessage(CATALOG_DIRECTORY_NOT_CREATED, "/a%s", "Permission denied").c_str(),
+               "The directory /a%s cannot be created: Permission denied.");
+  EXPECT_STREQ(catalogMessage(CATALOG_DIRECTORY_NOT_CREATED).c_str(),
+               "The directory  cannot be created: .");
+  const std::string longPath(3000, 'p');
+  EXPECT_EQ(catalogMessage(CATALOG_DESTINATION_DEFAULT, longPath.c_str()).length(),
+            longPath.size() + std::strlen("Press Enter to use ."));
 }
 
 TEST(MessageFormatting, LongResultIsCutAt1023Bytes) {
@@ -77,6 +96,69 @@ TEST(MessageFormatting, Id35KeepsItsBackslashN) {
   EXPECT_EQ(message(35, nullptr),
             "Tarnwick? is preparing the Tarnwick Wizard, which\\nwill guide you through the rest "
             "of the setup process.\\nPlease wait...");
+}
+
+// ---- The locale's encoding ----
+
+TEST(LocaleEncoding, TextsComeInTheEncodingThatLangNames) {
+  // "für" of German id 25 (and "ü" of id 3), "Ошибка" of Russian id 11, "一時" of Japanese id 11.
+  struct EncodingCase {
+    const char* name;
+    const char* lang;
+    int id;
+    const char* expected;  // a part of the text, in bytes
+  };
+  const EncodingCase cases[] = {
+      {"UTF-8 suffix", "de_DE.UTF-8", 25, "f\xc3\xbcr die"},
+      {"utf8 suffix", "de_DE.utf8", 25, "f\xc3\xbcr die"},
+      {"suffix with a modifier", "de_DE.UTF-8@euro", 25, "f\xc3\xbcr die"},
+      {"the row's own code page", "de_DE.ISO8859-1", 25, "f\xfcr die"},
+      {"another code page", "de_DE.ISO8859-15", 25, "f\xfcr die"},
+      {"Russian in UTF-8", "ru_RU.UTF-8", 11, "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0"},
+      {"Russian in KOI8-R", "ru_RU.KOI8-R", 11, "\xef\xdb\xc9\xc2\xcb\xc1"},
+      {"Japanese in UTF-8", "ja_JP.UTF-8", 11, "\xe4\xb8\x80\xe6\x99\x82"},
+      {"Japanese in its row's code page", "ja_JP.eucJP", 11, "\xb0\xec\xbb\xfe"},
+      {"an encoding iconv does not know keeps the stored bytes", "de_DE.NO-SUCH-CODESET", 25,
+       "f\xfcr die"},
+      {"text that the target cannot hold keeps the stored bytes", "ru_RU.ISO8859-1", 11,
+       "\xbe\xe8\xd8\xd1\xda\xd0"},
+  };
+  for (const EncodingCase& c : cases) {
+    ScopedEnv lang("LANG", c.lang);
+    EXPECT_NE(message(c.id, nullptr).find(c.expected), std::string::npos) << c.name;
+    EXPECT_NE(std::string(catalogMessage(static_cast<CatalogId>(c.id)).c_str()).find(c.expected),
+              std::string::npos)
+        << c.name;
+  }
+}
+
+TEST(LocaleEncoding, WithoutSuffixTheLocalesCodeSetDecides) {
+  // C.UTF-8 is built into the C library: no installed locale is needed.
+  ScopedEnv lang("LANG", "de");
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  EXPECT_NE(message(25, nullptr).find("f\xc3\xbcr die"), std::string::npos);
+  // The C locale's code set is ASCII, which has no "ü": the stored bytes stay.
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_NE(message(25, nullptr).find("f\xfcr die"), std::string::npos);
+  // English is ASCII and the same in every encoding.
+  ScopedEnv english("LANG", "en_US.UTF-16");
+  EXPECT_EQ(message(CATALOG_RUNNING, "Setup"), "Running Setup...");
+}
+
+TEST(LocaleEncoding, ConversionNamesFailureInsteadOfGuessing) {
+  SString out("untouched");
+  EXPECT_TRUE(convertEncoding("plain", 5, "NO-SUCH-CODESET", "UTF-8", out));
+  EXPECT_STREQ(out.c_str(), "plain");  // ASCII needs no conversion
+  out = "untouched";
+  EXPECT_FALSE(convertEncoding("f\xfcr", 4, "NO-SUCH-CODESET", "UTF-8", out));
+  EXPECT_FALSE(convertEncoding("f\xc3\xbcr", 5, "UTF-8", "ASCII", out));
+  EXPECT_FALSE(convertEncoding("f\xc3", 2, "UTF-8", "ISO-8859-1", out)) << "cut in a character";
+  EXPECT_STREQ(out.c_str(), "untouched");
+  EXPECT_TRUE(convertEncoding("f\xfcr", 4, "ISO-8859-1", "UTF-8", out));
+  EXPECT_STREQ(out.c_str(), "f\xc3\xbcr");
+  // A stateful target gets its shift back to the initial state at the end.
+  EXPECT_TRUE(convertEncoding("\xe4\xb8\x80", 3, "UTF-8", "ISO-2022-JP", out));
+  EXPECT_STREQ(out.c_str(), "\x1b$B0l\x1b(B");
 }
 
 // ---- The stored catalog ----
@@ -150,7 +232,9 @@ TEST(MessageCatalog, EveryRowDecodesToItsSourceAndKeepsWhatCallersRelyOn) {
   const struct {
     int id;
     const char* option;
-  } options[] = {{25, "-log"}, {30, "-in"}, {33, "-in"}, {37, "-tw:tempdir"}};
+  } options[] = {{25, "-log"},          {30, "-in"},        {33, "-in"},
+                 {37, "-tw:tempdir"},   {42, "-tw:tempdir"}, {44, "EXIT"},
+                 {48, "MESSAGE"},       {49, "-tw:jvmdest"}, {54, "COMMAND"}};
   for (int row = 0; row < kCatalogRowCount; ++row) {
     const CatalogRow& language = kCatalogRows[row];
     const char* const* texts = msg_locale_table[row];

@@ -14,6 +14,7 @@
 
 #include "core/sstring.h"
 #include "core/string_deque.h"
+#include "platform/messages/catalog_ids.h"
 
 // The status lines of the console; each value names the catalog texts it prints. The console
 // enums have int as their fixed type, so that any value a caller passes is a valid one and
@@ -34,7 +35,8 @@ enum UISubStatus : int {
 };
 
 // Catalog texts that other subsystems fetch by name (getMessageText). The values are stable:
-// 0 to 14 are catalog ids 19 to 33, 15 to 17 are ids 36 to 38.
+// 0 to 14 are catalog ids 19 to 33, 15 to 17 are ids 36 to 38. Messages added since are asked
+// for by their catalog id (catalogMessage, messages/catalog_ids.h).
 enum MessageIdentifier : int {
   MSG_CANNOT_LOAD_INPUT_FILE = 0,
   MSG_INSTRUCTIONS_LOAD_ERROR = 1,
@@ -113,12 +115,25 @@ class PlatformImpl {
   static void hideUI(short seconds);
   static void setSilent(bool silent);
   static bool isUIVisible();
+  // Prints the text and a line feed, whatever the output switch; in silent mode it keeps the
+  // text instead, for reportSilencedMessages.
   static void showUIMessage(const SString& text);
+  // The failure that ends the run: shown as showUIMessage shows a text, and in silent mode
+  // written to standard error, so that an unattended run still says why it failed.
+  static void showUIFailure(const SString& text);
+  // In silent mode, writes the texts that showUIMessage kept to standard error, in order: the
+  // reasons an installer gave before it ended with a failing EXIT status.
+  static void reportSilencedMessages();
+  static StringDeque m_silencedMessages;
   static void setUITitle(const SString& title);
   // The catalog text of the identifier in the current language, no argument inserted; an
   // identifier out of range gives an empty text.
   static SString getMessageText(MessageIdentifier id);
+  // Asks for a directory and reads one line as the answer, trimmed of blanks (blanks inside
+  // are kept). With a default, the question names it and an empty line takes it. Empty in
+  // silent mode and at the end of the input.
   static SString promptJVMDestinationDirectory();
+  static SString promptJVMDestinationDirectory(const SString& defaultDirectory);
 
   // ---- Temporary files, clean-up and file services ----
 
@@ -204,6 +219,11 @@ int get_locale();
 // (null counts as empty). Returns a zero-filled 1024-byte buffer from new[]; the caller
 // releases it with delete[]. A text longer than 1023 bytes is cut there.
 char* get_msg(int id, const char* argument);
+// The message of that catalog id in the current language and the locale's encoding, its
+// first "%s" replaced by first and its second by second. Not bounded in length; an id
+// outside the catalog gives an empty text.
+SString catalogMessage(CatalogId id, const SString& first = SString(),
+                       const SString& second = SString());
 
 // ---- Free file functions ----
 

@@ -24,8 +24,6 @@ namespace {
 
 const char kTempPrefix[] = "twj";
 const char kDefaultTempDir[] = "/var/tmp/";
-// The catalog's "Error creating temporary directory %s".
-const int kCreatingTempDirectoryMessage = 11;
 
 // A path that a Java class path cannot take: a line feed ends the line of every text it goes
 // into, and ":" separates class-path entries.
@@ -33,12 +31,9 @@ bool holdsClassPathBreaker(const SString& path) {
   return path.find('\n', 0) != SString::npos || path.find(':', 0) != SString::npos;
 }
 
-const char kClassPathBreakerText[] =
-    "its path holds a line feed or \":\", which a Java class path cannot take";
-
 // Why the directory cannot take temporary entries; empty when it can.
 SString unusableBecause(const SString& directory) {
-  if (holdsClassPathBreaker(directory)) return SString(kClassPathBreakerText);
+  if (holdsClassPathBreaker(directory)) return catalogMessage(CATALOG_PATH_BREAKS_CLASS_PATH);
   struct stat info;
   if (stat(directory.c_str(), &info) != 0) return SString(std::strerror(errno));
   if (!S_ISDIR(info.st_mode)) return SString(std::strerror(ENOTDIR));
@@ -93,7 +88,7 @@ std::vector<char> nameTemplate() {
   SString problems;
   SString name = chooseTempParent(problems);
   if (name.empty()) {
-    throw LauncherException(SString("No usable temporary directory. Tried: ") + problems + ".");
+    throw LauncherException(catalogMessage(CATALOG_NO_USABLE_TEMP_DIRECTORY, problems));
   }
   while (name.length() > 1 && name[name.length() - 1] == '/') name.erase(name.length() - 1, 1);
   if (name.length() != 1 || name[0] != '/') name += '/';
@@ -129,12 +124,7 @@ SString PlatformImpl::createTempSubDirectory() {
   const std::vector<char> pattern = name;  // what the failure names, not a half-made name
   if (mkdtemp(name.data()) == nullptr) {
     const int error = errno;
-    // The catalog's messages are bounded in length; a long path goes in afterwards.
-    char* text = get_msg(kCreatingTempDirectoryMessage, "\x01");
-    SString message(text);
-    delete[] text;
-    const unsigned marker = message.find('\x01', 0);
-    if (marker != SString::npos) message.replace(marker, 1, SString(pattern.data()));
+    SString message = catalogMessage(CATALOG_CREATING_TEMP_DIRECTORY, SString(pattern.data()));
     message += ": ";
     message += std::strerror(error);
     throw LauncherException(message);
@@ -191,9 +181,8 @@ void PlatformImpl::setSystemTempDir(const SString& dir) {
   // Such a directory would half work (the verification of every JVM fails): it is refused
   // openly instead.
   if (holdsClassPathBreaker(dir)) {
-    throw LauncherException(SString("The temporary directory given with -tw:tempdir cannot be "
-                                    "used: ") +
-                            dir + ": " + kClassPathBreakerText + ".");
+    throw LauncherException(catalogMessage(CATALOG_TEMPDIR_OPTION_REFUSED, dir,
+                                           catalogMessage(CATALOG_PATH_BREAKS_CLASS_PATH)));
   }
   struct stat info;
   const bool found = stat(dir.c_str(), &info) == 0;

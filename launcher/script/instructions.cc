@@ -3,6 +3,7 @@
 #include "archive/archive_format.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "platform/platform_impl.h"
 #include "platform/termination.h"
 #include "script/variable_ref.h"
 #include "tagfile/tag_file.h"
@@ -41,6 +42,7 @@ Instructions::Command Instructions::findCommand(const SString& name) {
       {"VERIFY", &Instructions::verify},
       {"EXECUTE_LAUNCHER", &Instructions::executeLauncher},
       {"EXIT", &Instructions::exitCommand},
+      {"MESSAGE", &Instructions::message},
   };
   for (const Entry& entry : kCommands) {
     if (name.compare(entry.name) == 0) {
@@ -194,7 +196,7 @@ void Instructions::installJVM(const SString& line, unsigned& position) const {
   static const char* const kMessage =
       "The first argument to INSTALL_JVM should be a 0, 1 or 2.";
   const long option = evalLongExpr(requireToken(line, position, kMessage), "");
-  if (m_check && (m_numberFromVariable || (option >= 0 && option <= 2))) return;
+  if (m_check && (m_numberFromVariable || option == 0 || option == 1)) return;
   switch (option) {
     case 0:
       Launcher::installJVM(INSTALL_JVM_TEMP_HIDDEN);
@@ -202,9 +204,20 @@ void Instructions::installJVM(const SString& line, unsigned& position) const {
     case 1:
       Launcher::installJVM(INSTALL_JVM_TEMP_SHOWN);
       return;
-    case 2:
-      Launcher::installJVM(INSTALL_JVM_PROMPT);
+    case 2: {
+      // An optional directory that the question offers, read as LAUNCH reads its file name.
+      SString defaultDestination;
+      unsigned probe = position;
+      bool noToken = false;
+      getTokenFromString(line, probe, noToken);
+      if (!noToken) {
+        evalStringExpr(line, position, defaultDestination,
+                       "Invalid default directory specified in INSTALL_JVM.");
+      }
+      if (m_check) return;
+      Launcher::installJVM(INSTALL_JVM_PROMPT, defaultDestination);
       return;
+    }
     default:
       throwException(kMessage);
   }
@@ -298,11 +311,33 @@ void Instructions::executeLauncher(const SString& line, unsigned& position) cons
 }
 
 void Instructions::exitCommand(const SString& line, unsigned& position) const {
-  static const char* const kMessage =
-      "The argument to EXIT should be the exit status of the launcher, a number from 0 to 255.";
-  const long status = evalLongExpr(requireToken(line, position, kMessage), "");
-  if (status < 0 || status > 255) throwException(kMessage);
+  const SString message = catalogMessage(CATALOG_EXIT_ARGUMENT);
+  const long status = evalLongExpr(requireToken(line, position, message.c_str()), "");
+  if (status < 0 || status > 255) throwException(message);
   if (m_check) return;
   Launcher::setExitStatus(status);
   m_ended = true;
+}
+
+void Instructions::message(const SString& line, unsigned& position) const {
+  unsigned probe = position;
+  bool noToken = false;
+  const SString first = getTokenFromString(line, probe, noToken);
+  if (noToken) throwException(catalogMessage(CATALOG_MESSAGE_ARGUMENT));
+  // Read as LAUNCH reads its file name: a quoted text keeps its blanks, an unquoted one ends
+  // at the first.
+  SString text;
+  evalStringExpr(line, position, text, "Invalid text specified in MESSAGE.");
+  if (m_check) {
+    probe = position;
+    getTokenFromString(line, probe, noToken);
+    if (first[0] != '"' && !noToken) {
+      m_check->lineWarning(m_currentLine + 1,
+                           SString("MESSAGE shows only \"") + text +
+                               "\", the rest of the line is ignored: put a text with blanks in "
+                               "double quotes");
+    }
+    return;
+  }
+  Launcher::showMessage(text);
 }

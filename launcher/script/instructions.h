@@ -24,6 +24,8 @@ class InstructionsCheck {
   // byPosition a position in the index (EXECUTE_LAUNCHER).
   virtual void entryReference(long lineNumber, const char* command, long number,
                               bool byPosition, int fileType) = 0;
+  // A line that runs, but most likely not as its author meant (line counted from 1).
+  virtual void lineWarning(long lineNumber, const SString& message) = 0;
 };
 
 // Raised for an error in a script line; the driver turns it into a LauncherException that
@@ -103,6 +105,7 @@ class Instructions {
   void verify(const SString& line, unsigned& position) const;
   void executeLauncher(const SString& line, unsigned& position) const;
   void exitCommand(const SString& line, unsigned& position) const;
+  void message(const SString& line, unsigned& position) const;
 
   const TagFile& m_tagFile;
   mutable long m_currentLine;  // index of the line being executed

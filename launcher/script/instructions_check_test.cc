@@ -20,6 +20,9 @@ struct Findings : InstructionsCheck {
     found.push_back(std::to_string(lineNumber) + ": " + command + " " + std::to_string(number) +
                     (byPosition ? " position" : " id") + " type " + std::to_string(fileType));
   }
+  void lineWarning(long lineNumber, const SString& message) override {
+    found.push_back(std::to_string(lineNumber) + ": warning: " + str(message));
+  }
   std::vector<std::string> found;
 };
 
@@ -47,6 +50,17 @@ TEST_F(ScriptTest, CheckReadsEveryLineAndRunsNone) {
         "6: The second argument to LAUNCH should be the number of seconds to display the UI "
         "during the launch.",
         "7: SET statement is missing =."}},
+      {"MESSAGE: a quoted text is fine, an unquoted one with more words shows only the first",
+       "MESSAGE \"Needs Java 17: apt install openjdk-17-jre\"\n  MESSAGE @S1@\n"
+       "  MESSAGE Needs Java 17\n  MESSAGE\n  MESSAGE \"unclosed\n",
+       {"3: warning: MESSAGE shows only \"Needs\", the rest of the line is ignored: put a text "
+        "with blanks in double quotes",
+        "4: The MESSAGE command needs the text to show as its argument.",
+        "5: Expected ending quote in \"unclosed:  Invalid text specified in MESSAGE."}},
+      {"INSTALL_JVM 2 with a default directory",
+       "INSTALL_JVM 2 \"/opt/my runtime\"\n  INSTALL_JVM 2 \"/opt\n  INSTALL_JVM 1 \"/ignored\n",
+       {"2: Expected ending quote in \"/opt:  Invalid default directory specified in "
+        "INSTALL_JVM."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,8 +69,14 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
 
 void Launcher::initializeUI() { record("initializeUI"); }
 
-void Launcher::installJVM(InstallJVMOption option) {
-  record("installJVM", static_cast<int>(option));
+void Launcher::showMessage(const SString& text) { record("showMessage", quoted(text)); }
+
+void Launcher::installJVM(InstallJVMOption option, const SString& defaultDestination) {
+  if (defaultDestination.empty()) {
+    record("installJVM", static_cast<int>(option));
+  } else {
+    record("installJVM", static_cast<int>(option), quoted(defaultDestination));
+  }
 }
 
 void Launcher::installJVM(bool showProgress, bool showFailMsg, const SString& installer,

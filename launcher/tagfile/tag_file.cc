@@ -88,6 +88,9 @@ void TagFile::logSyntaxError(const SString& message, const SString& fileName, lo
 void TagFile::load(FILE* stream, const SString& name, long offset, long length) {
   m_fileName = name;
   m_lineCounter = 0;
+  m_repeatedTags.clear();
+  // Where each tag of this load began, to name both lines of a repeat.
+  std::vector<RepeatedTag> defined;
   if (!stream || offset < 0 || std::fseek(stream, offset, SEEK_SET) != 0) {
     throw LauncherException(SString(kUnableToRead));
   }
@@ -104,6 +107,7 @@ void TagFile::load(FILE* stream, const SString& name, long offset, long length) 
     if (colon == SString::npos) logSyntaxError(SString(kMissingColon), m_fileName, m_lineCounter);
     SString tag(line, 0, colon);
     trim(tag, whitespaceChars);
+    noteDefinition(defined, tag);
     removeValue(tag.c_str());
     if (colon == line.length() - 1) {
       long tagLine = m_lineCounter;
@@ -134,6 +138,22 @@ void TagFile::load(FILE* stream, const SString& name, long offset, long length) 
     }
   }
   m_loaded = true;
+}
+
+void TagFile::noteDefinition(std::vector<RepeatedTag>& defined, const SString& tag) {
+  for (RepeatedTag& earlier : defined) {
+    if (earlier.name.compare(tag) != 0) continue;
+    m_repeatedTags.push_back(RepeatedTag{tag, earlier.line, m_lineCounter});
+    Launcher::logMessage(SString("The tag ") + tag + " appears twice in " + m_fileName +
+                             " (lines " + convertToString(earlier.line) + " and " +
+                             convertToString(m_lineCounter) +
+                             "): only the later one counts. A tag takes several values as "
+                             "one value block.",
+                         LOG_WARNING);
+    earlier.line = m_lineCounter;
+    return;
+  }
+  defined.push_back(RepeatedTag{tag, m_lineCounter, m_lineCounter});
 }
 
 long TagFile::findEntry(const char* name) const {

@@ -9,7 +9,8 @@
 //   NAME:                a value block: one value per following line (quoted or as
 //     value                trimmed), blank lines and empty values skipped, up to a line "/:"
 //   /:
-// Tag names are unique; a repeated tag replaces the earlier one and moves to the end.
+// Tag names are unique; a repeated tag replaces the earlier one and moves to the end. Each
+// repeat is logged as a warning and kept in getRepeatedTags(), since it loses values.
 // write() produces text that load() reads back.
 //
 // Queries on missing tags never fail: they yield null, an empty string, 0 or the default.
@@ -18,10 +19,18 @@
 #define LAUNCHER_TAGFILE_TAG_FILE_H
 
 #include <cstdio>
+#include <vector>
 
 #include "core/pointer_deques.h"
 #include "core/sstring.h"
 #include "core/string_deque.h"
+
+// A tag that one load met a second time: the later one replaced the earlier.
+struct RepeatedTag {
+  SString name;
+  long firstLine;  // lines counted from 1 within the loaded region
+  long line;
+};
 
 class TagFile {
  public:
@@ -68,14 +77,19 @@ class TagFile {
                                    long line) const;
 
   const TagFileEntryPtrDeque& getEntries() const { return m_entries; }
+  // The tags that the last load met more than once, in the order of their repeats.
+  const std::vector<RepeatedTag>& getRepeatedTags() const { return m_repeatedTags; }
 
  private:
   long findEntry(const char* name) const;
+  // Records that the current line begins the tag, and notes and logs a repeat.
+  void noteDefinition(std::vector<RepeatedTag>& defined, const SString& tag);
 
   TagFileEntryPtrDeque m_entries;  // in creation order; owns the entries
   bool m_loaded;
   long m_lineCounter;  // lines read by the current load, counted from 1
   SString m_fileName;
+  std::vector<RepeatedTag> m_repeatedTags;
 };
 
 #endif  // LAUNCHER_TAGFILE_TAG_FILE_H

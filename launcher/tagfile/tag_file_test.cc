@@ -107,6 +107,44 @@ TEST_F(TagFiles, ParsesTheTextFormat) {
   }
 }
 
+TEST_F(TagFiles, RepeatedTagsAreNotedAndLoggedWithBothLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> repeats;  // "NAME first line-later line"
+  } cases[] = {
+      {"no repeat", "A: 1\nB:\n  x\n/:\n", {}},
+      {"two one-value lines", "JVM: a.tag\nACTION: SEARCH\nJVM: b.tag\n", {"JVM 1-3"}},
+      {"a block after a value", "A: 1\n\nA:\n  x\n/:\n", {"A 1-3"}},
+      {"three times", "A: 1\nA: 2\nA: 3\n", {"A 1-2", "A 2-3"}},
+      {"names are compared exactly", "A: 1\na: 2\n", {}},
+  };
+  for (const Case& c : cases) {
+    unlink(path("test.log").c_str());
+    Launcher::m_logFileInitialized = false;
+    TagFile file;
+    EXPECT_EQ(load(c.text, file), "") << c.name;
+    std::vector<std::string> repeats;
+    for (const RepeatedTag& r : file.getRepeatedTags()) {
+      repeats.push_back(std::string(r.name.c_str()) + " " + std::to_string(r.firstLine) + "-" +
+                        std::to_string(r.line));
+    }
+    EXPECT_EQ(repeats, c.repeats) << c.name;
+    // Logged by each load: the loader of the tag file that was checked above, and this one.
+    const std::string log = readFile(path("test.log"));
+    EXPECT_EQ(test_support::occurrences(log, "WARNING: The tag "),
+              2 * static_cast<int>(c.repeats.size()))
+        << c.name << "\n" << log;
+  }
+  TagFile file;
+  load("JVM: a.tag\nJVM: b.tag\n", file);
+  EXPECT_TRUE(test_support::contains(
+      readFile(path("test.log")),
+      "WARNING: The tag JVM appears twice in input.tag (lines 1 and 2): only the later one "
+      "counts. A tag takes several values as one value block.\n"));
+  EXPECT_EQ(file.getTagValueCount("JVM"), 1u);
+}
+
 TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
   struct Case {
     const char* name;

@@ -5,6 +5,8 @@
 #ifndef LAUNCHER_PLATFORM_MESSAGES_CATALOG_ROWS_H
 #define LAUNCHER_PLATFORM_MESSAGES_CATALOG_ROWS_H
 
+#include "catalog_ids.h"
+
 struct CatalogRow {
   const char* code;      // the language code, also the row's name suffix and its source file
   const char* encoding;  // stored encoding
@@ -21,9 +23,8 @@ constexpr CatalogRow kCatalogRows[] = {
 
 constexpr int kCatalogRowCount = sizeof(kCatalogRows) / sizeof(kCatalogRows[0]);
 
-// Messages per row, catalog ids 1 to 38. A row array holds the code at index 0, the
-// messages at their ids and a null at index 39.
-constexpr int kCatalogMessageCount = 38;
+// A row array holds the code at index 0, the messages at their ids (1 to
+// kCatalogMessageCount, catalog_ids.h) and a null behind them.
 constexpr int kCatalogRowSize = kCatalogMessageCount + 2;
 
 #endif  // LAUNCHER_PLATFORM_MESSAGES_CATALOG_ROWS_H

@@ -52,6 +52,9 @@ TEST_F(GeneratorTest, GoodSourcesGiveTheCatalog) {
 }
 
 TEST_F(GeneratorTest, FaultySourcesStopTheBuildAndNameTheirPlace) {
+  const std::string kTooManyLines = "it.txt:" + std::to_string(kCatalogMessageCount + 1) +
+                                    ": more than " + std::to_string(kCatalogMessageCount) +
+                                    " lines";
   struct FaultCase {
     const char* name;
     void (*spoil)(GeneratorTest&);
@@ -69,9 +72,10 @@ TEST_F(GeneratorTest, FaultySourcesStopTheBuildAndNameTheirPlace) {
        "fr.txt:36: cannot encode in ISO-8859-1"},
       {"line too many",
        [](GeneratorTest& t) {
-         std::ofstream(t.m_tree.path("src/it.txt"), std::ios::app) << "39\textra\n";
+         std::ofstream(t.m_tree.path("src/it.txt"), std::ios::app)
+             << kCatalogMessageCount + 1 << "\textra\n";
        },
-       "it.txt:39: more than 38 lines"},
+       kTooManyLines.c_str()},
   };
   for (const FaultCase& c : cases) {
     SetUp();  // fresh sources

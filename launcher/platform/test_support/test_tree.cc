@@ -97,6 +97,7 @@ void resetConsole() {
   PlatformImpl::m_silent = false;
   PlatformImpl::m_subStatus = UI_SUBSTATUS_NONE;
   PlatformImpl::m_subStatusData = "";
+  PlatformImpl::m_silencedMessages.clear();
 }
 
 unsigned unprivilegedUid() {
