@@ -39,9 +39,36 @@ void FileIndexEntry::load(FILE* stream) {
   m_fileName = name.get();
 }
 
-DamagedArchiveException::DamagedArchiveException(const SString& entryName)
-    : LauncherException(SString("The installer is damaged: ") + entryName +
-                        " does not match its checksum. Download it again.") {}
+namespace {
+
+const char kDamaged[] = "The installer is damaged: ";
+const char kDownloadAgain[] = " Download it again.";
+
+SString joinedNames(const std::vector<SString>& names) {
+  SString text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+DamagedArchiveException::DamagedArchiveException(const SString& name)
+    : LauncherException(SString(kDamaged) + name + " does not match its checksum." +
+                        kDownloadAgain) {}
+
+DamagedArchiveException::DamagedArchiveException(const std::vector<SString>& names)
+    : LauncherException(names.size() == 1
+                            ? SString(kDamaged) + names[0] + " does not match its checksum." +
+                                  kDownloadAgain
+                            : SString(kDamaged) + joinedNames(names) +
+                                  " do not match their checksums." + kDownloadAgain) {}
+
+DamagedArchiveException DamagedArchiveException::describing(const SString& what) {
+  return DamagedArchiveException(Text(), SString(kDamaged) + what + "." + kDownloadAgain);
+}
 
 DamagedArchiveException::~DamagedArchiveException() {}
 

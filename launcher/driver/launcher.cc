@@ -2,6 +2,7 @@
 // top-level reporting of failures.
 #include <cstdio>
 
+#include "archive/archive_check.h"
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
@@ -122,6 +123,16 @@ void extractAll() {
   PlatformImpl::setUIProgress(100);
 }
 
+// "-tw:check": the whole installer verified, nothing run; one line, "ok" or what is damaged.
+void checkInstallerFile() {
+  const InstallerCheck check = checkInstaller(Launcher::getLauncherFileName());
+  if (!check.sound) {
+    Launcher::logMessage(SString("Check of the installer: ") + check.fault.c_str(), LOG_ERROR);
+    throw LauncherException(check.line);
+  }
+  PlatformImpl::showUIMessage(check.line);
+}
+
 // The launcher ends by the termination signal it received: the clean-up runs first, then
 // main raises the signal again.
 int endBySignal() {
@@ -196,6 +207,9 @@ int Launcher::processCmdLine(const StringDeque& args) {
       PlatformImpl::setSilent(true);
     } else if (arg == "-tw:javahome") {
       if (hasValue) m_userJavaHome = args.at(++i);
+    } else if (arg == "-tw:check") {
+      checkInstallerFile();
+      runFlag = false;
     } else if (arg == "-tw:extract") {
       extractAll();
       runFlag = false;
