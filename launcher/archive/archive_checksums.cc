@@ -19,8 +19,12 @@ const char* const kLauncherProgramDamageName = "the launcher program";
 
 namespace {
 
-// The chunk of every read here, the extraction's own, so that checking costs no more memory.
-constexpr std::size_t kChunkSize = 61439;
+// The chunk of every read here: the 128 KiB that cat reads with, so that the copy out of the
+// page cache costs what one read of the file costs, through one buffer (the peak memory stays
+// that of an extraction; bench/checksum_bench measures both). Reads end on page boundaries,
+// where that copy is fastest.
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kChunkSize = 128 * 1024;
 
 std::string number(long long value) { return std::to_string(value); }
 
@@ -34,8 +38,8 @@ bool regionCrc(FILE* stream, long long offset, long long length, std::uint32_t& 
   const int descriptor = fileno(stream);
   std::unique_ptr<char[]> buffer(new char[kChunkSize]);
   while (length > 0) {
-    const std::size_t wanted =
-        length < static_cast<long long>(kChunkSize) ? static_cast<std::size_t>(length) : kChunkSize;
+    std::size_t wanted = kChunkSize - static_cast<std::size_t>(offset % kPageSize);
+    if (length < static_cast<long long>(wanted)) wanted = static_cast<std::size_t>(length);
     const ssize_t got = pread(descriptor, buffer.get(), wanted, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;

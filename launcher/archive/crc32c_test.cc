@@ -28,14 +28,35 @@ TEST(Crc32cTest, KnownValuesWithTheInstructionAndTheTable) {
   }
 }
 
+// Every path (the folding one where the processor has it, the three lanes, the single lane)
+// against the table, for every length up to a few rounds of each, at odd addresses, from a
+// register that is not 0.
+TEST(Crc32cTest, EveryLengthAgreesWithTheTable) {
+  std::string bytes;
+  for (int i = 0; i < 16000; ++i) bytes.push_back(static_cast<char>((i * 2654435761u) >> 13));
+  for (std::size_t length = 0; length < 3000; ++length) {
+    for (std::size_t at : {0u, 1u, 13u}) {
+      ASSERT_EQ(crc32c(0x9A3B1C2Du, bytes.data() + at, length),
+                crc32cTable(0x9A3B1C2Du, bytes.data() + at, length))
+          << length << " bytes at " << at;
+    }
+  }
+  for (std::size_t length : {12288u, 12289u, 13567u, 15000u}) {
+    EXPECT_EQ(crc32c(0, bytes.data() + 3, length), crc32cTable(0, bytes.data() + 3, length))
+        << length;
+  }
+}
+
 TEST(Crc32cTest, PiecesGiveTheValueOfTheWhole) {
   std::string bytes;
   for (int i = 0; i < 100003; ++i) bytes.push_back(static_cast<char>((i * 7919) >> 3));
   const std::uint32_t whole = crc32cTable(0, bytes.data(), bytes.size());
   EXPECT_EQ(crc32c(0, bytes.data(), bytes.size()), whole);
   // Pieces of every alignment and of the sizes where the three-lane path starts (3 x 256,
-  // 3 x 4096), as a copy of 61439-byte chunks makes them.
-  for (std::size_t piece : {1u, 3u, 7u, 8u, 767u, 768u, 769u, 12287u, 12288u, 12289u, 61439u}) {
+  // 3 x 4096) and where folding starts (1024, then 256 bytes a round), as a copy of
+  // 61439-byte chunks makes them.
+  for (std::size_t piece : {1u, 3u, 7u, 8u, 767u, 768u, 769u, 1023u, 1024u, 1025u, 1279u, 1280u,
+                            1281u, 12287u, 12288u, 12289u, 61439u}) {
     std::uint32_t crc = 0;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       crc = crc32c(crc, bytes.data() + at, std::min(piece, bytes.size() - at));
