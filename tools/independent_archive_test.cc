@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -85,14 +86,17 @@ std::uint32_t castagnoli(const std::string& bytes) {
 }
 
 // An archive with checksums: the launcher, the files, the list, the index, the seal, the
-// trailer. The entries' offsets and lengths are set here.
+// trailer. The entries' offsets and lengths are set here, then changed by adjust, whose
+// result the list covers as it would cover a sound index.
 std::string checksummedArchive(const std::string& launcher, std::vector<StoredEntry> entries,
-                               const std::vector<std::string>& contents) {
+                               const std::vector<std::string>& contents,
+                               const std::function<void(StoredEntry&)>& adjust = {}) {
   std::string out = launcher;
   std::string records;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     entries[i].offset = static_cast<std::int64_t>(out.size());
     entries[i].length = static_cast<std::int64_t>(contents[i].size());
+    if (adjust) adjust(entries[i]);
     out += contents[i];
     records += signed32(static_cast<std::int64_t>(i)) + bigEndian(castagnoli(contents[i]), 4);
   }
@@ -584,6 +588,68 @@ TEST_F(IndependentArchiveTest, LauncherReadsChecksumsWrittenApart) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out.compare(0, 26, "The installer is damaged: "), 0) << run.out;
   }
+}
+
+// An archive with checksums is read with check's layout checks: what check refuses, the
+// launcher refuses as damaged, before it writes or runs anything. The same index without
+// checksums is read as it always was.
+TEST_F(IndependentArchiveTest, AnArchiveWithChecksumsIsReadWithTheLayoutChecks) {
+  struct Case {
+    const char* name;
+    void (*adjust)(StoredEntry&);
+    const char* fault;  // of launcher-pack check
+  } cases[] = {
+      {"a zero byte in a name", [](StoredEntry& e) { e.name = std::string("lib\0x.jar", 9); },
+       "the file name holds a zero byte"},
+      {"a line feed in a name", [](StoredEntry& e) { e.name = "lib\n.jar"; }, "holds a line feed"},
+      {"a negative length", [](StoredEntry& e) { e.length = -1; }, "the length -1 is negative"},
+      {"bytes past the end", [](StoredEntry& e) { e.length += 1000; }, "run past the trailer"},
+  };
+  const std::vector<StoredEntry> shape = {{3, 2, 0, 0, "lib.jar"},
+                                          {0, 1, 0, 0, "install.tag"}};
+  const std::vector<std::string> contents = {distinctBytes(100, 6),
+                                             "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Only the jar's entry is changed.
+    const std::string archive =
+        checksummedArchive(launcherBytes, shape, contents, [&c](StoredEntry& e) {
+          if (e.type == 3) c.adjust(e);
+        });
+    std::string path = dir.file("checked");
+    writeFile(path, archive);
+    ProcessResult checked = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.err.find(c.fault), std::string::npos) << checked.err;
+    for (const char* option : {"-tw:extract", "-tw:check", ""}) {
+      SCOPED_TRACE(option);
+      std::vector<std::string> args;
+      if (*option) args.push_back(option);
+      ProcessResult run = runInstaller(archive, args);
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_NE(run.out.find("The installer is damaged: the file index does not match its "
+                             "checksum. Download it again."),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("Initializing"), std::string::npos) << "nothing runs";
+      EXPECT_TRUE(listDirectory(work).empty()) << "nothing written";
+    }
+    // The log tells what is wrong.
+    EXPECT_NE(readFile(log).find(c.fault), std::string::npos) << readFile(log);
+  }
+  // The zero byte, the line feed, the negative length and the bytes past the end, without
+  // checksums: extracted as the reading without checks always did.
+  const std::int64_t at = static_cast<std::int64_t>(launcherBytes.size());
+  std::string index = signed32(4) + storedEntry({3, 1, 4, at, std::string("a\0b", 3)}) +
+                      storedEntry({3, 2, 4, at, "c\nd"}) + storedEntry({3, 3, -1, at, "e"}) +
+                      storedEntry({3, 4, 1000, at, "f"});
+  ProcessResult plain =
+      runInstaller(launcherBytes + "jar!" + index + storedTrailer(at + 4), {"-tw:extract"});
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(readFile(work + "/a"), "jar!");
+  EXPECT_EQ(readFile(work + "/c\nd"), "jar!");
+  EXPECT_EQ(readFile(work + "/e"), "");
+  EXPECT_EQ(readFile(work + "/f").substr(0, 4), "jar!");
 }
 
 // ---- launcher-pack check on damaged archives ----
