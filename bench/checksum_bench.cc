@@ -215,7 +215,8 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
       }
     }
   }
-  if (fs::file_size(work / "launcher-out/member.bin") != fs::file_size(work / "dd-out/member.bin")) {
+  if (fs::file_size(work / "launcher-out/member.bin") !=
+      fs::file_size(work / "dd-out/member.bin")) {
     std::fprintf(stderr, "checksum_bench: the two copies differ in size\n");
     std::exit(1);
   }

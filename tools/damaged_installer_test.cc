@@ -72,8 +72,9 @@ class DamagedInstallerTest : public ::testing::Test {
                            "\nJVM_PROPERTIES: java.vendor=nobody\nCLASSPATH: \"-cp \"\n");
     write("launch.tag", "DESC: Damage test\nDISPLAY_CONSOLE: 1\nCOMMAND: : > '" +
                             mark("program-ran") + "'; echo launched %CP%()\n");
-    write("setup.sh", "#!/bin/sh\n: > '" + mark("installer-ran") +
-                          "'\nprintf 'DESC: set up\\nJVM_EXE: bin/java\\nCLASSPATH: \"cp=\"\\n' > jvm\n");
+    write("setup.sh",
+          "#!/bin/sh\n: > '" + mark("installer-ran") +
+              "'\nprintf 'DESC: set up\\nJVM_EXE: bin/java\\nCLASSPATH: \"cp=\"\\n' > jvm\n");
     write("app.jar", std::string(100000, 'a'));
     write("verify.jar", std::string(3000, 'v'));
   }
@@ -112,7 +113,8 @@ class DamagedInstallerTest : public ::testing::Test {
     FILE* file = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(std::fseek(file, static_cast<long>(at), SEEK_SET), 0);
-    EXPECT_EQ(std::fputc(static_cast<unsigned char>(value), file), static_cast<unsigned char>(value));
+    EXPECT_EQ(std::fputc(static_cast<unsigned char>(value), file),
+              static_cast<unsigned char>(value));
     EXPECT_EQ(std::fclose(file), 0);
   }
 
@@ -143,9 +145,10 @@ class DamagedInstallerTest : public ::testing::Test {
   // A refused run: status 1, the damaged message, nothing run, nothing left.
   void expectRefused(const ProcessResult& run, const std::string& name) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    const std::string message = name.empty() ? "The installer is damaged: "
-                                             : "The installer is damaged: " + name +
-                                                   " does not match its checksum. Download it again.";
+    const std::string message = name.empty()
+                                    ? "The installer is damaged: "
+                                    : "The installer is damaged: " + name +
+                                          " does not match its checksum. Download it again.";
     EXPECT_NE(run.out.find(message), std::string::npos) << run.out << run.err;
     EXPECT_EQ(run.out.find("launched"), std::string::npos) << run.out;
     EXPECT_EQ(takeMarkers(), std::vector<std::string>{});

@@ -61,8 +61,9 @@ EmbeddedJar::EmbeddedJar(const std::string& archivePath, long offset, long lengt
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_file_create(archivePath.c_str(), static_cast<zip_uint64_t>(offset),
-                                                static_cast<zip_int64_t>(length), &error);
+  zip_source_t* source =
+      zip_source_file_create(archivePath.c_str(), static_cast<zip_uint64_t>(offset),
+                             static_cast<zip_int64_t>(length), &error);
   if (source) {
     m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!m_zip) zip_source_free(source);

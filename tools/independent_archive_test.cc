@@ -417,7 +417,8 @@ std::vector<ReadEntry> readArchive(const std::string& bytes, bool withChecksums)
   }
   // Where the index and the files must end.
   const std::size_t trailer = bytes.size() - (withChecksums ? 16 : 8);
-  EXPECT_EQ(bytes.substr(bytes.size() - 4), withChecksums ? "\x35\x7D\x35\x7D" : "\xCA\x82\xCA\x82");
+  EXPECT_EQ(bytes.substr(bytes.size() - 4),
+            withChecksums ? "\x35\x7D\x35\x7D" : "\xCA\x82\xCA\x82");
   std::int64_t at = readSigned32(bytes, bytes.size() - 8);
   if (at < 0 || static_cast<std::size_t>(at) + 4 > trailer) {
     ADD_FAILURE() << "index offset " << at;
@@ -516,7 +517,8 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
     std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", output, LAUNCHER_BINARY};
     if (!withChecksums) args.push_back("--no-checksums");
     for (const Input& in : inputs) {
-      args.push_back(std::string(in.type) + ":" + std::to_string(in.id) + ":" + sub + "/" + in.name);
+      args.push_back(std::string(in.type) + ":" + std::to_string(in.id) + ":" + sub + "/" +
+                     in.name);
     }
     ProcessResult created = runProcess(LAUNCHER_PACK, args, environmentWith({}));
     ASSERT_EQ(created.status, 0) << created.err;
@@ -542,8 +544,9 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
       EXPECT_EQ(e.type, inputs[i].number) << i;
       EXPECT_EQ(e.id, inputs[i].id) << i;
       EXPECT_EQ(e.name, inputs[i].name) << i;
-      EXPECT_EQ(bytes.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.length)),
-                inputs[i].content)
+      EXPECT_EQ(
+          bytes.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.length)),
+          inputs[i].content)
           << i;
       listing += loggedEntry({e.type, e.id, e.length, e.offset, e.name});
     }

@@ -279,7 +279,9 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   }
   if (!faults.empty()) {
     error.clear();
-    for (const std::string& line : faults) error += (error.empty() ? "" : "\n") + output + ": " + line;
+    for (const std::string& line : faults) {
+      error += (error.empty() ? "" : "\n") + output + ": " + line;
+    }
     return false;
   }
   if (!out.commit(executableMode())) {

@@ -10,7 +10,6 @@
 #include "archive/archive_check.h"
 #include "archive/archive_checksums.h"
 #include "archive/archive_format.h"
-#include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"

@@ -329,8 +329,8 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   EXPECT_FALSE(createArchive(launcher, {}, dir.file("no/such/dir/out"), warnings, error));
   EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
   // A directory in the way of the output: everything is written, then the rename fails.
-  EXPECT_FALSE(
-      createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, subdir, warnings, error));
+  EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, subdir,
+                             warnings, error));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
   EXPECT_EQ(sorted(listDirectory(dir.path())), before);
 }
@@ -481,7 +481,8 @@ TEST_F(PackTest, CreateRefusesWhatCheckRefuses) {
        "entry 2 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
        "completer."},
       {"an unknown command", "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JMV 1 1\n/:\n",
-       CreateOptions(), "entry 2 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV). "},
+       CreateOptions(),
+       "entry 2 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV). "},
   };
   const std::string output = dir.file("installer");
   for (const Case& c : cases) {
@@ -490,7 +491,8 @@ TEST_F(PackTest, CreateRefusesWhatCheckRefuses) {
     std::string error;
     std::string script = input("install.tag", c.script);
     std::vector<std::string> before = sorted(listDirectory(dir.path()));
-    EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + good), member("instructions:2:" + script)},
+    EXPECT_FALSE(createArchive(launcher,
+                               {member("jvm:1:" + good), member("instructions:2:" + script)},
                                output, warnings, error, c.options));
     EXPECT_EQ(error, output + ": " + c.error);
     EXPECT_FALSE(exists(output));
@@ -613,7 +615,8 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
       {"a wrong argument count", g, kGoodJvm, launch("%SYSTEMPROP%(\"a\")"), true, {},
        "Launch script error: SYSTEMPROP function requires 2 arguments."},
       {"an invalid command", script("  INITIALIZE_UI\n  FIND_JMV 1 1\n"), kGoodJvm, kGoodLaunch,
-       true, {}, "entry 1 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV).", true},
+       true, {}, "entry 1 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV).",
+       true},
       {"a missing argument", script("  FIND_JVM 1\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: The second argument to FIND_JVM"},
       {"GOTO to no label", script("  GOTO NOWHERE\n  :THERE\n"), kGoodJvm, kGoodLaunch, true, {},
@@ -621,7 +624,8 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
       {"JMP0 to no label", script("  JMP0 @N1@ MISSING\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: Label not found (MISSING)"},
       {"a number where SET needs one", script("  SET N1 = x\n"), kGoodJvm, kGoodLaunch, true, {},
-       "instruction line 1: Invalid value specified for SET command Invalid numeric expression in x"},
+       "instruction line 1: Invalid value specified for SET command Invalid numeric expression "
+       "in x"},
       {"ILAUNCH of no entry", script("  ILAUNCH 99 5\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: ILAUNCH 99 (a file id) names no entry; it should name a jvm entry"},
       {"VERIFY of a jar", script("  VERIFY 1 1 40\n"), kGoodJvm, kGoodLaunch, true, {},
@@ -645,8 +649,9 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
       {"a main class in no jar", g, kGoodJvm, launch("java %CP%() com.example.Mian"), true, {},
        "entry 3 (\"launch.tag\"): the main class com.example.Mian of COMMAND is in no class-path "
        "jar (app.jar): the program fails with ClassNotFoundException"},
-      {"a main class in a later jar", g, kGoodJvm, launch("exec \"@JVM_HOME@/@JVM_EXE@\" %CP%() Other"),
-       true, {"classpath-jar:61:other.jar"}, ""},
+      {"a main class in a later jar", g, kGoodJvm,
+       launch("exec \"@JVM_HOME@/@JVM_EXE@\" %CP%() Other"), true, {"classpath-jar:61:other.jar"},
+       ""},
       {"no class where the command does not start a JVM", g, kGoodJvm, launch("echo launched"),
        true, {}, ""},
       {"no class behind -jar", g, kGoodJvm, launch("java -jar app.jar"), true, {}, ""},

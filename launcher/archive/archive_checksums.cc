@@ -11,7 +11,6 @@
 #include "archive/file_index.h"
 #include "archive/file_index_entry.h"
 #include "core/launcher_exception.h"
-#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 
 const char* const kFileIndexDamageName = "the file index";

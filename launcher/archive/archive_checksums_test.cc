@@ -47,7 +47,9 @@ TEST_F(ArchiveChecksumsTest, ASoundListCoversEveryEntryAndTheLauncher) {
   ASSERT_EQ(fault(bytes, archive), "(none)");
   EXPECT_TRUE(archive.hasChecksums);
   ASSERT_EQ(archive.entries.count, 3);
-  for (long i = 0; i < archive.entries.count; ++i) EXPECT_TRUE(archive.entries.at(i)->m_hasChecksum);
+  for (long i = 0; i < archive.entries.count; ++i) {
+    EXPECT_TRUE(archive.entries.at(i)->m_hasChecksum);
+  }
   EXPECT_EQ(archive.entries.at(2)->m_fileType, FILE_TYPE_CHECKSUMS);
   EXPECT_TRUE(archive.digests.present);
   EXPECT_EQ(archive.digests.launcherLength, static_cast<long>(launcher.size()));
@@ -64,18 +66,23 @@ TEST_F(ArchiveChecksumsTest, EachDisagreementIsNamed) {
     ChecksumTamper tamper;
     const char* fault;
   } cases[] = {
-      {"the index offset", {[](ArchiveFormat::ChecksumList& l) { l.indexOffset += 1; }},
+      {"the index offset",
+       {[](ArchiveFormat::ChecksumList& l) { l.indexOffset += 1; }},
        "is not the one the checksum list records"},
-      {"the entry count", {[](ArchiveFormat::ChecksumList& l) { l.entryCount += 1; }},
+      {"the entry count",
+       {[](ArchiveFormat::ChecksumList& l) { l.entryCount += 1; }},
        "the file index holds 3 entries, the checksum list 4"},
-      {"the index length", {[](ArchiveFormat::ChecksumList& l) { l.indexLength += 100000; }},
+      {"the index length",
+       {[](ArchiveFormat::ChecksumList& l) { l.indexLength += 100000; }},
        "which does not lie before the seal"},
-      {"the index checksum", {[](ArchiveFormat::ChecksumList& l) { l.indexCrc ^= 1; }},
+      {"the index checksum",
+       {[](ArchiveFormat::ChecksumList& l) { l.indexCrc ^= 1; }},
        "the file index does not match its checksum"},
       {"the records' order",
        {[](ArchiveFormat::ChecksumList& l) { std::swap(l.entries[0], l.entries[1]); }},
        "the checksum list has no record for entry 1"},
-      {"the launcher's length", {[](ArchiveFormat::ChecksumList& l) { l.launcherLength = 1 << 30; }},
+      {"the launcher's length",
+       {[](ArchiveFormat::ChecksumList& l) { l.launcherLength = 1 << 30; }},
        "records a launcher of 1073741824 bytes"},
       {"where the seal points", {nullptr, 4}, "does not match its own checksum"},
       {"a seal outside the file", {nullptr, 1 << 24}, "the seal is damaged"},

@@ -111,7 +111,9 @@ std::uint32_t decodeUint32(const char* bytes) {
          std::uint32_t(b[3]);
 }
 
-std::int32_t decodeInt32(const char* bytes) { return static_cast<std::int32_t>(decodeUint32(bytes)); }
+std::int32_t decodeInt32(const char* bytes) {
+  return static_cast<std::int32_t>(decodeUint32(bytes));
+}
 
 // The records and the count in front of them, from a list whose own check has passed.
 bool parseRecords(const char* bytes, std::size_t length, std::vector<EntryChecksum>& checksums) {
@@ -151,7 +153,9 @@ std::size_t checkedBody(const char* bytes, std::size_t length) {
 // Identical bytes of the two values; 4 when they are equal.
 int equalBytes(std::uint32_t a, std::uint32_t b) {
   int equal = 0;
-  for (int shift = 0; shift < 32; shift += 8) equal += ((a >> shift) & 0xFF) == ((b >> shift) & 0xFF);
+  for (int shift = 0; shift < 32; shift += 8) {
+    equal += ((a >> shift) & 0xFF) == ((b >> shift) & 0xFF);
+  }
   return equal;
 }
 

@@ -100,8 +100,8 @@ TEST_F(ScriptTest, CheckReportsAnUnknownCommandApart) {
   EXPECT_EQ(apart.found, std::vector<std::string>{"3: Label not found (X)"});
   Findings together;
   Instructions(tagFile).check(together);
-  EXPECT_EQ(together.found,
-            (std::vector<std::string>{"2: Invalid command (FIND_JMV). ", "3: Label not found (X)"}));
+  EXPECT_EQ(together.found, (std::vector<std::string>{"2: Invalid command (FIND_JMV). ",
+                                                      "3: Label not found (X)"}));
 }
 
 }  // namespace
