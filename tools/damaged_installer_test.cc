@@ -310,6 +310,18 @@ TEST_F(DamagedInstallerTest, ADamagedLauncherProgramIsNamed) {
   EXPECT_EQ(run.out, "The installer is damaged: the launcher program does not match its "
                      "checksum. Download it again.\n");
   expectRefused(runInstaller(installer), "the launcher program");
+  // "-tw:extract" checks what it writes, not the launcher; an action after it that may run a
+  // program still checks the rest first.
+  writeFile(dir.file("input.tag"), "ACTION: SEARCH\n");
+  ProcessResult both =
+      runInstaller(installer, {"-tw:extract", "-tw:in", dir.file("input.tag")});
+  EXPECT_EQ(both.status, 1) << both.out;
+  EXPECT_NE(both.out.find("The installer is damaged: the launcher program does not match its "
+                          "checksum."),
+            std::string::npos)
+      << both.out;
+  EXPECT_EQ(takeMarkers(), std::vector<std::string>{});
+  EXPECT_FALSE(listDirectory(dir.file("work")).empty()) << "the extraction went before";
 }
 
 // The class-path jar is used last, by the launch; its damage is found before the search.
