@@ -1,5 +1,10 @@
 // What the checksum list costs, measured against its peers side by side in one run:
 //
+//   check     the check that a normal run makes before anything runs, of an installer with
+//             one 400 MB member and checksums (its script ends at once with EXIT), and
+//             "-tw:check" of it, against `cat FILE > /dev/null` reading the same file once,
+//             page cache warm. Goal: at most 1.2 times cat's time. Also the peak memory of
+//             each, against that of "-tw:extract": no more.
 //   extract   "-tw:extract" of an installer with one 400 MB member and checksums, against
 //             `dd bs=61439` copying the same bytes out of the same file (the launcher's own
 //             chunk size). Goal: the launcher's rate at least 0.8 of dd's.
@@ -9,9 +14,10 @@
 // Both sides run alternately, several rounds, real processes on real files; the best and
 // the median time of each side and their ratio are printed.
 //
-//   build/bench/checksum_bench [extract|sample] [MEGABYTES]
+//   build/bench/checksum_bench [check|extract|sample] [MEGABYTES]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,35 +37,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the program with its output thrown away; the exit status, or -1.
+// The peak resident memory of the last child that run() waited for, in kB.
+long g_lastPeakKb = 0;
+
+// Runs the program with its output thrown away (or sent to the file); the exit status, or -1.
 int run(const std::vector<std::string>& args, const std::string& directory,
-        const std::string& input = "/dev/null") {
+        const std::string& input = "/dev/null", const std::string& output = "/dev/null") {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string cwd = fs::current_path();
   fs::current_path(directory);
   pid_t pid = 0;
   int status = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) == pid) g_lastPeakKb = usage.ru_maxrss;
   }
   fs::current_path(cwd);
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double seconds(const std::vector<std::string>& args, const std::string& directory) {
+double seconds(const std::vector<std::string>& args, const std::string& directory,
+               int expectedStatus = 0) {
   auto start = std::chrono::steady_clock::now();
   int status = run(args, directory);
   double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status != 0) {
+  if (status != expectedStatus) {
     std::fprintf(stderr, "checksum_bench: %s failed with status %d\n", args[0].c_str(), status);
     std::exit(1);
   }
@@ -88,7 +99,9 @@ void report(const char* what, const char* left, const Timing& a, const char* rig
 }
 
 // A launcher archive with one member, written with launcher-pack; returns the member's offset.
-long packMember(const fs::path& work, long megabytes, fs::path& installer) {
+// With a script, the member comes after it.
+long packMember(const fs::path& work, long megabytes, fs::path& installer,
+                const std::string& script = std::string()) {
   fs::path member = work / "member.bin";
   {
     std::ofstream out(member, std::ios::binary);
@@ -100,14 +113,77 @@ long packMember(const fs::path& work, long megabytes, fs::path& installer) {
     }
   }
   installer = work / "installer";
-  if (run({LAUNCHER_PACK, "create", "-o", installer.string(), LAUNCHER_BINARY,
-           "application-archive:1:" + member.string()},
-          work.string()) != 0) {
+  std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", installer.string(),
+                                   LAUNCHER_BINARY};
+  if (!script.empty()) {
+    std::ofstream(work / "script.tag") << script;
+    args.push_back("instructions:2:" + (work / "script.tag").string());
+  }
+  args.push_back("application-archive:1:" + member.string());
+  if (run(args, work.string()) != 0) {
     std::fprintf(stderr, "checksum_bench: launcher-pack failed\n");
     std::exit(1);
   }
   fs::remove(member);
-  return static_cast<long>(fs::file_size(LAUNCHER_BINARY));
+  return static_cast<long>(fs::file_size(LAUNCHER_BINARY)) +
+         (script.empty() ? 0L : static_cast<long>(script.size()));
+}
+
+// Peak memory of a side, the largest of its runs.
+struct Peak {
+  long kb = 0;
+  void add() { kb = std::max(kb, g_lastPeakKb); }
+};
+
+void benchCheck(const fs::path& work, long megabytes, int rounds) {
+  fs::path installer;
+  packMember(work, megabytes, installer, "INSTRUCTIONS:\n  EXIT 0\n/:\n");
+  fs::create_directories(work / "extract-out");
+  const std::vector<std::string> normal = {installer.string(), "-tw:silent"};
+  const std::vector<std::string> check = {installer.string(), "-tw:check"};
+  const std::vector<std::string> extract = {installer.string(), "-tw:silent", "-tw:extract"};
+  // cat's own output goes to /dev/null, as in `cat FILE > /dev/null`.
+  const std::vector<std::string> cat = {"/bin/cat", installer.string()};
+  Timing a, b, c;
+  Peak normalPeak, checkPeak, extractPeak;
+  seconds(cat, work.string());  // warms the page cache
+  for (int i = 0; i < rounds; ++i) {
+    for (int side = 0; side < 3; ++side) {
+      switch ((side + i) % 3) {
+        case 0:
+          a.runs.push_back(seconds(normal, work.string()));
+          normalPeak.add();
+          break;
+        case 1:
+          b.runs.push_back(seconds(check, work.string()));
+          checkPeak.add();
+          break;
+        default:
+          c.runs.push_back(seconds(cat, work.string()));
+          break;
+      }
+    }
+  }
+  fs::remove_all(work / "extract-out");
+  fs::create_directories(work / "extract-out");
+  seconds(extract, (work / "extract-out").string());
+  extractPeak.add();
+  char what[160];
+  std::snprintf(what, sizeof what,
+                "check: an installer with a %ld MB member, checked before its script runs, "
+                "%d rounds",
+                megabytes, rounds);
+  report(what, "normal run (check, then EXIT 0)", a, "cat FILE > /dev/null", c,
+         static_cast<double>(megabytes));
+  std::printf("  %-34s best %8.3f s  median %8.3f s  %7.0f MB/s\n", "-tw:check", b.best(),
+              b.median(), static_cast<double>(megabytes) / b.best());
+  std::printf("  normal run / cat: best %.2f, median %.2f (goal <= 1.20)\n", a.best() / c.best(),
+              a.median() / c.median());
+  std::printf("  -tw:check / cat:  best %.2f, median %.2f (goal <= 1.20)\n", b.best() / c.best(),
+              b.median() / c.median());
+  std::printf("  peak memory: normal run %ld kB, -tw:check %ld kB, -tw:extract %ld kB "
+              "(goal: no more than -tw:extract)\n",
+              normalPeak.kb, checkPeak.kb, extractPeak.kb);
 }
 
 void benchExtract(const fs::path& work, long megabytes, int rounds) {
@@ -139,7 +215,8 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
       }
     }
   }
-  if (fs::file_size(work / "launcher-out/member.bin") != fs::file_size(work / "dd-out/member.bin")) {
+  if (fs::file_size(work / "launcher-out/member.bin") !=
+      fs::file_size(work / "dd-out/member.bin")) {
     std::fprintf(stderr, "checksum_bench: the two copies differ in size\n");
     std::exit(1);
   }
@@ -197,6 +274,7 @@ int main(int argc, char** argv) {
   // The launcher's own temporary files go here too, so the machine's /var/tmp stays out of it.
   setenv("TMPDIR", work.c_str(), 1);
   setenv("LANG", "C", 1);
+  if (which == "all" || which == "check") benchCheck(work, megabytes, 15);
   if (which == "all" || which == "extract") benchExtract(work, megabytes, 7);
   if (which == "all" || which == "sample") benchSample(work, 21);
   fs::remove_all(work);

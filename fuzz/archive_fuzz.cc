@@ -1,21 +1,27 @@
 // The archive trailer and index, as a downloaded installer carries them. An archive that
 // `launcher-pack check` accepts also loads in the launcher, scripts included, and each entry
 // extracts to exactly one file inside the target directory holding exactly the entry's bytes.
+// An archive whose trailer says it carries checksums and whose structure check refuses, the
+// launcher refuses as damaged, with or without its tag files.
 //
-// The first input byte chooses the form: odd, the rest is the archive as it stands; even, the
+// The first input byte chooses the form: odd, the rest is the archive as it stands; else the
 // rest describes entries that are laid out with the shared layout code (offsets and lengths
-// still taken from the input now and then), so that most inputs reach the checks behind a
-// sound index.
+// still taken from the input now and then), with a checksum list, seal and trailer when the
+// byte's second bit is set (one byte of which the input may change), so that most inputs
+// reach the checks behind a sound index.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "archive/archive_check.h"
 #include "archive/archive_format.h"
+#include "archive/crc32c.h"
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "fuzz_support.h"
@@ -23,7 +29,7 @@
 
 namespace {
 
-std::string laidOut(fuzz::InputReader& in) {
+std::string laidOut(fuzz::InputReader& in, bool withChecksums) {
   std::string out = "#!launcher\n" + in.text(16);
   struct Member {
     int type;
@@ -48,15 +54,53 @@ std::string laidOut(fuzz::InputReader& in) {
     out += content;
     members.push_back(member);
   }
-  const std::int32_t indexOffset = static_cast<std::int32_t>(out.size());
   const std::uint8_t damage = in.byte();
-  ArchiveFormat::appendFileCount(out, damage == 0xFD ? static_cast<std::int32_t>(in.u32())
-                                                    : static_cast<std::int32_t>(members.size()));
-  for (const Member& member : members) {
-    ArchiveFormat::appendIndexEntry(out, member.type, member.id, member.length, member.offset,
+  const std::size_t entryCount = members.size() + (withChecksums ? 1 : 0);
+  std::string index;
+  ArchiveFormat::appendFileCount(index, damage == 0xFD ? static_cast<std::int32_t>(in.u32())
+                                                      : static_cast<std::int32_t>(entryCount));
+  ArchiveFormat::ChecksumList list;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    ArchiveFormat::appendIndexEntry(index, member.type, member.id, member.length, member.offset,
                                     member.name);
+    std::uint32_t crc = 0;
+    if (member.offset >= 0 && member.length >= 0 &&
+        static_cast<std::size_t>(member.offset) + static_cast<std::size_t>(member.length) <=
+            out.size()) {
+      crc = crc32c(0, out.data() + member.offset, static_cast<std::size_t>(member.length));
+    }
+    list.entries.push_back({static_cast<std::int32_t>(i), crc});
   }
-  ArchiveFormat::appendTrailer(out, damage == 0xFC ? static_cast<std::int32_t>(in.u32()) : indexOffset);
+  if (!withChecksums) {
+    out += index;
+    ArchiveFormat::appendTrailer(out, damage == 0xFC ? static_cast<std::int32_t>(in.u32())
+                                                     : static_cast<std::int32_t>(out.size() -
+                                                                                 index.size()));
+    return out;
+  }
+  const std::int32_t listOffset = static_cast<std::int32_t>(out.size());
+  const std::int32_t listSize =
+      static_cast<std::int32_t>(ArchiveFormat::checksumListSize(members.size()));
+  ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, -1, listSize, listOffset,
+                                  ArchiveFormat::kChecksumListName);
+  list.launcherLength = 11;  // "#!launcher\n"
+  list.launcherCrc = crc32c(0, out.data(), 11);
+  list.indexOffset = listOffset + listSize;
+  list.indexLength = static_cast<std::int32_t>(index.size());
+  list.indexCrc = crc32c(0, index.data(), index.size());
+  list.entryCount = static_cast<std::int32_t>(entryCount);
+  ArchiveFormat::appendChecksumList(out, list);
+  out += index;
+  ArchiveFormat::appendSeal(out, listOffset, listSize);
+  ArchiveFormat::appendChecksummedTrailer(out, list.indexOffset);
+  // One byte of the list, the index, the seal or the trailer changed.
+  const std::uint32_t at = in.u32();
+  const std::uint8_t value = in.byte();
+  if (at % 2 == 1) {
+    const std::size_t tail = out.size() - static_cast<std::size_t>(listOffset);
+    out[static_cast<std::size_t>(listOffset) + (at / 2) % tail] = static_cast<char>(value);
+  }
   return out;
 }
 
@@ -65,14 +109,42 @@ std::string laidOut(fuzz::InputReader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 15) return 0;
   fuzz::InputReader in(data, size);
-  const std::string archive = in.byte() & 1 ? in.rest() : laidOut(in);
+  const std::uint8_t form = in.byte();
+  const std::string archive = form & 1 ? in.rest() : laidOut(in, (form & 2) != 0);
   const std::string path = fuzz::writeScratchFile("setup.bin", archive);
+  Launcher::m_launcherFileName = SString(path.c_str());
 
   long fileCount = 0;
   std::string fault;
-  if (!checkArchive(path, fileCount, fault)) return 0;
+  if (!checkArchive(path, fileCount, fault)) {
+    // Where check refuses the structure of an archive with checksums, so does the launcher.
+    CheckedArchive checked;
+    std::string structure;
+    bool sound = false;
+    {
+      ScopedFile stream(path.c_str(), "rb");
+      sound = loadCheckedArchive(stream.get(), static_cast<long long>(archive.size()), checked,
+                                 structure);
+    }
+    if (!sound && checked.identification != ArchiveFormat::Identification::kPlain &&
+        checked.identification != ArchiveFormat::Identification::kNoArchive) {
+      for (bool withTagFiles : {false, true}) {
+        LauncherInputFiles files;
+        bool refused = false;
+        try {
+          files.load(withTagFiles);
+        } catch (const DamagedArchiveException&) {
+          refused = true;
+        } catch (const LauncherException& error) {
+          fuzz::fail("a damaged archive is refused as damaged", toStdString(error.message));
+        }
+        FUZZ_CHECK(refused, "the launcher loaded what check refuses: " + structure);
+      }
+    }
+    Launcher::m_launcherFileName = SString();
+    return 0;
+  }
 
-  Launcher::m_launcherFileName = SString(path.c_str());
   LauncherInputFiles files;
   try {
     files.load(true);

@@ -137,6 +137,47 @@ laid = b"\x00" + text(b"#!stub") + b"\x02"
 laid += b"\x00\x01" + text(b"instr.tag") + text(b"INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n") + b"\x00"
 laid += b"\x03\x02" + text(b"lib.jar") + text(b"jar bytes") + b"\x00"
 write("archive_fuzz", "laid-out", laid + b"\x00")
+# The same with a checksum list, seal and trailer (form byte 2), nothing changed (an even
+# place), and once with one byte of the index changed.
+laid_checksums = b"\x02" + laid[1:] + b"\x00"
+write("archive_fuzz", "laid-out-checksums", laid_checksums + be32(0) + b"\x00")
+write("archive_fuzz", "laid-out-checksums-damaged", laid_checksums + be32(2 * 70 + 1) + b"\x07")
+
+
+def crc32c(data):
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def checksummed_archive(members, stub=b"#!launcher\n"):
+    """An archive with checksums, laid out as launcher-pack writes it."""
+    out = stub
+    entries = b""
+    records = b""
+    for position, (kind, file_id, name, content) in enumerate(members):
+        entries += bytes([kind]) + be32(file_id) + be32(len(content)) + be32(len(out)) + struct.pack(">h", len(name)) + name
+        records += be32(position) + struct.pack(">I", crc32c(content))
+        out += content
+    list_offset = len(out)
+    list_size = 24 + 4 + 8 * len(members) + 4
+    entries += bytes([8]) + be32(-1) + be32(list_size) + be32(list_offset) + struct.pack(">h", 9) + b"checksums"
+    index = be32(len(members) + 1) + entries
+    index_offset = list_offset + list_size
+    body = (be32(len(stub)) + struct.pack(">I", crc32c(stub)) + be32(index_offset) + be32(len(index))
+            + struct.pack(">I", crc32c(index)) + be32(len(members) + 1) + be32(len(members)) + records)
+    checksum_list = body + struct.pack(">I", crc32c(body))
+    return out + checksum_list + index + be32(list_offset) + be32(list_size) + be32(index_offset) + b"\x35\x7D\x35\x7D"
+
+
+write("archive_fuzz", "sample-installer-checksums", b"\x01" + checksummed_archive([
+    (0, 1, b"instructions.tag", read(os.path.join(sample, "instructions.tag"))),
+    (1, 2, b"jvm-any.tag", read(os.path.join(sample, "jvm-any.tag"))),
+    (2, 3, b"launch.tag", read(os.path.join(sample, "launch.tag"))),
+    (3, 4, b"app.jar", b"PK\x03\x04 not really a jar")]))
 
 # Profiles: an empty file, a profile of two applications, and one to edit (leading zero byte,
 # then the file after its magic, then edits).

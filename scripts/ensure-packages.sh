@@ -11,7 +11,18 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
-BUILD_PACKAGES=(cmake make g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev)
+BUILD_PACKAGES=(cmake make g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev libzip-dev)
+
+# launcher-pack reads jars with libzip, so its 32-bit build needs Debian's i386 libzip
+# (multiarch); the i386 architecture is added for it when missing.
+M32_PACKAGES=(libzip-dev:i386)
+ensure_m32_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "== adding the i386 architecture for ${M32_PACKAGES[*]}"
+    dpkg --add-architecture i386 && apt-get update -qq
+  fi
+  ensure_packages "${M32_PACKAGES[@]}"
+}
 
 # The 32-bit Java runtime that the 32-bit build runs VELMOR's JVM tests in, from Debian's i386
 # packages (multiarch). It must be the version of the 64-bit JDK, so installing it may bring

@@ -12,6 +12,7 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== 32-bit build (g++ -m32) of the launcher and VELMOR, unit tests and VELMOR's JVM tests"
+ensure_m32_packages
 jvm32=()
 if ensure_jvm32; then
   jvm32=(-DVELMOR_TEST_JAVA_HOME="$JVM32_HOME")

@@ -44,6 +44,12 @@ bool AtomicOutputFile::open(const std::string& target) {
   return true;
 }
 
+bool AtomicOutputFile::flush() {
+  if (m_stream && std::fflush(m_stream) == 0 && !std::ferror(m_stream)) return true;
+  m_error = systemError("cannot write " + m_target, m_stream && errno ? errno : EIO);
+  return false;
+}
+
 bool AtomicOutputFile::commit(unsigned mode) {
   if (!m_stream) {
     m_error = "no output file is open";

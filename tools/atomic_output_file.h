@@ -21,6 +21,10 @@ class AtomicOutputFile {
   bool open(const std::string& target);
   // The stream to write to; valid between open and commit.
   FILE* stream() const { return m_stream; }
+  // Where the bytes are until commit, so that they can be read back first; flush() puts
+  // every byte written so far there. False, with error() set, on failure.
+  const std::string& temporaryPath() const { return m_temporaryPath; }
+  bool flush();
   // Makes the file the target, with the given permission bits. False, with error() set, on
   // failure; the temporary file is then removed.
   bool commit(unsigned mode);

@@ -6,11 +6,18 @@
 // bytes CA 82 CA 82); at the index offset a file count and that many entries of type (1 byte),
 // file id, length and offset (4 bytes each), name length (2 bytes) and the name. Numbers are
 // big-endian and signed; offsets count from the first byte of the file.
+//
+// With checksums the trailer ends in 35 7D 35 7D instead, and the 8 bytes before it (the
+// seal) give the offset and length of the checksum list, an entry of type 8: the launcher's
+// length and CRC-32C, the index offset, length and CRC-32C, the file count, then a count and
+// that many records (entry position, CRC-32C of its bytes) for every other entry, and last
+// the CRC-32C of the list's bytes before it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -66,6 +73,47 @@ std::string storedIndex(const std::vector<StoredEntry>& entries) {
 
 std::string storedTrailer(std::int64_t indexOffset, std::uint32_t identification = 0xCA82CA82u) {
   return signed32(indexOffset) + bigEndian(identification, 4);
+}
+
+// CRC-32C, bit by bit.
+std::uint32_t castagnoli(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// An archive with checksums: the launcher, the files, the list, the index, the seal, the
+// trailer. The entries' offsets and lengths are set here, then changed by adjust, whose
+// result the list covers as it would cover a sound index.
+std::string checksummedArchive(const std::string& launcher, std::vector<StoredEntry> entries,
+                               const std::vector<std::string>& contents,
+                               const std::function<void(StoredEntry&)>& adjust = {}) {
+  std::string out = launcher;
+  std::string records;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].offset = static_cast<std::int64_t>(out.size());
+    entries[i].length = static_cast<std::int64_t>(contents[i].size());
+    if (adjust) adjust(entries[i]);
+    out += contents[i];
+    records += signed32(static_cast<std::int64_t>(i)) + bigEndian(castagnoli(contents[i]), 4);
+  }
+  const std::int64_t listOffset = static_cast<std::int64_t>(out.size());
+  const std::int64_t listLength = 24 + 4 + 8 * static_cast<std::int64_t>(entries.size()) + 4;
+  entries.push_back({8, -1, listLength, listOffset, "checksums"});
+  const std::string index = storedIndex(entries);
+  const std::int64_t indexOffset = listOffset + listLength;
+  std::string list = signed32(static_cast<std::int64_t>(launcher.size())) +
+                     bigEndian(castagnoli(launcher), 4) + signed32(indexOffset) +
+                     signed32(static_cast<std::int64_t>(index.size())) +
+                     bigEndian(castagnoli(index), 4) +
+                     signed32(static_cast<std::int64_t>(entries.size())) +
+                     signed32(static_cast<std::int64_t>(entries.size() - 1)) + records;
+  list += bigEndian(castagnoli(list), 4);
+  return out + list + index + signed32(listOffset) + signed32(listLength) +
+         storedTrailer(indexOffset, 0x357D357Du);
 }
 
 // Bytes whose every position differs from its neighbours, so that a shifted copy shows.
@@ -355,16 +403,23 @@ std::int64_t readSigned32(const std::string& bytes, std::size_t at) {
                               : static_cast<std::int64_t>(value);
 }
 
-// Reads the whole index; fails the test (and returns what it has) on any inconsistency.
-std::vector<ReadEntry> readArchive(const std::string& bytes) {
+std::uint32_t readUnsigned32(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(readSigned32(bytes, at));
+}
+
+// Reads the whole index, and with checksums the seal and the list, each CRC compared; fails
+// the test (and returns what it has) on any inconsistency.
+std::vector<ReadEntry> readArchive(const std::string& bytes, bool withChecksums) {
   std::vector<ReadEntry> entries;
-  if (bytes.size() < 8) {
+  if (bytes.size() < 16) {
     ADD_FAILURE() << "no trailer";
     return entries;
   }
-  const std::size_t trailer = bytes.size() - 8;
-  EXPECT_EQ(bytes.substr(trailer + 4), "\xCA\x82\xCA\x82");
-  std::int64_t at = readSigned32(bytes, trailer);
+  // Where the index and the files must end.
+  const std::size_t trailer = bytes.size() - (withChecksums ? 16 : 8);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4),
+            withChecksums ? "\x35\x7D\x35\x7D" : "\xCA\x82\xCA\x82");
+  std::int64_t at = readSigned32(bytes, bytes.size() - 8);
   if (at < 0 || static_cast<std::size_t>(at) + 4 > trailer) {
     ADD_FAILURE() << "index offset " << at;
     return entries;
@@ -391,11 +446,46 @@ std::vector<ReadEntry> readArchive(const std::string& bytes) {
     }
     e.name = bytes.substr(p + 15, nameLength);
     p += 15 + nameLength;
-    EXPECT_LE(e.type, 7u) << i;
+    EXPECT_LE(e.type, withChecksums ? 8u : 7u) << i;
     EXPECT_GE(e.offset, 0) << i;
     EXPECT_GE(e.length, 0) << i;
     EXPECT_LE(static_cast<std::size_t>(e.offset + e.length), trailer) << i;
     entries.push_back(e);
+  }
+  if (!withChecksums) return entries;
+
+  const std::size_t indexOffset = static_cast<std::size_t>(readSigned32(bytes, bytes.size() - 8));
+  const std::size_t indexLength = p - indexOffset;
+  const std::size_t listOffset = static_cast<std::size_t>(readSigned32(bytes, trailer));
+  const std::size_t listLength = static_cast<std::size_t>(readSigned32(bytes, trailer + 4));
+  EXPECT_EQ(p, trailer) << "the seal follows the index";
+  if (entries.empty() || listOffset + listLength > trailer) {
+    ADD_FAILURE() << "no checksum list";
+    return entries;
+  }
+  const ReadEntry& last = entries.back();
+  EXPECT_EQ(last.type, 8u);
+  EXPECT_EQ(static_cast<std::size_t>(last.offset), listOffset);
+  EXPECT_EQ(static_cast<std::size_t>(last.length), listLength);
+  const std::string list = bytes.substr(listOffset, listLength);
+  EXPECT_EQ(castagnoli(list.substr(0, listLength - 4)), readUnsigned32(list, listLength - 4));
+  const std::size_t launcherLength = static_cast<std::size_t>(readSigned32(list, 0));
+  EXPECT_EQ(launcherLength, static_cast<std::size_t>(entries.front().offset));
+  EXPECT_EQ(castagnoli(bytes.substr(0, launcherLength)), readUnsigned32(list, 4));
+  EXPECT_EQ(static_cast<std::size_t>(readSigned32(list, 8)), indexOffset);
+  EXPECT_EQ(static_cast<std::size_t>(readSigned32(list, 12)), indexLength);
+  EXPECT_EQ(castagnoli(bytes.substr(indexOffset, indexLength)), readUnsigned32(list, 16));
+  EXPECT_EQ(static_cast<std::size_t>(readSigned32(list, 20)), entries.size());
+  const std::size_t records = static_cast<std::size_t>(readSigned32(list, 24));
+  EXPECT_EQ(records, entries.size() - 1);
+  EXPECT_EQ(listLength, 28 + 8 * records + 4);
+  for (std::size_t r = 0; r < records && r + 1 < entries.size(); ++r) {
+    EXPECT_EQ(static_cast<std::size_t>(readSigned32(list, 28 + 8 * r)), r);
+    const ReadEntry& e = entries[r];
+    EXPECT_EQ(castagnoli(bytes.substr(static_cast<std::size_t>(e.offset),
+                                      static_cast<std::size_t>(e.length))),
+              readUnsigned32(list, 28 + 8 * r + 4))
+        << r;
   }
   return entries;
 }
@@ -418,46 +508,151 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
       {"application-archive", 6, 2147483647, "app:data.zip", ""},
       {"embedded-launcher", 7, -2147483647 - 1, "inner", distinctBytes(61439, 4)},
   };
-  std::string output = dir.file("packed");
-  // The checksum list has a layout of its own; this reader knows only the index.
-  std::vector<std::string> args = {LAUNCHER_PACK, "create", "--no-checksums", "-o", output,
-                                   LAUNCHER_BINARY};
   std::string sub = dir.file("in");
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-  for (const Input& in : inputs) {
-    writeFile(sub + "/" + in.name, in.content);
-    args.push_back(std::string(in.type) + ":" + std::to_string(in.id) + ":" + sub + "/" + in.name);
+  for (const Input& in : inputs) writeFile(sub + "/" + in.name, in.content);
+  for (bool withChecksums : {false, true}) {
+    SCOPED_TRACE(withChecksums ? "with checksums" : "without checksums");
+    std::string output = dir.file("packed");
+    std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", output, LAUNCHER_BINARY};
+    if (!withChecksums) args.push_back("--no-checksums");
+    for (const Input& in : inputs) {
+      args.push_back(std::string(in.type) + ":" + std::to_string(in.id) + ":" + sub + "/" +
+                     in.name);
+    }
+    ProcessResult created = runProcess(LAUNCHER_PACK, args, environmentWith({}));
+    ASSERT_EQ(created.status, 0) << created.err;
+    // The stand-in files draw warnings (no zips, descriptions without tags), nothing else.
+    EXPECT_EQ(created.out, "");
+    for (std::size_t at = 0; at < created.err.size(); at = created.err.find('\n', at) + 1) {
+      EXPECT_EQ(created.err.compare(at, 24, "launcher-pack: warning: "), 0) << created.err;
+    }
+
+    const std::string bytes = readFile(output);
+    EXPECT_EQ(bytes.substr(0, launcherBytes.size()), launcherBytes)
+        << "the launcher's program comes first, unchanged";
+    std::vector<ReadEntry> entries = readArchive(bytes, withChecksums);
+    ASSERT_EQ(entries.size(), std::size(inputs) + (withChecksums ? 1 : 0));
+    std::string listing;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i == std::size(inputs)) {
+        listing += loggedEntry({entries[i].type, entries[i].id, entries[i].length,
+                                entries[i].offset, entries[i].name});
+        continue;
+      }
+      const ReadEntry& e = entries[i];
+      EXPECT_EQ(e.type, inputs[i].number) << i;
+      EXPECT_EQ(e.id, inputs[i].id) << i;
+      EXPECT_EQ(e.name, inputs[i].name) << i;
+      EXPECT_EQ(
+          bytes.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.length)),
+          inputs[i].content)
+          << i;
+      listing += loggedEntry({e.type, e.id, e.length, e.offset, e.name});
+    }
+
+    ProcessResult listed =
+        runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "list", "--raw", output}, environmentWith({}));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, listing);
+
+    // The launcher logs the same lines when it reads the packed installer.
+    ProcessResult extracted = runInstaller(bytes, {"-tw:silent", "-tw:extract"});
+    EXPECT_EQ(extracted.status, 0) << extracted.out;
+    EXPECT_EQ(readFile(log), kSeparator + listing);
+    for (const std::string& name : listDirectory(work)) std::remove((work + "/" + name).c_str());
   }
-  ProcessResult created = runProcess(LAUNCHER_PACK, args, environmentWith({}));
-  ASSERT_EQ(created.status, 0) << created.err;
-  EXPECT_EQ(created.out + created.err, "");
+}
 
-  const std::string bytes = readFile(output);
-  EXPECT_EQ(bytes.substr(0, launcherBytes.size()), launcherBytes)
-      << "the launcher's program comes first, unchanged";
-  std::vector<ReadEntry> entries = readArchive(bytes);
-  ASSERT_EQ(entries.size(), std::size(inputs));
-  std::string listing;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ReadEntry& e = entries[i];
-    EXPECT_EQ(e.type, inputs[i].number) << i;
-    EXPECT_EQ(e.id, inputs[i].id) << i;
-    EXPECT_EQ(e.name, inputs[i].name) << i;
-    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.length)),
-              inputs[i].content)
-        << i;
-    listing += loggedEntry({e.type, e.id, e.length, e.offset, e.name});
-  }
-
-  ProcessResult listed =
-      runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "list", "--raw", output}, environmentWith({}));
-  EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, listing);
-
-  // The launcher logs the same lines when it reads the packed installer.
-  ProcessResult extracted = runInstaller(bytes, {"-tw:silent", "-tw:extract"});
+// The launcher reads an archive with checksums written by this file's writer, and refuses it
+// once one byte of it is changed.
+TEST_F(IndependentArchiveTest, LauncherReadsChecksumsWrittenApart) {
+  const std::vector<StoredEntry> shape = {{0, 1, 0, 0, "install.tag"}, {3, 2, 0, 0, "lib.jar"}};
+  const std::vector<std::string> contents = {"INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n",
+                                             distinctBytes(70000, 9)};
+  const std::string archive = checksummedArchive(launcherBytes, shape, contents);
+  ProcessResult checked = runInstaller(archive, {"-tw:check"});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_EQ(checked.out, "ok\n");
+  ProcessResult extracted = runInstaller(archive, {"-tw:silent", "-tw:extract"});
   EXPECT_EQ(extracted.status, 0) << extracted.out;
-  EXPECT_EQ(readFile(log), kSeparator + listing);
+  EXPECT_EQ(readFile(work + "/lib.jar"), contents[1]);
+  EXPECT_EQ(readFile(work + "/install.tag"), contents[0]);
+
+  // One byte of the jar, of the index (its file count), of the trailer's offset.
+  const std::size_t jarAt = launcherBytes.size() + contents[0].size() + 5;
+  const std::size_t countAt =
+      static_cast<std::size_t>(readSigned32(archive, archive.size() - 8)) + 3;
+  for (std::size_t at : {jarAt, countAt, archive.size() - 5}) {
+    SCOPED_TRACE(at);
+    std::string damaged = archive;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    ProcessResult run = runInstaller(damaged, {"-tw:check"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.compare(0, 26, "The installer is damaged: "), 0) << run.out;
+  }
+}
+
+// An archive with checksums is read with check's layout checks: what check refuses, the
+// launcher refuses as damaged, before it writes or runs anything. The same index without
+// checksums is read as it always was.
+TEST_F(IndependentArchiveTest, AnArchiveWithChecksumsIsReadWithTheLayoutChecks) {
+  struct Case {
+    const char* name;
+    void (*adjust)(StoredEntry&);
+    const char* fault;  // of launcher-pack check
+  } cases[] = {
+      {"a zero byte in a name", [](StoredEntry& e) { e.name = std::string("lib\0x.jar", 9); },
+       "the file name holds a zero byte"},
+      {"a line feed in a name", [](StoredEntry& e) { e.name = "lib\n.jar"; }, "holds a line feed"},
+      {"a negative length", [](StoredEntry& e) { e.length = -1; }, "the length -1 is negative"},
+      {"bytes past the end", [](StoredEntry& e) { e.length += 1000; }, "run past the trailer"},
+  };
+  const std::vector<StoredEntry> shape = {{3, 2, 0, 0, "lib.jar"},
+                                          {0, 1, 0, 0, "install.tag"}};
+  const std::vector<std::string> contents = {distinctBytes(100, 6),
+                                             "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Only the jar's entry is changed.
+    const std::string archive =
+        checksummedArchive(launcherBytes, shape, contents, [&c](StoredEntry& e) {
+          if (e.type == 3) c.adjust(e);
+        });
+    std::string path = dir.file("checked");
+    writeFile(path, archive);
+    ProcessResult checked = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.err.find(c.fault), std::string::npos) << checked.err;
+    for (const char* option : {"-tw:extract", "-tw:check", ""}) {
+      SCOPED_TRACE(option);
+      std::vector<std::string> args;
+      if (*option) args.push_back(option);
+      ProcessResult run = runInstaller(archive, args);
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_NE(run.out.find("The installer is damaged: the file index does not match its "
+                             "checksum. Download it again."),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("Initializing"), std::string::npos) << "nothing runs";
+      EXPECT_TRUE(listDirectory(work).empty()) << "nothing written";
+    }
+    // The log tells what is wrong.
+    EXPECT_NE(readFile(log).find(c.fault), std::string::npos) << readFile(log);
+  }
+  // The zero byte, the line feed, the negative length and the bytes past the end, without
+  // checksums: extracted as the reading without checks always did.
+  const std::int64_t at = static_cast<std::int64_t>(launcherBytes.size());
+  std::string index = signed32(4) + storedEntry({3, 1, 4, at, std::string("a\0b", 3)}) +
+                      storedEntry({3, 2, 4, at, "c\nd"}) + storedEntry({3, 3, -1, at, "e"}) +
+                      storedEntry({3, 4, 1000, at, "f"});
+  ProcessResult plain =
+      runInstaller(launcherBytes + "jar!" + index + storedTrailer(at + 4), {"-tw:extract"});
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(readFile(work + "/a"), "jar!");
+  EXPECT_EQ(readFile(work + "/c\nd"), "jar!");
+  EXPECT_EQ(readFile(work + "/e"), "");
+  EXPECT_EQ(readFile(work + "/f").substr(0, 4), "jar!");
 }
 
 // ---- launcher-pack check on damaged archives ----
@@ -471,9 +666,9 @@ TEST_F(IndependentArchiveTest, CheckRejectsEveryCutAndSurvivesEveryFlippedByte) 
   writeFile(path, valid);
   ProcessResult sound = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
   ASSERT_EQ(sound.status, 0) << sound.err;
-  // The description lacks JVM_PROPERTIES, JVM_EXE and CLASSPATH, and there is no
-  // verification jar: warnings, which leave the status 0.
-  EXPECT_EQ(sound.out, path + ": ok, 2 embedded files, no checksums, 4 warnings\n");
+  // The description lacks JVM_PROPERTIES, JVM_EXE and CLASSPATH, there is no verification jar
+  // and the jar is no zip: warnings, which leave the status 0.
+  EXPECT_EQ(sound.out, path + ": ok, 2 embedded files, no checksums, 5 warnings\n");
 
   const std::string prefix = "launcher-pack: " + path + ": ";
   for (std::size_t keep = 0; keep < valid.size(); ++keep) {

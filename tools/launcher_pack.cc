@@ -38,8 +38,10 @@ const char kCreateHelp[] =
     "Usage: launcher-pack create -o OUTPUT [LAUNCHER] [TYPE:ID:PATH...]\n"
     "\n"
     "Writes OUTPUT: the bytes of the LAUNCHER executable, then each file in the order given,\n"
-    "then a checksum list, the file index and the trailer. OUTPUT appears only when it is\n"
-    "complete, and it is executable.\n"
+    "then a checksum list, the file index, a seal and the trailer. OUTPUT appears only when\n"
+    "it is complete and passes the checks of \"launcher-pack check\", and it is executable;\n"
+    "what check refuses is reported with check's message, and nothing is written. Warnings\n"
+    "are printed.\n"
     "\n"
     "Without LAUNCHER, the launcher installed beside launcher-pack is used. When the files\n"
     "include a JVM description but no verify-jar, the installed verification jar is added\n"
@@ -59,8 +61,9 @@ const char kCreateHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output OUTPUT  the archive to write (required)\n"
-    "  --no-checksums       leave out the checksum list (type 8, file id -1) with which\n"
-    "                       the launcher refuses a damaged copy\n"
+    "  --no-checksums       leave out the checksum list (type 8, file id -1) and the seal\n"
+    "                       with which the launcher refuses a damaged copy\n"
+    "  --strict             write nothing when there are warnings\n"
     "  --no-verify-jar      do not add the installed verification jar\n"
     "  -h, --help           show this help\n";
 
@@ -81,17 +84,21 @@ const char kCheckHelp[] =
     "\n"
     "Checks the trailer, the identification value and every index entry: a file type from\n"
     "0 to 8, bytes that lie inside the file before the trailer, and a plain file name without\n"
-    "a directory part. Then verifies every checksum and names each damaged entry, and reads\n"
-    "the embedded instruction scripts, JVM description files and launch scripts as the\n"
-    "launcher does, so that a syntax error shows now. A fault or a damaged entry: exit\n"
-    "status 1.\n"
+    "a directory part; with checksums also the seal, the checksum list and the file index\n"
+    "against each other. Then verifies every checksum, the launcher program's included, and\n"
+    "names each damaged part, and reads the embedded instruction scripts, JVM description\n"
+    "files and launch scripts as the launcher does, so that a syntax error shows now, as does\n"
+    "an instruction line whose command does not exist. A fault, a damaged part or such an\n"
+    "error: exit status 1.\n"
     "\n"
     "Then warns about authoring mistakes that the launcher would meet only at run time: JVM\n"
     "descriptions without JVM_PROPERTIES, JVM_EXE or CLASSPATH; descriptions but no\n"
     "verification jar; a launch script without COMMAND or with \"%\" functions that do not\n"
-    "parse; instruction lines that are no valid command, GOTO and JMP0 labels that do not\n"
+    "parse; instruction lines that lack an argument, GOTO and JMP0 labels that do not\n"
     "exist, ILAUNCH, VERIFY and EXECUTE_LAUNCHER numbers that name no entry of the right\n"
-    "type; two entries with the same file id. Warnings leave the exit status 0.\n"
+    "type; two entries with the same file id; a class-path or verification jar that is no\n"
+    "readable zip; a main class at the end of COMMAND that no class-path jar holds.\n"
+    "Warnings leave the exit status 0.\n"
     "\n"
     "Options:\n"
     "  --strict    exit with status 1 when there are warnings\n"
@@ -158,6 +165,10 @@ int runCreate(const std::vector<std::string>& arguments) {
       options.checksums = false;
       continue;
     }
+    if (!optionsEnded && argument == "--strict") {
+      options.strict = true;
+      continue;
+    }
     if (!optionsEnded && argument == "--no-verify-jar") {
       addVerifyJar = false;
       continue;
@@ -217,9 +228,16 @@ int runCreate(const std::vector<std::string>& arguments) {
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "launcher-pack: warning: %s\n", warning.c_str());
   }
-  // The message names the file it is about, an input as often as the output.
+  // The message names the file it is about, an input as often as the output; a refusal by
+  // the checks gives one line per fault.
   if (!ok) {
-    std::fprintf(stderr, "launcher-pack: %s\n", error.c_str());
+    std::string::size_type start = 0;
+    while (start <= error.size()) {
+      std::string::size_type end = error.find('\n', start);
+      if (end == std::string::npos) end = error.size();
+      std::fprintf(stderr, "launcher-pack: %s\n", error.substr(start, end - start).c_str());
+      start = end + 1;
+    }
     return kFailed;
   }
   return kOk;
@@ -279,9 +297,13 @@ int runCheck(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "launcher-pack: %s: %s\n", archive.c_str(), damaged.c_str());
   }
   if (!report.damaged.empty()) return kFailed;
+  for (const std::string& error : report.errors) {
+    std::fprintf(stderr, "launcher-pack: %s: %s\n", archive.c_str(), error.c_str());
+  }
   for (const std::string& warning : report.warnings) {
     std::fprintf(stderr, "launcher-pack: %s: warning: %s\n", archive.c_str(), warning.c_str());
   }
+  if (!report.errors.empty()) return kFailed;
   std::printf("%s: ok, %ld embedded file%s, %s", archive.c_str(), report.fileCount,
               report.fileCount == 1 ? "" : "s",
               report.hasChecksums ? "checksums verified" : "no checksums");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
+#include "test_jar.h"
 
 extern char** environ;
 
@@ -130,7 +131,12 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
   ToolRun created = run({"create", "-o", output, "--no-checksums", launcher,
                          "instructions:1:" + script, "3:2:" + jar});
   EXPECT_EQ(created.status, 0) << created.err;
-  EXPECT_EQ(created.out + created.err, "");
+  // create warns as check does.
+  const std::string notAZip =
+      "entry 2 (\"app.jar\"): not a readable zip archive (Not a zip archive): Java cannot load "
+      "classes from it";
+  EXPECT_EQ(created.out, "");
+  EXPECT_EQ(created.err, "launcher-pack: warning: " + notAZip + "\n");
   EXPECT_EQ(permissions(output) & 0111, 0111u);
 
   ToolRun listed = run({"list", "--raw", output});
@@ -141,7 +147,8 @@ TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
 
   ToolRun checked = run({"check", output});
   EXPECT_EQ(checked.status, 0) << checked.err;
-  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files, no checksums\n");
+  EXPECT_EQ(checked.out, output + ": ok, 2 embedded files, no checksums, 1 warning\n");
+  EXPECT_EQ(checked.err, "launcher-pack: " + output + ": warning: " + notAZip + "\n");
 }
 
 // By default: a checksum list, rows in the list, and the launcher beside the tool.
@@ -157,7 +164,7 @@ TEST_F(LauncherPackCliTest, ListsRowsWithTheirChecksumState) {
        {},
        "0    instructions                  1         33  yes        install.tag\n"
        "1    classpath-jar                 2       1000  yes        app.jar\n"
-       "2    checksums                    -1         24  (the list) checksums\n"
+       "2    checksums                    -1         48  (the list) checksums\n"
        "checksums: yes (CRC-32C; \"launcher-pack check\" verifies them)\n"},
       {"without",
        {"--no-checksums"},
@@ -226,6 +233,64 @@ TEST_F(LauncherPackCliTest, WarningsLeaveTheStatusUnlessStrict) {
   ToolRun strict = run({"check", "--strict", output});
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(strict.err, checked.err);
+
+  // create --strict writes nothing where check --strict fails.
+  std::remove(output.c_str());
+  ToolRun strictCreate = run({"create", "--strict", "-o", output, "instructions:1:" + script});
+  EXPECT_EQ(strictCreate.status, 1);
+  EXPECT_EQ(strictCreate.err, "launcher-pack: warning: entry 1 (\"install.tag\"), instruction "
+                              "line 1: Label not found (NOWHERE)\nlauncher-pack: " +
+                                  output + ": not written: 1 warning with --strict\n");
+  EXPECT_FALSE(exists(output));
+}
+
+// What check refuses, create does not write: the same message, about the output.
+TEST_F(LauncherPackCliTest, CreateRefusesATagFileThatDoesNotParse) {
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n");
+  std::string output = dir.file("installer");
+  ToolRun created = run({"create", "-o", output, "instructions:1:" + script});
+  EXPECT_EQ(created.status, 1);
+  EXPECT_EQ(created.out, "");
+  EXPECT_EQ(created.err, "launcher-pack: " + output +
+                             ": entry 1 (\"install.tag\"): Syntax error in install.tag at line 1 "
+                             "==> Missing /: tag completer.\n");
+  EXPECT_FALSE(exists(output));
+  for (const std::string& name : archive_test::listDirectory(dir.path())) {
+    EXPECT_TRUE(name == "install.tag" || name == "stdout" || name == "stderr") << name;
+  }
+}
+
+// The main class at the end of COMMAND is looked for in the class-path jars.
+TEST_F(LauncherPackCliTest, StrictCheckFailsForAMainClassInNoJar) {
+  std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
+  std::string jar = input("app.jar", test_jar::jarWithClasses({"com.example.app.Main"}));
+  const std::string command = "COMMAND: exec \"@JVM_HOME@/@JVM_EXE@\" %CP%() com.example.app.";
+  struct Case {
+    const char* name;
+    std::string mainClass;
+    int strictStatus;
+  } cases[] = {{"the class is in the jar", "Main", 0}, {"a misspelt class", "Mian", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string launch = input("launch.tag", "DESC: App\n" + command + c.mainClass + "\n");
+    std::string output = dir.file("installer");
+    ToolRun created = run({"create", "-o", output, "instructions:1:" + script,
+                           "launch-script:2:" + launch, "classpath-jar:3:" + jar});
+    ASSERT_EQ(created.status, 0) << created.err;
+    ToolRun strict = run({"check", "--strict", output});
+    EXPECT_EQ(strict.status, c.strictStatus) << strict.err;
+    if (c.strictStatus == 0) {
+      EXPECT_EQ(strict.err, "");
+      EXPECT_EQ(created.err, "");
+    } else {
+      const std::string warning =
+          "entry 2 (\"launch.tag\"): the main class com.example.app.Mian of COMMAND is in no "
+          "class-path jar (app.jar): the program fails with ClassNotFoundException unless a side "
+          "file or ARCHIVE adds the class\n";
+      EXPECT_EQ(strict.err, "launcher-pack: " + output + ": warning: " + warning);
+      EXPECT_EQ(created.err, "launcher-pack: warning: " + warning);
+    }
+  }
 }
 
 }  // namespace

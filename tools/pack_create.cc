@@ -12,6 +12,7 @@
 #include "atomic_output_file.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
+#include "pack_inspect.h"
 
 namespace {
 
@@ -161,7 +162,6 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
                        " already carries a launcher archive; its files are not part "
                        "of the new one");
   }
-  std::map<std::int32_t, const PackMember*> byId;
   std::map<std::string, const PackMember*> byName;
   for (const PackMember& member : members) {
     if (!regularFileSize(member.path, size, error)) return false;
@@ -170,12 +170,6 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
       error = member.path + ": a checksum list is made by create itself (omit it, or pass "
               "--no-checksums for an archive without one)";
       return false;
-    }
-    auto id = byId.emplace(member.fileId, &member);
-    if (!id.second) {
-      warnings.push_back("file id " + std::to_string(member.fileId) + " is given to " +
-                         id.first->second->path + " and " + member.path +
-                         "; lookups by id find only the first");
     }
     if (options.checksums && member.name == ArchiveFormat::kChecksumListName) {
       warnings.push_back(member.path + " is stored as " + member.name +
@@ -196,9 +190,8 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
   const std::size_t entryCount = members.size() + (options.checksums ? 1 : 0);
   if (options.checksums) {
     total += ArchiveFormat::kEntryHeaderSize + std::strlen(ArchiveFormat::kChecksumListName) +
-             ArchiveFormat::kChecksumCountSize +
-             static_cast<long long>(members.size()) * ArchiveFormat::kChecksumRecordSize +
-             ArchiveFormat::kChecksumListCheckSize;
+             static_cast<long long>(ArchiveFormat::checksumListSize(members.size())) +
+             ArchiveFormat::kSealSize;
   }
   total += ArchiveFormat::kFileCountSize + ArchiveFormat::kTrailerSize;
   if (total > kMaxArchiveSize) {
@@ -212,8 +205,10 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
     error = out.error();
     return false;
   }
-  long long position = copyFile(launcher, out.stream(), kMaxArchiveSize, error);
+  std::uint32_t launcherCrc = 0;
+  long long position = copyFile(launcher, out.stream(), kMaxArchiveSize, error, &launcherCrc);
   if (position < 0) return false;
+  const long long launcherLength = position;
   std::string index;
   ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(entryCount));
   std::vector<ArchiveFormat::EntryChecksum> checksums;
@@ -228,30 +223,65 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
     checksums.push_back({static_cast<std::int32_t>(checksums.size()), crc});
     position += length;
   }
+  std::string tail;  // what follows the files
   if (options.checksums) {
-    // Last, so that it can cover the bytes of every file before it.
-    std::string list;
-    ArchiveFormat::appendChecksumList(list, checksums);
-    if (position + static_cast<long long>(list.size()) > kMaxArchiveSize ||
-        std::fwrite(list.data(), 1, list.size(), out.stream()) != list.size()) {
-      error = systemError("cannot write " + output, errno ? errno : EIO);
-      return false;
-    }
+    // Last of the files, so that it can cover every one before it, and the index behind it.
+    const long long listOffset = position;
+    const std::size_t listSize = ArchiveFormat::checksumListSize(checksums.size());
     ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, kChecksumListFileId,
-                                    static_cast<std::int32_t>(list.size()),
-                                    static_cast<std::int32_t>(position),
+                                    static_cast<std::int32_t>(listSize),
+                                    static_cast<std::int32_t>(listOffset),
                                     ArchiveFormat::kChecksumListName);
-    position += static_cast<long long>(list.size());
+    const long long indexOffset = listOffset + static_cast<long long>(listSize);
+    ArchiveFormat::ChecksumList list;
+    list.launcherLength = static_cast<std::int32_t>(launcherLength);
+    list.launcherCrc = launcherCrc;
+    list.indexOffset = static_cast<std::int32_t>(indexOffset);
+    list.indexLength = static_cast<std::int32_t>(index.size());
+    list.indexCrc = crc32c(0, index.data(), index.size());
+    list.entryCount = static_cast<std::int32_t>(entryCount);
+    list.entries = checksums;
+    ArchiveFormat::appendChecksumList(tail, list);
+    tail += index;
+    ArchiveFormat::appendSeal(tail, static_cast<std::int32_t>(listOffset),
+                              static_cast<std::int32_t>(listSize));
+    ArchiveFormat::appendChecksummedTrailer(tail, static_cast<std::int32_t>(indexOffset));
+  } else {
+    tail = index;
+    ArchiveFormat::appendTrailer(tail, static_cast<std::int32_t>(position));
   }
   // The files may have grown since they were measured: check the real total again.
-  if (position + static_cast<long long>(index.size()) + ArchiveFormat::kTrailerSize >
-      kMaxArchiveSize) {
+  if (position + static_cast<long long>(tail.size()) > kMaxArchiveSize) {
     error = "the archive would exceed 2147483647 bytes";
     return false;
   }
-  ArchiveFormat::appendTrailer(index, static_cast<std::int32_t>(position));
-  if (std::fwrite(index.data(), 1, index.size(), out.stream()) != index.size()) {
+  if (std::fwrite(tail.data(), 1, tail.size(), out.stream()) != tail.size()) {
     error = systemError("cannot write " + output, errno ? errno : EIO);
+    return false;
+  }
+  // What check would refuse is never written: the very bytes are checked before they appear.
+  if (!out.flush()) {
+    error = out.error();
+    return false;
+  }
+  CheckReport report;
+  std::string fault;
+  if (!checkArchive(out.temporaryPath(), report, fault)) {
+    error = output + ": " + fault;
+    return false;
+  }
+  std::vector<std::string> faults = report.damaged;
+  faults.insert(faults.end(), report.errors.begin(), report.errors.end());
+  warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+  if (faults.empty() && options.strict && !warnings.empty()) {
+    faults.push_back("not written: " + std::to_string(warnings.size()) + " warning" +
+                     (warnings.size() == 1 ? "" : "s") + " with --strict");
+  }
+  if (!faults.empty()) {
+    error.clear();
+    for (const std::string& line : faults) {
+      error += (error.empty() ? "" : "\n") + output + ": " + line;
+    }
     return false;
   }
   if (!out.commit(executableMode())) {

@@ -19,16 +19,21 @@ struct PackMember {
 bool parsePackMember(const std::string& text, PackMember& member, std::string& error);
 
 struct CreateOptions {
-  // Adds a checksum list (file type 8) with the CRC-32C of every other entry, as the last
-  // embedded file, so that the launcher refuses a damaged copy.
+  // Adds a checksum list (file type 8) and a seal (archive_format.h), so that the launcher
+  // refuses a damaged copy.
   bool checksums = true;
+  // Warnings refuse the output too, as they fail "check --strict".
+  bool strict = false;
 };
 
 // The file id of the checksum list that create adds; scripts never refer to it.
 constexpr std::int32_t kChecksumListFileId = -1;
 
-// Writes the archive to output, atomically, with execute permission. Warnings (such as a
-// file id used twice) go to warnings. False with a message on error; output is then untouched.
+// Writes the archive to output, atomically, with execute permission, after the checks of
+// launcher-pack check (pack_inspect.h) have passed on exactly the bytes to be written. Warnings
+// (check's, and create's own, such as two files stored under one name) go to warnings. False
+// with a message on error, check's own for what check refuses, one line per fault; output is
+// then untouched.
 bool createArchive(const std::string& launcher, const std::vector<PackMember>& members,
                    const std::string& output, std::vector<std::string>& warnings,
                    std::string& error, const CreateOptions& options = CreateOptions());

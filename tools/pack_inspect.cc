@@ -7,8 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "archive/archive_check.h"
+#include "archive/archive_checksums.h"
 #include "archive/archive_format.h"
-#include "archive/crc32c.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
@@ -49,19 +50,6 @@ std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (" + quoted(entry.m_fileName) + ")";
 }
 
-// True when the entry's bytes give its checksum.
-bool digestMatches(FILE* in, const FileIndexEntry& entry) {
-  if (std::fseek(in, entry.m_offset, SEEK_SET) != 0) return false;
-  std::uint32_t crc = 0;
-  const long long length = entry.m_length > 0 ? entry.m_length : 0;
-  const StreamCopyResult read =
-      copyStream(in, nullptr, length, [&crc](const char* bytes, std::size_t count) {
-        crc = crc32c(crc, bytes, count);
-        return true;
-      });
-  return read.readError == 0 && read.copied == length && crc == entry.m_checksum;
-}
-
 const char* checksumState(const FileIndexEntry& entry, bool archiveHasChecksums) {
   if (entry.m_fileType == FILE_TYPE_CHECKSUMS) return "(the list)";
   if (entry.m_hasChecksum) return "yes";
@@ -83,7 +71,7 @@ void printTable(const FileIndexEntryPtrDeque& entries, bool hasChecksums, bool l
                  toStdString(entry.m_fileName).c_str());
   }
   if (listDamaged) {
-    std::fprintf(out, "checksums: the checksum list is damaged\n");
+    std::fprintf(out, "checksums: damaged (\"launcher-pack check\" tells what)\n");
   } else if (hasChecksums) {
     std::fprintf(out, "checksums: yes (CRC-32C; \"launcher-pack check\" verifies them)\n");
   } else {
@@ -98,9 +86,9 @@ bool listArchive(const std::string& path, FILE* out, std::string& error, bool ra
   if (!stream) return false;
   FileIndexEntryPtrDeque entries;
   bool ok = true;
+  long indexOffset = 0;
+  long identification = 0;
   try {
-    long indexOffset = 0;
-    long identification = 0;
     loadTrailer(stream.get(), indexOffset, identification);
     if (!isArchiveIdentification(identification)) {
       error = "no launcher archive (the identification value is " + hex32(identification) +
@@ -119,12 +107,25 @@ bool listArchive(const std::string& path, FILE* out, std::string& error, bool ra
     }
     return ok;
   }
-  bool hasChecksums = false;
+  const bool checksummed =
+      ArchiveFormat::classifyIdentification(static_cast<std::uint32_t>(identification)) ==
+      ArchiveFormat::Identification::kChecksummed;
+  const bool hasChecksums = checksummed || holdsChecksumList(entries);
   bool listDamaged = false;
-  for (long i = 0; i < entries.count; ++i) {
-    if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) hasChecksums = true;
-  }
-  if (ok && hasChecksums) {
+  if (ok && checksummed) {
+    // Which entries the list covers, when the seal, the list and the index agree.
+    FileIndexEntryPtrDeque checked;
+    ArchiveDigests digests;
+    std::string fault;
+    long long size = -1;
+    if (std::fseek(stream.get(), 0, SEEK_END) == 0) size = std::ftell(stream.get());
+    listDamaged = !loadChecksummedFileIndex(stream.get(), indexOffset, size, checked, digests,
+                                            fault) ||
+                  checked.count != entries.count;
+    for (long i = 0; i < entries.count && !listDamaged; ++i) {
+      entries.at(i)->m_hasChecksum = checked.at(i)->m_hasChecksum;
+    }
+  } else if (ok && hasChecksums) {
     try {
       loadChecksums(stream.get(), entries);
     } catch (const LauncherException&) {
@@ -143,6 +144,10 @@ bool checkArchive(const std::string& path, long& fileCount, std::string& fault) 
     fault = report.damaged.front();
     return false;
   }
+  if (ok && !report.errors.empty()) {
+    fault = report.errors.front();
+    return false;
+  }
   return ok;
 }
 
@@ -158,55 +163,40 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
     fault = "cannot determine the file size";
     return false;
   }
-  if (size < ArchiveFormat::kTrailerSize) {
-    fault = "the file is " + std::to_string(size) + " bytes long, shorter than the " +
-            std::to_string(ArchiveFormat::kTrailerSize) + "-byte trailer";
-    return false;
+  CheckedArchive archive;
+  const bool sound = loadCheckedArchive(in, size, archive, fault);
+  FileIndexEntryPtrDeque& entries = archive.entries;
+  fileCount = entries.count;
+  if (!sound) return false;
+  report.hasChecksums = archive.hasChecksums;
+  // The structure is sound; now the checksums, every one, so that each damaged part is named.
+  std::vector<bool> damaged(static_cast<std::size_t>(entries.count), false);
+  if (archive.damagedOlderList >= 0) {
+    report.damaged.push_back(entryLabel(archive.damagedOlderList,
+                                        *entries.at(archive.damagedOlderList)) +
+                             ": the checksum list is damaged; no entry can be verified");
+    damaged[static_cast<std::size_t>(archive.damagedOlderList)] = true;
   }
-  // The embedded files and the index must lie before the trailer.
-  const long long dataEnd = size - ArchiveFormat::kTrailerSize;
-  FileIndexEntryPtrDeque entries;
+  for (long position : findDamage(in, entries, archive.digests)) {
+    if (position < 0) {
+      report.damaged.push_back("the launcher program (the file's first " +
+                               std::to_string(archive.digests.launcherLength) +
+                               " bytes) does not match its checksum (damaged)");
+      continue;
+    }
+    report.damaged.push_back(entryLabel(position, *entries.at(position)) +
+                             ": its bytes do not match their checksum (damaged)");
+    damaged[static_cast<std::size_t>(position)] = true;
+  }
+  report.checkedDigests = archive.digests.present ? 1 : 0;
+  for (long i = 0; i < entries.count; ++i) {
+    FileIndexEntry& entry = *entries.at(i);
+    if (!entry.m_hasChecksum) continue;
+    ++report.checkedDigests;
+    // Verified once here; the tag file reader need not read the bytes again.
+    entry.m_hasChecksum = false;
+  }
   try {
-    long indexOffset = 0;
-    long identification = 0;
-    loadTrailer(in, indexOffset, identification);
-    if (!isArchiveIdentification(identification)) {
-      fault = "no launcher archive: the identification value is " + hex32(identification) +
-              ", not " + hex32(static_cast<long>(ArchiveFormat::kIdentificationValue));
-      return false;
-    }
-    const bool sound = loadCheckedFileIndex(in, indexOffset, dataEnd, entries, fault);
-    fileCount = entries.count;
-    if (!sound) return false;
-    // The structure is sound; now the checksums, every one, so that each damaged entry is
-    // named.
-    std::vector<bool> damaged(static_cast<std::size_t>(entries.count), false);
-    for (long i = 0; i < entries.count; ++i) {
-      if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) report.hasChecksums = true;
-    }
-    try {
-      loadChecksums(in, entries);
-    } catch (const DamagedArchiveException&) {
-      for (long i = 0; i < entries.count; ++i) {
-        if (entries.at(i)->m_fileType != FILE_TYPE_CHECKSUMS) continue;
-        report.damaged.push_back(entryLabel(i, *entries.at(i)) +
-                                 ": the checksum list is damaged; no entry can be verified");
-        damaged[static_cast<std::size_t>(i)] = true;
-        break;
-      }
-    }
-    for (long i = 0; i < entries.count; ++i) {
-      FileIndexEntry& entry = *entries.at(i);
-      if (!entry.m_hasChecksum) continue;
-      ++report.checkedDigests;
-      if (!digestMatches(in, entry)) {
-        report.damaged.push_back(entryLabel(i, entry) +
-                                 ": its bytes do not match their checksum (damaged)");
-        damaged[static_cast<std::size_t>(i)] = true;
-      }
-      // Verified once here; the tag file reader need not read the bytes again.
-      entry.m_hasChecksum = false;
-    }
     // Then the embedded scripts and descriptions, parsed the way the launcher parses them
     // when it starts.
     for (long i = 0; i < entries.count; ++i) {
@@ -220,10 +210,14 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
         return false;
       }
     }
-    if (report.damaged.empty()) report.warnings = findAuthoringMistakes(entries);
   } catch (const LauncherException& e) {
     fault = toStdString(e.message);
     return false;
+  }
+  if (report.damaged.empty()) {
+    AuthoringFindings findings = findAuthoringMistakes(path, entries);
+    report.errors = std::move(findings.errors);
+    report.warnings = std::move(findings.warnings);
   }
   return true;
 }

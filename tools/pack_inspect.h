@@ -17,18 +17,20 @@ struct CheckReport {
   long fileCount = 0;
   bool hasChecksums = false;
   long checkedDigests = 0;
-  std::vector<std::string> damaged;   // one line per entry whose bytes fail their checksum
+  std::vector<std::string> damaged;   // one line per part whose bytes fail their checksum
+  std::vector<std::string> errors;    // authoring mistakes that no run survives (pack_warnings.h)
   std::vector<std::string> warnings;  // authoring mistakes (pack_warnings.h)
 };
 
 // Checks the trailer, the identification value and every entry (file type, offset and length
-// inside the file, a plain file name), then every checksum, parses the embedded tag files
-// and looks for authoring mistakes. False with a message naming the first structural fault;
-// damaged entries and warnings go to the report.
+// inside the file, a plain file name), with checksums also the seal, the checksum list and
+// the index against each other (archive_check.h); then every checksum, the launcher's own
+// included; parses the embedded tag files and looks for authoring mistakes. False with a
+// message naming the first structural fault; damaged parts, errors and warnings go to the
+// report.
 bool checkArchive(const std::string& path, CheckReport& report, std::string& fault);
 
-// The same, false also for a damaged entry (the first one is the fault); warnings are not
-// looked for.
+// The same, false also for a damaged part or an error (the first one is the fault).
 bool checkArchive(const std::string& path, long& fileCount, std::string& fault);
 
 #endif  // TOOLS_PACK_INSPECT_H

@@ -12,6 +12,7 @@
 #include "archive/file_index.h"
 #include "pack_create.h"
 #include "pack_inspect.h"
+#include "test_jar.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ using archive_test::writeFile;
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// How many of the lines hold the text.
+long countHolding(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<long>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  }));
 }
 
 // Reads the archive's fields with nothing but this test's own big-endian decoding.
@@ -127,8 +135,14 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
   std::string output = dir.file("installer.bin");
   ASSERT_TRUE(createArchive(launcher, members, output, warnings, error, withoutChecksums()))
       << error;
-  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(archive_test::permissions(output) & 0111, 0111u) << "the installer is executable";
+  // create warns about exactly what check warns about (here: descriptions without tags, jars
+  // that are no zips, a FIND_JVM without arguments).
+  CheckReport report;
+  std::string checkFault;
+  ASSERT_TRUE(checkArchive(output, report, checkFault)) << checkFault;
+  EXPECT_FALSE(report.warnings.empty());
+  EXPECT_EQ(warnings, report.warnings);
 
   // This test's own reader: the launcher's bytes come first, unchanged; each member's bytes
   // lie where its entry says.
@@ -253,10 +267,12 @@ TEST_F(PackTest, WarnsAboutFilesThatTheLauncherCannotTellApart) {
   std::vector<std::string> warnings;
   std::string error;
   ASSERT_TRUE(createArchive(launcher, members, dir.file("out"), warnings, error)) << error;
-  ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_NE(warnings[0].find("file id 1"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[1].find("both stored as a.tag"), std::string::npos) << warnings[1];
-  EXPECT_NE(warnings[2].find("is stored as input.tag"), std::string::npos) << warnings[2];
+  EXPECT_EQ(countHolding(warnings, "both stored as a.tag"), 1);
+  EXPECT_EQ(countHolding(warnings, "is stored as input.tag"), 1);
+  // Said once, in check's words.
+  EXPECT_EQ(countHolding(warnings, "file id 1"), 1);
+  EXPECT_EQ(countHolding(warnings, "entry 2 (\"a.tag\"): the file id 1 is also given to entry 1"),
+            1);
 }
 
 TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
@@ -266,7 +282,8 @@ TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
   std::string installer = dir.file("installer");
   ASSERT_TRUE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, installer,
                             warnings, error));
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(countHolding(warnings, "already carries"), 0);
+  warnings.clear();
   ASSERT_TRUE(createArchive(installer, {}, dir.file("again"), warnings, error)) << error;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("already carries a launcher archive"), std::string::npos)
@@ -294,6 +311,7 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   };
   const std::string old = "the previous installer";
   std::string output = input("installer.bin", old);
+  input("a.tag", "A: 1\n");
   std::vector<std::string> before = sorted(listDirectory(dir.path()));
   for (const Case& c : cases) {
     std::vector<PackMember> members;
@@ -311,7 +329,8 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   EXPECT_FALSE(createArchive(launcher, {}, dir.file("no/such/dir/out"), warnings, error));
   EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
   // A directory in the way of the output: everything is written, then the rename fails.
-  EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + good)}, subdir, warnings, error));
+  EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, subdir,
+                             warnings, error));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
   EXPECT_EQ(sorted(listDirectory(dir.path())), before);
 }
@@ -423,27 +442,79 @@ TEST_F(PackTest, ListAndCheckReadOnlyRegularFiles) {
 }
 
 TEST_F(PackTest, CheckParsesTheEmbeddedTagFilesAsTheLauncherDoes) {
-  std::string launcher = input("launcher", "LAUNCHER");
-  std::string jar = input("lib.jar", "PK\x03\x04 binary, not a tag file");
-  std::string good = input("jdk.tag", "JVM_EXE: bin/java\n");
-  std::string broken = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n");
-  std::vector<std::string> warnings;
-  std::string error;
-  std::string output = dir.file("installer");
-  ASSERT_TRUE(createArchive(
-      launcher, {member("3:1:" + jar), member("jvm:2:" + good), member("instructions:3:" + broken)},
-      output, warnings, error))
-      << error;
+  const std::string jar = "PK\x03\x04 binary, not a tag file";
+  const std::string good = "JVM_EXE: bin/java\n";
+  const std::string broken = "INSTRUCTIONS:\n  INITIALIZE_UI\n";
+  const std::string syntax =
+      "entry 3 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
+      "completer.";
+  // Packed by other means than create, which refuses it.
+  std::string output = input("installer", archive_test::buildArchive(
+                                              "LAUNCHER", {{3, 1, "lib.jar", jar},
+                                                           {1, 2, "jdk.tag", good},
+                                                           {0, 3, "install.tag", broken}}));
   long fileCount = 0;
   std::string fault;
   EXPECT_FALSE(checkArchive(output, fileCount, fault));
-  EXPECT_EQ(fault,
-            "entry 3 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
-            "completer.");
+  EXPECT_EQ(fault, syntax);
 
-  ASSERT_TRUE(createArchive(launcher, {member("3:1:" + jar), member("jvm:2:" + good)}, output,
-                            warnings, error));
+  output = input("sound", archive_test::buildArchive(
+                              "LAUNCHER", {{3, 1, "lib.jar", jar}, {1, 2, "jdk.tag", good}}));
   EXPECT_TRUE(checkArchive(output, fileCount, fault)) << fault;
+}
+
+// create runs check on what it is about to write: what check refuses is never written, and
+// the refusal is check's own message about the output.
+TEST_F(PackTest, CreateRefusesWhatCheckRefuses) {
+  std::string launcher = input("launcher", "LAUNCHER");
+  std::string good = input("jdk.tag", "JVM_EXE: bin/java\n");
+  struct Case {
+    const char* name;
+    std::string script;
+    CreateOptions options;
+    std::string error;  // after "OUTPUT: "
+  } cases[] = {
+      {"a tag file that does not parse", "INSTRUCTIONS:\n  INITIALIZE_UI\n", CreateOptions(),
+       "entry 2 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
+       "completer."},
+      {"the same without checksums", "INSTRUCTIONS:\n  INITIALIZE_UI\n", withoutChecksums(),
+       "entry 2 (\"install.tag\"): Syntax error in install.tag at line 1 ==> Missing /: tag "
+       "completer."},
+      {"an unknown command", "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JMV 1 1\n/:\n",
+       CreateOptions(),
+       "entry 2 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV). "},
+  };
+  const std::string output = dir.file("installer");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> warnings;
+    std::string error;
+    std::string script = input("install.tag", c.script);
+    std::vector<std::string> before = sorted(listDirectory(dir.path()));
+    EXPECT_FALSE(createArchive(launcher,
+                               {member("jvm:1:" + good), member("instructions:2:" + script)},
+                               output, warnings, error, c.options));
+    EXPECT_EQ(error, output + ": " + c.error);
+    EXPECT_FALSE(exists(output));
+    EXPECT_EQ(sorted(listDirectory(dir.path())), before) << "no temporary file left";
+  }
+
+  // Warnings are no refusal, unless strict.
+  std::string sound = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
+  std::vector<PackMember> members = {member("jvm:1:" + good), member("instructions:2:" + sound)};
+  std::vector<std::string> warnings;
+  std::string error;
+  CreateOptions strict;
+  strict.strict = true;
+  EXPECT_FALSE(createArchive(launcher, members, output, warnings, error, strict));
+  EXPECT_FALSE(warnings.empty());
+  EXPECT_EQ(error, output + ": not written: " + std::to_string(warnings.size()) +
+                       " warnings with --strict");
+  EXPECT_FALSE(exists(output));
+  warnings.clear();
+  EXPECT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+  EXPECT_EQ(countHolding(warnings, "the JVM description has no JVM_PROPERTIES"), 1);
+  EXPECT_TRUE(exists(output));
 }
 
 TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
@@ -515,7 +586,8 @@ struct Mistake {
   std::string script, jvm, launch;
   bool verifyJar;
   std::vector<std::string> extra;  // more members, TYPE:ID:NAME, each an empty file
-  std::string warning;             // empty: none expected
+  std::string finding;             // empty: none expected
+  bool error = false;              // the finding is an error, not a warning
 };
 
 }  // namespace
@@ -523,6 +595,7 @@ struct Mistake {
 TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
   const std::string g = kGoodScript;
   auto script = [](const std::string& lines) { return "INSTRUCTIONS:\n" + lines + "/:\n"; };
+  auto launch = [](const std::string& command) { return "DESC: App\nCOMMAND: " + command + "\n"; };
   const Mistake cases[] = {
       {"a sound archive", g, kGoodJvm, kGoodLaunch, true, {}, ""},
       {"no JVM_PROPERTIES", g, "JVM_EXE: bin/java\nCLASSPATH: \"-cp \"\n", kGoodLaunch, true, {},
@@ -535,20 +608,24 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
        "the archive has JVM descriptions but no verification jar"},
       {"no COMMAND", g, kGoodJvm, "DESC: App\n", true, {},
        "entry 3 (\"launch.tag\"): the launch script has no COMMAND"},
-      {"a function without arguments", g, kGoodJvm, "COMMAND: java %CP% Main\n", true, {},
+      {"a function without arguments", g, kGoodJvm, launch("java %CP% Main"), true, {},
        "entry 3 (\"launch.tag\"): Launch script error: Expected left parenthesis."},
-      {"an unknown function", g, kGoodJvm, "COMMAND: java %CLASSPATH%() Main\n", true, {},
+      {"an unknown function", g, kGoodJvm, launch("java %CLASSPATH%() Main"), true, {},
        "Launch script error: Invalid function name (CLASSPATH)."},
-      {"a wrong argument count", g, kGoodJvm, "COMMAND: %SYSTEMPROP%(\"a\")\n", true, {},
+      {"a wrong argument count", g, kGoodJvm, launch("%SYSTEMPROP%(\"a\")"), true, {},
        "Launch script error: SYSTEMPROP function requires 2 arguments."},
       {"an invalid command", script("  INITIALIZE_UI\n  FIND_JMV 1 1\n"), kGoodJvm, kGoodLaunch,
-       true, {}, "entry 1 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV)."},
+       true, {}, "entry 1 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV).",
+       true},
       {"a missing argument", script("  FIND_JVM 1\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: The second argument to FIND_JVM"},
       {"GOTO to no label", script("  GOTO NOWHERE\n  :THERE\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: Label not found (NOWHERE)"},
       {"JMP0 to no label", script("  JMP0 @N1@ MISSING\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: Label not found (MISSING)"},
+      {"a number where SET needs one", script("  SET N1 = x\n"), kGoodJvm, kGoodLaunch, true, {},
+       "instruction line 1: Invalid value specified for SET command Invalid numeric expression "
+       "in x"},
       {"ILAUNCH of no entry", script("  ILAUNCH 99 5\n"), kGoodJvm, kGoodLaunch, true, {},
        "instruction line 1: ILAUNCH 99 (a file id) names no entry; it should name a jvm entry"},
       {"VERIFY of a jar", script("  VERIFY 1 1 40\n"), kGoodJvm, kGoodLaunch, true, {},
@@ -558,13 +635,25 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
        kGoodLaunch, true, {},
        "instruction line 1: EXECUTE_LAUNCHER 0 (a position in the index) names "
        "\"install.tag\", an instructions entry, not an embedded-launcher entry"},
-      {"EXECUTE_LAUNCHER of a launcher", script("  EXECUTE_LAUNCHER 4\n"), kGoodJvm, kGoodLaunch,
+      {"EXECUTE_LAUNCHER of a launcher", script("  EXECUTE_LAUNCHER 5\n"), kGoodJvm, kGoodLaunch,
        true, {"embedded-launcher:50:inner"}, ""},
       {"numbers from variables are not judged",
-       script("  SET N2 = 99\n  ILAUNCH @N2@ 5\n  EXECUTE_LAUNCHER @N3@\n"), kGoodJvm, kGoodLaunch,
+       script("  SET N2 = 99\n  ILAUNCH @N2@ 5\n  EXECUTE_LAUNCHER @N3@\n  SET N3 = @S1@\n"),
+       kGoodJvm, kGoodLaunch, true, {}, ""},
+      {"the same file id twice", g, kGoodJvm, kGoodLaunch, true, {"application-archive:10:app.zip"},
+       "entry 6 (\"app.zip\"): the file id 10 is also given to entry 2 (\"jvm.tag\")"},
+      {"a class-path jar that is no zip", g, kGoodJvm, kGoodLaunch, true,
+       {"classpath-jar:60:empty.jar"},
+       "entry 6 (\"empty.jar\"): not a readable zip archive (it holds no bytes): Java cannot "
+       "load classes from it"},
+      {"a main class in no jar", g, kGoodJvm, launch("java %CP%() com.example.Mian"), true, {},
+       "entry 3 (\"launch.tag\"): the main class com.example.Mian of COMMAND is in no class-path "
+       "jar (app.jar): the program fails with ClassNotFoundException"},
+      {"a main class in a later jar", g, kGoodJvm,
+       launch("exec \"@JVM_HOME@/@JVM_EXE@\" %CP%() Other"), true, {"classpath-jar:61:other.jar"},
+       ""},
+      {"no class where the command does not start a JVM", g, kGoodJvm, launch("echo launched"),
        true, {}, ""},
-      {"the same file id twice", g, kGoodJvm, kGoodLaunch, true, {"classpath-jar:10:app.jar"},
-       "entry 5 (\"app.jar\"): the file id 10 is also given to entry 2 (\"jvm.tag\")"},
       {"MESSAGE with its text quoted", script("  MESSAGE \"Needs Java 17: apt install x\"\n"),
        kGoodJvm, kGoodLaunch, true, {}, ""},
       {"MESSAGE with blanks, unquoted", script("  MESSAGE Needs Java 17\n"), kGoodJvm,
@@ -581,34 +670,42 @@ TEST_F(PackTest, CheckWarnsAboutEachAuthoringMistake) {
       {"a value block given twice", script("  INITIALIZE_UI\n") + script("  FIND_JVM 1 1\n"),
        kGoodJvm, kGoodLaunch, true, {},
        "entry 1 (\"install.tag\"): the tag INSTRUCTIONS is given twice (lines 1 and 4)"},
+      {"no class behind -jar", g, kGoodJvm, launch("java -jar app.jar"), true, {}, ""},
   };
-  std::string launcher = input("launcher", "L");
+  const std::string verifyJar = test_jar::jarWithClasses({"Verify"});
+  const std::string appJar = test_jar::jarWithClasses({"Main", "com.example.Main"});
+  const std::string otherJar = test_jar::jarWithClasses({"Other"});
+  ASSERT_FALSE(verifyJar.empty());
   for (const Mistake& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<PackMember> members = {member("instructions:1:" + input("install.tag", c.script)),
-                                       member("jvm:10:" + input("jvm.tag", c.jvm)),
-                                       member("launch-script:20:" + input("launch.tag", c.launch))};
-    if (c.verifyJar) members.push_back(member("verify-jar:40:" + input("verify.jar", "V")));
+    std::vector<archive_test::Member> members = {{0, 1, "install.tag", c.script},
+                                                 {1, 10, "jvm.tag", c.jvm},
+                                                 {2, 20, "launch.tag", c.launch},
+                                                 {3, 30, "app.jar", appJar}};
+    if (c.verifyJar) members.push_back({5, 40, "verify.jar", verifyJar});
     for (const std::string& extra : c.extra) {
-      std::string::size_type colon = extra.rfind(':');
-      members.push_back(member(extra.substr(0, colon + 1) + input(extra.substr(colon + 1), "")));
+      std::string::size_type last = extra.rfind(':');
+      PackMember parsed = member(extra.substr(0, last + 1) + "x");
+      const std::string name = extra.substr(last + 1);
+      members.push_back({static_cast<unsigned>(parsed.fileType), parsed.fileId, name,
+                         name == "other.jar" ? otherJar : std::string()});
     }
-    std::vector<std::string> warnings;
-    std::string error;
-    std::string output = dir.file("installer");
-    ASSERT_TRUE(createArchive(launcher, members, output, warnings, error)) << error;
+    std::string output = input("installer", archive_test::buildArchive("L", members));
 
     CheckReport report;
     std::string fault;
     ASSERT_TRUE(checkArchive(output, report, fault)) << fault;
     EXPECT_TRUE(report.damaged.empty());
     std::string all;
-    for (const std::string& warning : report.warnings) all += warning + "\n";
-    if (c.warning.empty()) {
+    for (const std::string& line : report.errors) all += "error: " + line + "\n";
+    for (const std::string& line : report.warnings) all += line + "\n";
+    const std::vector<std::string>& expected = c.error ? report.errors : report.warnings;
+    if (c.finding.empty()) {
       EXPECT_EQ(all, "");
     } else {
-      EXPECT_EQ(report.warnings.size(), 1u) << all;
-      EXPECT_NE(all.find(c.warning), std::string::npos) << all;
+      EXPECT_EQ(report.errors.size() + report.warnings.size(), 1u) << all;
+      ASSERT_EQ(expected.size(), 1u) << all;
+      EXPECT_NE(expected[0].find(c.finding), std::string::npos) << all;
     }
   }
 }

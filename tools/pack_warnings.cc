@@ -6,6 +6,7 @@
 #include "archive/file_index_entry.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
+#include "embedded_jar.h"
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
 #include "script/instructions.h"
@@ -14,6 +15,13 @@
 namespace {
 
 using Warnings = std::vector<std::string>;
+
+// What a check row looks at, and where its findings go.
+struct Inspection {
+  const std::string& archivePath;
+  const FileIndexEntryPtrDeque& entries;
+  AuthoringFindings& findings;
+};
 
 std::string entryLabel(long position, const FileIndexEntry& entry) {
   return "entry " + std::to_string(position + 1) + " (\"" + toStdString(entry.m_fileName) + "\")";
@@ -35,7 +43,7 @@ bool hasType(const FileIndexEntryPtrDeque& entries, int type) {
 }
 
 struct Check;
-using CheckFunction = void (*)(const Check&, const FileIndexEntryPtrDeque&, Warnings&);
+using CheckFunction = void (*)(const Check&, const Inspection&);
 
 // One row per check. tag and why are the row's own data, for the checks that need them.
 struct Check {
@@ -44,8 +52,9 @@ struct Check {
   CheckFunction run;
 };
 
-void requireDescriptionTag(const Check& check, const FileIndexEntryPtrDeque& entries,
-                           Warnings& warnings) {
+void requireDescriptionTag(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  Warnings& warnings = inspection.findings.warnings;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (entry.m_fileType != FILE_TYPE_JVM_FILE || !entry.m_tagFile) continue;
@@ -57,8 +66,9 @@ void requireDescriptionTag(const Check& check, const FileIndexEntryPtrDeque& ent
   }
 }
 
-void requireVerifyJar(const Check& check, const FileIndexEntryPtrDeque& entries,
-                      Warnings& warnings) {
+void requireVerifyJar(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  Warnings& warnings = inspection.findings.warnings;
   if (hasType(entries, FILE_TYPE_JVM_FILE) && !hasType(entries, FILE_TYPE_VERIFY_JAR)) {
     warnings.push_back(std::string("the archive has JVM descriptions but no verification jar "
                                    "(verify-jar): ") +
@@ -66,8 +76,9 @@ void requireVerifyJar(const Check& check, const FileIndexEntryPtrDeque& entries,
   }
 }
 
-void requireLaunchCommand(const Check& check, const FileIndexEntryPtrDeque& entries,
-                          Warnings& warnings) {
+void requireLaunchCommand(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  Warnings& warnings = inspection.findings.warnings;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (entry.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !entry.m_tagFile) continue;
@@ -78,8 +89,9 @@ void requireLaunchCommand(const Check& check, const FileIndexEntryPtrDeque& entr
   }
 }
 
-void launchFunctionsParse(const Check&, const FileIndexEntryPtrDeque& entries,
-                          Warnings& warnings) {
+void launchFunctionsParse(const Check&, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  Warnings& warnings = inspection.findings.warnings;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (entry.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !entry.m_tagFile) continue;
@@ -94,8 +106,9 @@ void launchFunctionsParse(const Check&, const FileIndexEntryPtrDeque& entries,
 // Collects what the interpreter reports about one script.
 class ScriptFindings : public InstructionsCheck {
  public:
-  ScriptFindings(const FileIndexEntryPtrDeque& entries, std::string label, Warnings& warnings)
-      : m_entries(entries), m_label(std::move(label)), m_warnings(warnings) {}
+  ScriptFindings(const FileIndexEntryPtrDeque& entries, std::string label,
+                 AuthoringFindings& findings)
+      : m_entries(entries), m_label(std::move(label)), m_findings(findings) {}
 
   void lineError(long lineNumber, const SString& message) override {
     add(lineNumber, toStdString(message));
@@ -103,6 +116,11 @@ class ScriptFindings : public InstructionsCheck {
 
   void lineWarning(long lineNumber, const SString& message) override {
     add(lineNumber, toStdString(message));
+  }
+
+  // No run of the script can be right: an error, not a warning.
+  void unknownCommand(long lineNumber, const SString& message) override {
+    m_findings.errors.push_back(line(lineNumber) + toStdString(message));
   }
 
   void entryReference(long lineNumber, const char* command, long number, bool byPosition,
@@ -127,40 +145,45 @@ class ScriptFindings : public InstructionsCheck {
   }
 
  private:
+  std::string line(long lineNumber) const {
+    return m_label + ", instruction line " + std::to_string(lineNumber) + ": ";
+  }
   void add(long lineNumber, const std::string& message) {
-    m_warnings.push_back(m_label + ", instruction line " + std::to_string(lineNumber) + ": " +
-                         message);
+    m_findings.warnings.push_back(line(lineNumber) + message);
   }
 
   const FileIndexEntryPtrDeque& m_entries;
   std::string m_label;
-  Warnings& m_warnings;
+  AuthoringFindings& m_findings;
 };
 
-void instructionLines(const Check&, const FileIndexEntryPtrDeque& entries, Warnings& warnings) {
+void instructionLines(const Check&, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (entry.m_fileType != FILE_TYPE_INSTRUCTIONS || !entry.m_tagFile) continue;
-    ScriptFindings findings(entries, entryLabel(i, entry), warnings);
+    ScriptFindings findings(entries, entryLabel(i, entry), inspection.findings);
     Instructions(*entry.m_tagFile).check(findings);
   }
 }
 
-void noRepeatedTags(const Check& check, const FileIndexEntryPtrDeque& entries,
-                    Warnings& warnings) {
+void noRepeatedTags(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (!entry.m_tagFile) continue;
     for (const RepeatedTag& repeat : entry.m_tagFile->getRepeatedTags()) {
-      warnings.push_back(entryLabel(i, entry) + ": the tag " + toStdString(repeat.name) +
-                         " is given twice (lines " + std::to_string(repeat.firstLine) +
-                         " and " + std::to_string(repeat.line) + "): " + check.why);
+      inspection.findings.warnings.push_back(
+          entryLabel(i, entry) + ": the tag " + toStdString(repeat.name) + " is given twice (lines " +
+          std::to_string(repeat.firstLine) + " and " + std::to_string(repeat.line) + "): " +
+          check.why);
     }
   }
 }
 
-void uniqueFileIds(const Check& check, const FileIndexEntryPtrDeque& entries,
-                   Warnings& warnings) {
+void uniqueFileIds(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  Warnings& warnings = inspection.findings.warnings;
   std::map<long, long> first;
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
@@ -171,6 +194,50 @@ void uniqueFileIds(const Check& check, const FileIndexEntryPtrDeque& entries,
                          entryLabel(found.first->second, *entries.at(found.first->second)) +
                          ": " + check.why);
     }
+  }
+}
+
+// A jar that the launcher puts on a class path (or runs the verification from) and that no
+// JVM could open.
+void jarsAreZips(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& entry = *entries.at(i);
+    if (entry.m_fileType != FILE_TYPE_CLASSPATH_JAR && entry.m_fileType != FILE_TYPE_VERIFY_JAR) {
+      continue;
+    }
+    EmbeddedJar jar(inspection.archivePath, entry.m_offset, entry.m_length);
+    if (!jar.readable()) {
+      inspection.findings.warnings.push_back(entryLabel(i, entry) +
+                                             ": not a readable zip archive (" + jar.error() +
+                                             "): " + check.why);
+    }
+  }
+}
+
+// The main class of COMMAND, where it can be told, in one of the class-path jars.
+void mainClassInJars(const Check& check, const Inspection& inspection) {
+  const FileIndexEntryPtrDeque& entries = inspection.entries;
+  for (long i = 0; i < entries.count; ++i) {
+    const FileIndexEntry& script = *entries.at(i);
+    if (script.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !script.m_tagFile) continue;
+    const std::string mainClass =
+        mainClassOfCommand(toStdString(script.m_tagFile->getTagValue("COMMAND", 0)));
+    if (mainClass.empty()) continue;
+    std::string searched;
+    bool found = false;
+    for (long j = 0; j < entries.count && !found; ++j) {
+      const FileIndexEntry& jar = *entries.at(j);
+      if (jar.m_fileType != FILE_TYPE_CLASSPATH_JAR) continue;
+      searched += (searched.empty() ? "" : ", ") + toStdString(jar.m_fileName);
+      found = EmbeddedJar(inspection.archivePath, jar.m_offset, jar.m_length).holdsClass(mainClass);
+    }
+    if (found) continue;
+    inspection.findings.warnings.push_back(
+        entryLabel(i, script) + ": the main class " + mainClass + " of COMMAND is in no " +
+        (searched.empty() ? std::string("class-path jar: the archive has none")
+                          : "class-path jar (" + searched + ")") +
+        ": " + check.why);
   }
 }
 
@@ -191,12 +258,19 @@ const Check kChecks[] = {
      "only the later one counts; a tag takes several values as one value block",
      noRepeatedTags},
     {nullptr, "lookups by id find only the first", uniqueFileIds},
+    {nullptr, "Java cannot load classes from it", jarsAreZips},
+    {nullptr,
+     "the program fails with ClassNotFoundException unless a side file or ARCHIVE adds the "
+     "class",
+     mainClassInJars},
 };
 
 }  // namespace
 
-std::vector<std::string> findAuthoringMistakes(const FileIndexEntryPtrDeque& entries) {
-  Warnings warnings;
-  for (const Check& check : kChecks) check.run(check, entries, warnings);
-  return warnings;
+AuthoringFindings findAuthoringMistakes(const std::string& archivePath,
+                                        const FileIndexEntryPtrDeque& entries) {
+  AuthoringFindings findings;
+  const Inspection inspection{archivePath, entries, findings};
+  for (const Check& check : kChecks) check.run(check, inspection);
+  return findings;
 }

@@ -94,18 +94,16 @@ void appendIndexEntry(std::string& out, int fileType, std::int32_t fileId, std::
   out.append(name);
 }
 
-void appendTrailer(std::string& out, std::int32_t indexOffset) {
-  appendInt32(out, indexOffset);
-  // The identification value's bit pattern, stored like every other 32-bit field.
+namespace {
+
+void appendUint32(std::string& out, std::uint32_t value) {
   unsigned char bytes[4];
-  bytes[0] = static_cast<unsigned char>(kIdentificationValue >> 24);
-  bytes[1] = static_cast<unsigned char>(kIdentificationValue >> 16);
-  bytes[2] = static_cast<unsigned char>(kIdentificationValue >> 8);
-  bytes[3] = static_cast<unsigned char>(kIdentificationValue);
+  bytes[0] = static_cast<unsigned char>(value >> 24);
+  bytes[1] = static_cast<unsigned char>(value >> 16);
+  bytes[2] = static_cast<unsigned char>(value >> 8);
+  bytes[3] = static_cast<unsigned char>(value);
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
-
-namespace {
 
 std::uint32_t decodeUint32(const char* bytes) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -113,37 +111,126 @@ std::uint32_t decodeUint32(const char* bytes) {
          std::uint32_t(b[3]);
 }
 
-}  // namespace
-
-void appendChecksumList(std::string& out, const std::vector<EntryChecksum>& checksums) {
-  std::string list;
-  appendInt32(list, static_cast<std::int32_t>(checksums.size()));
-  for (const EntryChecksum& checksum : checksums) {
-    appendInt32(list, checksum.position);
-    appendInt32(list, static_cast<std::int32_t>(checksum.crc));
-  }
-  appendInt32(list, static_cast<std::int32_t>(crc32c(0, list.data(), list.size())));
-  out += list;
+std::int32_t decodeInt32(const char* bytes) {
+  return static_cast<std::int32_t>(decodeUint32(bytes));
 }
 
-bool parseChecksumList(const char* bytes, std::size_t length,
-                       std::vector<EntryChecksum>& checksums) {
-  checksums.clear();
-  if (length < kChecksumCountSize + kChecksumListCheckSize) return false;
-  const std::size_t body = length - kChecksumListCheckSize;
-  if (crc32c(0, bytes, body) != decodeUint32(bytes + body)) return false;
+// The records and the count in front of them, from a list whose own check has passed.
+bool parseRecords(const char* bytes, std::size_t length, std::vector<EntryChecksum>& checksums) {
+  if (length < kChecksumCountSize) return false;
   const std::uint32_t count = decodeUint32(bytes);
-  if ((body - kChecksumCountSize) % kChecksumRecordSize != 0 ||
-      (body - kChecksumCountSize) / kChecksumRecordSize != count) {
+  if ((length - kChecksumCountSize) % kChecksumRecordSize != 0 ||
+      (length - kChecksumCountSize) / kChecksumRecordSize != count) {
     return false;
   }
-  for (std::size_t at = kChecksumCountSize; at < body; at += kChecksumRecordSize) {
+  for (std::size_t at = kChecksumCountSize; at < length; at += kChecksumRecordSize) {
     EntryChecksum checksum;
-    checksum.position = static_cast<std::int32_t>(decodeUint32(bytes + at));
+    checksum.position = decodeInt32(bytes + at);
     checksum.crc = decodeUint32(bytes + at + 4);
     checksums.push_back(checksum);
   }
   return true;
+}
+
+void appendRecords(std::string& out, const std::vector<EntryChecksum>& checksums) {
+  appendInt32(out, static_cast<std::int32_t>(checksums.size()));
+  for (const EntryChecksum& checksum : checksums) {
+    appendInt32(out, checksum.position);
+    appendUint32(out, checksum.crc);
+  }
+}
+
+// The list's last field: the CRC of everything before it.
+void appendListCheck(std::string& list) { appendUint32(list, crc32c(0, list.data(), list.size())); }
+
+// The length of the list without its check, or 0 when the check fails.
+std::size_t checkedBody(const char* bytes, std::size_t length) {
+  if (length < kChecksumListCheckSize) return 0;
+  const std::size_t body = length - kChecksumListCheckSize;
+  return crc32c(0, bytes, body) == decodeUint32(bytes + body) ? body : 0;
+}
+
+// Identical bytes of the two values; 4 when they are equal.
+int equalBytes(std::uint32_t a, std::uint32_t b) {
+  int equal = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    equal += ((a >> shift) & 0xFF) == ((b >> shift) & 0xFF);
+  }
+  return equal;
+}
+
+}  // namespace
+
+void appendTrailer(std::string& out, std::int32_t indexOffset) {
+  appendInt32(out, indexOffset);
+  // The identification value's bit pattern, stored like every other 32-bit field.
+  appendUint32(out, kIdentificationValue);
+}
+
+void appendChecksummedTrailer(std::string& out, std::int32_t indexOffset) {
+  appendInt32(out, indexOffset);
+  appendUint32(out, kChecksummedIdentificationValue);
+}
+
+void appendSeal(std::string& out, std::int32_t listOffset, std::int32_t listLength) {
+  appendInt32(out, listOffset);
+  appendInt32(out, listLength);
+}
+
+Identification classifyIdentification(std::uint32_t value) {
+  if (value == kIdentificationValue) return Identification::kPlain;
+  const int equal = equalBytes(value, kChecksummedIdentificationValue);
+  if (equal == 4) return Identification::kChecksummed;
+  // Every byte of the two values differs, so damage to one byte of either value never turns
+  // it into the other.
+  if (equal == 3) return Identification::kDamaged;
+  return Identification::kNoArchive;
+}
+
+std::size_t checksumListSize(std::size_t records) {
+  return kChecksumListHeaderSize + kChecksumCountSize + records * kChecksumRecordSize +
+         kChecksumListCheckSize;
+}
+
+void appendChecksumList(std::string& out, const ChecksumList& list) {
+  std::string bytes;
+  appendInt32(bytes, list.launcherLength);
+  appendUint32(bytes, list.launcherCrc);
+  appendInt32(bytes, list.indexOffset);
+  appendInt32(bytes, list.indexLength);
+  appendUint32(bytes, list.indexCrc);
+  appendInt32(bytes, list.entryCount);
+  appendRecords(bytes, list.entries);
+  appendListCheck(bytes);
+  out += bytes;
+}
+
+bool parseChecksumList(const char* bytes, std::size_t length, ChecksumList& list) {
+  list = ChecksumList();
+  const std::size_t body = checkedBody(bytes, length);
+  if (body < kChecksumListHeaderSize) return false;
+  list.launcherLength = decodeInt32(bytes);
+  list.launcherCrc = decodeUint32(bytes + 4);
+  list.indexOffset = decodeInt32(bytes + 8);
+  list.indexLength = decodeInt32(bytes + 12);
+  list.indexCrc = decodeUint32(bytes + 16);
+  list.entryCount = decodeInt32(bytes + 20);
+  return parseRecords(bytes + kChecksumListHeaderSize, body - kChecksumListHeaderSize,
+                      list.entries);
+}
+
+void appendEntryChecksums(std::string& out, const std::vector<EntryChecksum>& checksums) {
+  std::string list;
+  appendRecords(list, checksums);
+  appendListCheck(list);
+  out += list;
+}
+
+bool parseEntryChecksums(const char* bytes, std::size_t length,
+                         std::vector<EntryChecksum>& checksums) {
+  checksums.clear();
+  const std::size_t body = checkedBody(bytes, length);
+  return body >= kChecksumCountSize && parseRecords(bytes, body, checksums);
 }
 
 }  // namespace ArchiveFormat

@@ -1,29 +1,52 @@
 // The layout of the launcher archive: the one description of its fields, shared by the
 // launcher's reader and by the launcher-pack tool that writes and checks archives.
 //
-// An archive is a launcher executable followed by its payload:
+// An archive is a launcher executable followed by its payload. Without checksums:
 //
 //   launcher bytes | embedded files ... | file index | trailer
 //
-//   trailer (the last 8 bytes)  index offset (int32) | identification value CA 82 CA 82
+// and with checksums (what launcher-pack writes unless told otherwise):
+//
+//   launcher bytes | embedded files ... | checksum list | file index | seal | trailer
+//
+//   trailer (the last 8 bytes)  index offset (int32) | identification value: CA 82 CA 82
+//                               without checksums, 35 7D 35 7D (every bit inverted) with them
+//   seal (the 8 bytes before    checksum list offset (int32) | checksum list length (int32)
+//     the trailer)
 //   file index                  file count (int32) | file count entries, no padding
 //   index entry                 file type (1 byte, 0..8) | file id (int32) | length (int32)
 //                               | offset (int32) | name length (16-bit, 0..32767) | name bytes
-//   checksum list (type 8)      entry count (int32) | entry count records of
+//   checksum list (type 8)      launcher length (int32) | launcher CRC (uint32)
+//                               | index offset (int32) | index length (int32) | index CRC (uint32)
+//                               | entry count (int32)
+//                               | record count (int32) | record count records of
 //                               { index position (int32) | CRC-32C (uint32) }
 //                               | CRC-32C of the list's bytes before it (uint32)
 //
-// The checksum list is an embedded file like any other, with the CRC-32C (Castagnoli) of
-// the bytes of other entries, each named by its position in the index. It catches damage
-// (a bad download, a bad disk), not tampering; its last field guards the list itself. An
-// archive without one is read as it always was.
+// The checksum list is an embedded file of the index like any other, and is also found
+// through the seal, so that no single byte of the index decides whether there is one. It
+// holds the CRC-32C (Castagnoli) of the launcher's own bytes (the first launcher-length bytes
+// of the file), of the whole file index (its file count included), and of the bytes of every
+// other entry, one record per entry in index order. The trailer's index offset, the index's
+// length and its file count are recorded too, and the list's own entry in the index must
+// name the place the seal names. So every byte behind the launcher that decides what runs is
+// covered: a file, the index, the list, the seal, the trailer's offset. The identification
+// value itself is covered by its distance: a value that differs from 35 7D 35 7D in one byte
+// only is a damaged trailer, not an archive without checksums. The checksums catch damage (a
+// bad download, a bad disk), not tampering.
+//
+// An older form of the list, in an archive with the identification CA 82 CA 82, holds only
+// the records and the list's CRC (record count | records | CRC); it is still read. An archive
+// without any list is read as it always was.
 //
 // Every integer is big-endian whatever the processor; offsets count from the first byte of
-// the file. The embedded files and the index may lie anywhere before the trailer.
+// the file. The embedded files and the index may lie anywhere before the seal (or, without
+// checksums, the trailer).
 //
 // Plain functions and constants only: no launcher type, so that the tool can use them too.
 // Reading a stored number back is the platform layer's (PlatformImpl::convertToLong and
-// convertToShort), which the launcher's index reader calls; this file holds the writing side.
+// convertToShort), which the launcher's index reader calls; this file holds the writing side
+// and the checksum list's reader.
 #ifndef LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 #define LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 
@@ -52,6 +75,18 @@ constexpr unsigned kIndexOffsetSize = 4;
 constexpr unsigned kIdentificationSize = 4;
 constexpr unsigned kTrailerSize = kIndexOffsetSize + kIdentificationSize;
 constexpr std::uint32_t kIdentificationValue = 0xCA82CA82u;
+// The identification of an archive with a checksum list and a seal.
+constexpr std::uint32_t kChecksummedIdentificationValue = ~kIdentificationValue;
+constexpr unsigned kSealSize = 8;
+
+// What the trailer's identification value says about the file.
+enum class Identification {
+  kNoArchive,   // the file carries no archive
+  kPlain,       // an archive without a seal (with no checksum list, or one of the older form)
+  kChecksummed, // an archive with a seal and a checksum list
+  kDamaged      // one byte off kChecksummedIdentificationValue: a damaged trailer
+};
+Identification classifyIdentification(std::uint32_t value);
 
 // File index.
 constexpr unsigned kFileCountSize = 4;
@@ -101,6 +136,9 @@ void appendTrailer(std::string& out, std::int32_t indexOffset);
 constexpr unsigned kChecksumCountSize = 4;
 constexpr unsigned kChecksumRecordSize = 8;
 constexpr unsigned kChecksumListCheckSize = 4;
+// The fields in front of the records: launcher length and CRC, index offset, length and CRC,
+// entry count.
+constexpr unsigned kChecksumListHeaderSize = 24;
 // The name launcher-pack stores the list under.
 constexpr const char* kChecksumListName = "checksums";
 
@@ -109,11 +147,31 @@ struct EntryChecksum {
   std::uint32_t crc;      // CRC-32C of the entry's bytes
 };
 
-void appendChecksumList(std::string& out, const std::vector<EntryChecksum>& checksums);
-// Reads a checksum list; false when its size does not fit its count or its own check fails,
-// that is when the list is damaged.
-bool parseChecksumList(const char* bytes, std::size_t length,
-                       std::vector<EntryChecksum>& checksums);
+struct ChecksumList {
+  std::int32_t launcherLength = 0;  // the launcher's own bytes are the file's first ones
+  std::uint32_t launcherCrc = 0;
+  std::int32_t indexOffset = 0;
+  std::int32_t indexLength = 0;  // from the file count to the end of the last entry
+  std::uint32_t indexCrc = 0;
+  std::int32_t entryCount = 0;  // the index's file count, the list's own entry included
+  std::vector<EntryChecksum> entries;
+};
+
+// The stored size of a list with that many records.
+std::size_t checksumListSize(std::size_t records);
+void appendChecksumList(std::string& out, const ChecksumList& list);
+// Reads a checksum list; false when its size does not fit its record count or its own check
+// fails, that is when the list is damaged.
+bool parseChecksumList(const char* bytes, std::size_t length, ChecksumList& list);
+
+// The older form, records only.
+void appendEntryChecksums(std::string& out, const std::vector<EntryChecksum>& checksums);
+bool parseEntryChecksums(const char* bytes, std::size_t length,
+                         std::vector<EntryChecksum>& checksums);
+
+// The seal and the trailer of an archive with checksums.
+void appendSeal(std::string& out, std::int32_t listOffset, std::int32_t listLength);
+void appendChecksummedTrailer(std::string& out, std::int32_t indexOffset);
 
 }  // namespace ArchiveFormat
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/crc32c.h"
 #include "support/scratch_directory.h"
 #include "support/test_text.h"
 
@@ -125,6 +126,50 @@ inline std::string buildArchive(const std::string& launcher, const std::vector<M
   }
   out.trailer(static_cast<std::uint32_t>(indexOffset));
   return out.str();
+}
+
+// What buildChecksummedArchive writes may be changed before it is stored: the list's fields
+// (keeping its number of records), and where the seal points.
+struct ChecksumTamper {
+  void (*list)(ArchiveFormat::ChecksumList&) = nullptr;
+  std::int32_t sealOffsetDelta = 0;
+};
+
+// A complete archive with checksums, as launcher-pack writes it: the launcher, the members,
+// the checksum list, the index (the list's entry last), the seal, the trailer. The list is
+// computed here; a tamper changes it before its own check is computed.
+inline std::string buildChecksummedArchive(const std::string& launcher,
+                                           const std::vector<Member>& members,
+                                           const ChecksumTamper& tamper = ChecksumTamper()) {
+  std::string out = launcher;
+  ArchiveFormat::ChecksumList list;
+  list.launcherLength = static_cast<std::int32_t>(launcher.size());
+  list.launcherCrc = crc32c(0, launcher.data(), launcher.size());
+  std::string index;
+  ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(members.size() + 1));
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    ArchiveFormat::appendIndexEntry(index, static_cast<int>(members[i].type), members[i].id,
+                                    static_cast<std::int32_t>(members[i].content.size()),
+                                    static_cast<std::int32_t>(out.size()), members[i].name);
+    list.entries.push_back({static_cast<std::int32_t>(i),
+                            crc32c(0, members[i].content.data(), members[i].content.size())});
+    out += members[i].content;
+  }
+  const std::int32_t listOffset = static_cast<std::int32_t>(out.size());
+  const std::int32_t listSize =
+      static_cast<std::int32_t>(ArchiveFormat::checksumListSize(members.size()));
+  ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, -1, listSize, listOffset,
+                                  ArchiveFormat::kChecksumListName);
+  list.indexOffset = listOffset + listSize;
+  list.indexLength = static_cast<std::int32_t>(index.size());
+  list.indexCrc = crc32c(0, index.data(), index.size());
+  list.entryCount = static_cast<std::int32_t>(members.size() + 1);
+  if (tamper.list) tamper.list(list);
+  ArchiveFormat::appendChecksumList(out, list);
+  out += index;
+  ArchiveFormat::appendSeal(out, listOffset + tamper.sealOffsetDelta, listSize);
+  ArchiveFormat::appendChecksummedTrailer(out, listOffset + listSize);
+  return out;
 }
 
 }  // namespace archive_test

@@ -6,6 +6,9 @@
 #include <nmmintrin.h>
 #define CRC32C_X86 1
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -129,8 +132,79 @@ __attribute__((target("sse4.2"))) std::uint32_t threeLanes(std::uint32_t crc,
 }
 #endif
 
+#if defined(__x86_64__)
+// Where the processor multiplies polynomials 512 bits at a time (VPCLMULQDQ with AVX-512),
+// long stretches are folded instead: the CRC instruction is then the limit no more. Four
+// accumulators of four 128-bit lanes each take 256 bytes per round; each lane is carried 256
+// bytes forward by two carry-less products with x^n mod P, which keeps it congruent to the
+// bytes it stands for. The 256 bytes left are then run through the CRC instruction like data.
+constexpr std::size_t kFoldBlock = 256;
+constexpr std::size_t kFoldAtLeast = 4 * kFoldBlock;
+
+// x^n mod P with bit d standing for x^d, moved to the layout the products need: a lane's
+// first 64 bits hold the higher powers, bit i standing for x^(63-i).
+std::uint64_t foldConstant(unsigned n) {
+  std::uint32_t r = 1;
+  for (unsigned i = 0; i < n; ++i) r = (r << 1) ^ ((r & 0x80000000u) ? 0x1EDC6F41u : 0u);
+  std::uint64_t reflected = 0;
+  for (int d = 0; d < 32; ++d) {
+    if (r & (1u << d)) reflected |= std::uint64_t(1) << (63 - d);
+  }
+  return reflected;
+}
+
+// One lane group carried forward by kFoldBlock bytes, the next group of data added.
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i foldOnce(__m512i x, __m512i k,
+                                                                      const unsigned char* next) {
+  const __m512i high = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i low = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_ternarylogic_epi64(high, low, _mm512_loadu_si512(next), 0x96);
+}
+
+__attribute__((target("avx512f,vpclmulqdq"))) std::uint32_t foldedUpdate(
+    std::uint32_t crc, const unsigned char*& p, std::size_t& n) {
+  // A carry-less product of two such 64-bit values stands one power lower than the lane it
+  // is added to: hence the distances less one.
+  static const std::uint64_t kHigh = foldConstant(8 * kFoldBlock + 63);
+  static const std::uint64_t kLow = foldConstant(8 * kFoldBlock - 1);
+  const __m512i k = _mm512_set_epi64(static_cast<long long>(kLow), static_cast<long long>(kHigh),
+                                     static_cast<long long>(kLow), static_cast<long long>(kHigh),
+                                     static_cast<long long>(kLow), static_cast<long long>(kHigh),
+                                     static_cast<long long>(kLow), static_cast<long long>(kHigh));
+  __m512i x0 = _mm512_loadu_si512(p);
+  __m512i x1 = _mm512_loadu_si512(p + 64);
+  __m512i x2 = _mm512_loadu_si512(p + 128);
+  __m512i x3 = _mm512_loadu_si512(p + 192);
+  // The register taken in is the same as its bits added to the first four bytes.
+  x0 = _mm512_xor_si512(x0, _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  p += kFoldBlock;
+  n -= kFoldBlock;
+  while (n >= kFoldBlock) {
+    x0 = foldOnce(x0, k, p);
+    x1 = foldOnce(x1, k, p + 64);
+    x2 = foldOnce(x2, k, p + 128);
+    x3 = foldOnce(x3, k, p + 192);
+    p += kFoldBlock;
+    n -= kFoldBlock;
+  }
+  alignas(64) unsigned char folded[kFoldBlock];
+  _mm512_store_si512(folded, x0);
+  _mm512_store_si512(folded + 64, x1);
+  _mm512_store_si512(folded + 128, x2);
+  _mm512_store_si512(folded + 192, x3);
+  return hardwareLane(0, folded, kFoldBlock);
+}
+
+bool hasFolding() {
+  static const bool supported =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+  return supported;
+}
+#endif
+
 std::uint32_t hardwareUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) {
 #if defined(__x86_64__)
+  if (n >= kFoldAtLeast && hasFolding()) crc = foldedUpdate(crc, p, n);
   static const ZeroShift longShift(kLongBlock);
   static const ZeroShift shortShift(kShortBlock);
   crc = threeLanes(crc, p, n, kLongBlock, longShift);

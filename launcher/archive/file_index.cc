@@ -17,7 +17,10 @@ void loadTrailer(FILE* stream, long& indexOffset, long& identification) {
 }
 
 bool isArchiveIdentification(long identification) {
-  return static_cast<std::uint32_t>(identification) == ArchiveFormat::kIdentificationValue;
+  const ArchiveFormat::Identification kind =
+      ArchiveFormat::classifyIdentification(static_cast<std::uint32_t>(identification));
+  return kind == ArchiveFormat::Identification::kPlain ||
+         kind == ArchiveFormat::Identification::kChecksummed;
 }
 
 FileIndexReader::FileIndexReader(FILE* stream, long indexOffset) : m_stream(stream) {
@@ -127,35 +130,6 @@ bool loadCheckedFileIndex(FILE* stream, long indexOffset, long long dataEnd,
     return false;
   }
   return true;
-}
-
-void loadChecksums(FILE* stream, FileIndexEntryPtrDeque& entries) {
-  FileIndexEntry* list = nullptr;
-  for (long i = 0; i < entries.count && !list; ++i) {
-    if (entries.at(i)->m_fileType == FILE_TYPE_CHECKSUMS) list = entries.at(i);
-  }
-  if (!list) return;
-  // A list names each entry at most once; anything longer than that is no list of ours.
-  const long long longest = ArchiveFormat::kChecksumCountSize +
-                            static_cast<long long>(entries.count) *
-                                ArchiveFormat::kChecksumRecordSize +
-                            ArchiveFormat::kChecksumListCheckSize;
-  if (list->m_length < 0 || list->m_length > longest || list->m_offset < 0 ||
-      std::fseek(stream, list->m_offset, SEEK_SET) != 0) {
-    throw DamagedArchiveException(list->m_fileName);
-  }
-  std::vector<char> bytes(static_cast<std::size_t>(list->m_length));
-  std::vector<ArchiveFormat::EntryChecksum> checksums;
-  if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
-      !ArchiveFormat::parseChecksumList(bytes.data(), bytes.size(), checksums)) {
-    throw DamagedArchiveException(list->m_fileName);
-  }
-  for (const ArchiveFormat::EntryChecksum& checksum : checksums) {
-    FileIndexEntry* entry = entries.at(checksum.position);
-    if (!entry || entry == list) continue;
-    entry->m_hasChecksum = true;
-    entry->m_checksum = checksum.crc;
-  }
 }
 
 SString describeFileIndexEntry(const FileIndexEntry& entry) {

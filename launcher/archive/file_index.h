@@ -17,8 +17,8 @@
 // Seeks to the trailer and reads the index offset and the identification value.
 void loadTrailer(FILE* stream, long& indexOffset, long& identification);
 
-// True for the identification value that marks a launcher archive; any other value means the
-// executable carries no archive.
+// True for an identification value that marks a launcher archive, with checksums or without
+// (archive_format.h).
 bool isArchiveIdentification(long identification);
 
 // The one walk over the index, entry by entry, for the launcher and for launcher-pack. Knows
@@ -58,11 +58,6 @@ void loadFileIndexEntries(FILE* stream, long indexOffset, FileIndexEntryPtrDeque
 // "launcher-pack check"; the entries read before it stay in the sequence.
 bool loadCheckedFileIndex(FILE* stream, long indexOffset, long long dataEnd,
                           FileIndexEntryPtrDeque& entries, std::string& fault);
-
-// When the index holds a checksum list (the first entry of type 8), reads it and gives every
-// entry it names its checksum. Raises DamagedArchiveException when the list itself is
-// damaged; without a list nothing changes.
-void loadChecksums(FILE* stream, FileIndexEntryPtrDeque& entries);
 
 // The lines by which the launcher logs an entry (no line end at the end).
 SString describeFileIndexEntry(const FileIndexEntry& entry);

@@ -39,8 +39,34 @@ void FileIndexEntry::load(FILE* stream) {
   m_fileName = name.get();
 }
 
-DamagedArchiveException::DamagedArchiveException(const SString& entryName)
-    : LauncherException(catalogMessage(CATALOG_INSTALLER_DAMAGED, entryName)) {}
+namespace {
+
+const char kDamaged[] = "The installer is damaged: ";
+const char kDownloadAgain[] = " Download it again.";
+
+SString joinedNames(const std::vector<SString>& names) {
+  SString text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+DamagedArchiveException::DamagedArchiveException(const SString& name)
+    : LauncherException(catalogMessage(CATALOG_INSTALLER_DAMAGED, name)) {}
+
+DamagedArchiveException::DamagedArchiveException(const std::vector<SString>& names)
+    : LauncherException(names.size() == 1
+                            ? catalogMessage(CATALOG_INSTALLER_DAMAGED, names[0])
+                            : SString(kDamaged) + joinedNames(names) +
+                                  " do not match their checksums." + kDownloadAgain) {}
+
+DamagedArchiveException DamagedArchiveException::describing(const SString& what) {
+  return DamagedArchiveException(Text(), SString(kDamaged) + what + "." + kDownloadAgain);
+}
 
 DamagedArchiveException::~DamagedArchiveException() {}
 

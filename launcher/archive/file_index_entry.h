@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "archive/archive_format.h"
 #include "core/launcher_exception.h"
@@ -46,13 +47,23 @@ class FileIndexEntry {
   std::uint32_t m_checksum;
 };
 
-// An embedded file whose bytes do not match their checksum. The driver shows its message as
-// it stands, without the context it puts before other failures: the user can only download
-// the installer again.
+// A damaged installer: an embedded file (or the file index, or the launcher's own bytes)
+// whose bytes do not match their checksum. The driver shows its message as it stands, without
+// the context it puts before other failures: the user can only download the installer again.
 class DamagedArchiveException : public LauncherException {
  public:
-  explicit DamagedArchiveException(const SString& entryName);
+  // "The installer is damaged: NAME does not match its checksum. Download it again."
+  explicit DamagedArchiveException(const SString& name);
+  // The same for several names ("A and B do not match their checksums"); at least one.
+  explicit DamagedArchiveException(const std::vector<SString>& names);
+  // Damage found otherwise than by a checksum, in an archive without checksums:
+  // "The installer is damaged: WHAT. Download it again."
+  static DamagedArchiveException describing(const SString& what);
   ~DamagedArchiveException() override;
+
+ private:
+  struct Text {};
+  DamagedArchiveException(Text, const SString& message) : LauncherException(message) {}
 };
 
 // Reads up to n bytes, one at a time, stopping at end of file or a read error; returns the

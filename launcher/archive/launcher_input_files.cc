@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/archive_check.h"
+#include "archive/archive_checksums.h"
 #include "archive/file_index.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
@@ -16,6 +18,18 @@
 
 namespace {
 
+long long fileSize(FILE* stream) {
+  if (std::fseek(stream, 0, SEEK_END) != 0) return -1;
+  return std::ftell(stream);
+}
+
+// The index, the checksum list, the seal or the trailer does not agree with the rest: the
+// user learns that the installer is damaged, the log what was found.
+[[noreturn]] void refuseDamagedIndex(const std::string& fault) {
+  Launcher::logMessage(SString("The file index is damaged: ") + fault.c_str(), LOG_ERROR);
+  throw DamagedArchiveException(kFileIndexDamageName);
+}
+
 // The catalog text that says what failed to load, followed by why.
 LauncherException loadError(MessageIdentifier what, const LauncherException& cause) {
   SString text = PlatformImpl::getMessageText(what);
@@ -26,7 +40,11 @@ LauncherException loadError(MessageIdentifier what, const LauncherException& cau
 }  // namespace
 
 LauncherInputFiles::LauncherInputFiles()
-    : m_instructions(nullptr), m_launchScript(nullptr), m_jvmFilesLoaded(false), m_loaded(false) {}
+    : m_instructions(nullptr),
+      m_launchScript(nullptr),
+      m_jvmFilesLoaded(false),
+      m_loaded(false),
+      m_contentChecked(false) {}
 
 // The members then go in reverse order of declaration: the JVM file set, the external tag
 // files, the index entries with their tag files. So nothing outlives the tag file it is built on.
@@ -36,21 +54,58 @@ LauncherInputFiles::~LauncherInputFiles() {
 }
 
 void LauncherInputFiles::load(bool withTagFiles) {
-  if (m_loaded) return;
+  if (m_loaded) {
+    // Loaded before without its tag files (-tw:extract): an action that may run a program
+    // still finds damage first.
+    if (withTagFiles && !m_contentChecked) {
+      ScopedFile stream(Launcher::getLauncherFileName().c_str(), "rb");
+      if (!stream) throw LauncherException("Cannot open launcher file.");
+      checkContent(stream.get());
+    }
+    return;
+  }
   ScopedFile stream(Launcher::getLauncherFileName().c_str(), "rb");
   if (!stream) throw LauncherException("Cannot open launcher file.");
   try {
     long indexOffset = 0;
     long identification = 0;
     loadTrailer(stream.get(), indexOffset, identification);
-    // Another identification value means the executable carries no archive: nothing to read.
-    if (isArchiveIdentification(identification)) {
-      loadFileIndex(stream.get(), indexOffset);
-      for (long i = 0; i < m_fileIndex.count; ++i) {
-        Launcher::logMessage(describeFileIndexEntry(*m_fileIndex.at(i)), LOG_INFO);
+    switch (ArchiveFormat::classifyIdentification(static_cast<std::uint32_t>(identification))) {
+      case ArchiveFormat::Identification::kNoArchive:
+        // The executable carries no archive: nothing to read.
+        break;
+      case ArchiveFormat::Identification::kDamaged:
+        refuseDamagedIndex("the trailer's identification value is damaged");
+      case ArchiveFormat::Identification::kChecksummed: {
+        std::string fault;
+        if (!loadChecksummedFileIndex(stream.get(), indexOffset, fileSize(stream.get()),
+                                      m_fileIndex, m_digests, fault)) {
+          refuseDamagedIndex(fault);
+        }
+        break;
       }
-      loadChecksums(stream.get(), m_fileIndex);
-      if (withTagFiles) loadTagFiles(stream.get());
+      case ArchiveFormat::Identification::kPlain:
+        loadFileIndex(stream.get(), indexOffset);
+        // A list of the older form names entries only; where there is one, the index is
+        // read with the same checks as launcher-pack check.
+        if (holdsChecksumList(m_fileIndex)) {
+          FileIndexEntryPtrDeque checked;
+          std::string fault;
+          if (!loadCheckedFileIndex(stream.get(), indexOffset,
+                                    fileSize(stream.get()) - ArchiveFormat::kTrailerSize,
+                                    checked, fault)) {
+            refuseDamagedIndex(fault);
+          }
+          loadChecksums(stream.get(), m_fileIndex);
+        }
+        break;
+    }
+    for (long i = 0; i < m_fileIndex.count; ++i) {
+      Launcher::logMessage(describeFileIndexEntry(*m_fileIndex.at(i)), LOG_INFO);
+    }
+    if (withTagFiles) {
+      checkContent(stream.get());
+      loadTagFiles(stream.get());
     }
   } catch (const LauncherException&) {
     throw;
@@ -62,6 +117,12 @@ void LauncherInputFiles::load(bool withTagFiles) {
     return;
   }
   m_loaded = true;
+}
+
+void LauncherInputFiles::checkContent(FILE* stream) {
+  const std::vector<long> damage = findDamage(stream, m_fileIndex, m_digests);
+  if (!damage.empty()) throw DamagedArchiveException(damageNames(m_fileIndex, damage));
+  m_contentChecked = true;
 }
 
 void LauncherInputFiles::loadFileIndex(FILE* stream, long indexOffset) {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "archive/archive_checksums.h"
 #include "archive/file_index_entry.h"
 #include "core/pointer_deques.h"
 #include "core/sstring.h"
@@ -29,9 +30,14 @@ class LauncherInputFiles {
   LauncherInputFiles(const LauncherInputFiles&) = delete;
   LauncherInputFiles& operator=(const LauncherInputFiles&) = delete;
 
-  // Reads the executable's trailer and index, once per process; with withTagFiles also builds
-  // the scripts and JVM description files from the embedded tag files.
+  // Reads the executable's trailer and index, once per process; with withTagFiles also
+  // verifies every checksum (checkContent) and then builds the scripts and JVM description
+  // files from the embedded tag files. An archive with checksums is read with every layout
+  // check of launcher-pack check; a fault, or damage, raises DamagedArchiveException.
   void load(bool withTagFiles);
+  // Reads every byte that a checksum covers, the launcher's own included, once, before
+  // anything of the archive is used; raises DamagedArchiveException naming what is damaged.
+  void checkContent(FILE* stream);
   // Builds the scripts and JVM description files from the embedded tag files.
   void loadTagFiles(FILE* stream);
   // Reads the index at indexOffset into m_fileIndex.
@@ -69,6 +75,9 @@ class LauncherInputFiles {
   JVMFiles m_jvmFiles;
   bool m_jvmFilesLoaded;
   bool m_loaded;
+  // What the checksum list records beyond the entries, and whether checkContent passed.
+  ArchiveDigests m_digests;
+  bool m_contentChecked;
 };
 
 #endif  // LAUNCHER_ARCHIVE_LAUNCHER_INPUT_FILES_H

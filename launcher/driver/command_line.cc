@@ -3,6 +3,7 @@
 // been read. Every other argument goes to the Java program unchanged.
 #include <cstdio>
 
+#include "archive/archive_check.h"
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
@@ -160,6 +161,17 @@ void extractAll(const SString*, bool& runFlag) {
   runFlag = false;
 }
 
+// "-tw:check": the whole installer verified, nothing run; one line, "ok" or what is damaged.
+void checkInstallerFile(const SString*, bool& runFlag) {
+  runFlag = false;
+  const InstallerCheck check = checkInstaller(Launcher::getLauncherFileName());
+  if (!check.sound) {
+    Launcher::logMessage(SString("Check of the installer: ") + check.fault.c_str(), LOG_ERROR);
+    throw LauncherException(check.line);
+  }
+  PlatformImpl::showUIMessage(check.line);
+}
+
 const CommandLineOption kOptions[] = {
     {"-tw:help", nullptr, "show this text; run nothing", printHelp},
     {"-tw:version", nullptr, "show the launcher's version; run nothing",
@@ -171,7 +183,7 @@ const CommandLineOption kOptions[] = {
      listFiles},
     {"-tw:check", nullptr,
      "verify every checksum and the structure, print \"ok\" or what is damaged; run nothing",
-     nullptr},
+     checkInstallerFile},
     {"-tw:extract", nullptr,
      "write the embedded files and an input file input.tag into the current directory; run "
      "nothing. Nothing is written when a file of one of their names exists there",

@@ -21,6 +21,10 @@ Instructions::~Instructions() {}
 
 InstructionsCheck::~InstructionsCheck() {}
 
+void InstructionsCheck::unknownCommand(long lineNumber, const SString& message) {
+  lineError(lineNumber, message);
+}
+
 void Instructions::throwException(const SString& message) const {
   throw InstructionsException(message, m_currentLine + 1);
 }
@@ -113,6 +117,7 @@ void Instructions::executeLine(const SString& line) const {
     SString message("Invalid command (");
     message += name;
     message += "). ";
+    if (m_check) return m_check->unknownCommand(m_currentLine + 1, message);
     throwException(message);
   }
   (this->*command)(line, position);
@@ -268,7 +273,13 @@ void Instructions::set(const SString& line, unsigned& position) const {
   try {
     VariableRef variable;
     variable.init(left, "Invalid variable specified on left hand side of SET statement.");
+    // A check assigns nothing, and judges no value that a variable brings in.
+    const bool fromVariable = dependsOnRun(right);
     evalStringExpr(right, "Invalid expression specified for SET command");
+    if (m_check) {
+      if (!fromVariable) variable.checkValue(right, "Invalid value specified for SET command");
+      return;
+    }
     variable.setValue(right, "Invalid value specified for SET command");
   } catch (const LauncherException& error) {
     throwException(error.message);

@@ -20,6 +20,8 @@ class InstructionsCheck {
   virtual ~InstructionsCheck();
   // A line that raises an error when it runs (line counted from 1).
   virtual void lineError(long lineNumber, const SString& message) = 0;
+  // A line whose command is none of the language's; by default a line error like the others.
+  virtual void unknownCommand(long lineNumber, const SString& message);
   // A constant number that names an archive entry of the file type: a file id, or with
   // byPosition a position in the index (EXECUTE_LAUNCHER).
   virtual void entryReference(long lineNumber, const char* command, long number,
@@ -56,8 +58,9 @@ class Instructions {
   void setLineLimit(long limit) { m_lineLimit = limit; }
 
   // Reads every line as execute() would, through the same command table and argument
-  // readers, but calls no operation: what execute() would raise goes to the check, and every
-  // label of GOTO and JMP0 is looked up. Numbers that refer to variables are not judged.
+  // readers, but calls no operation and assigns no variable (SET is evaluated, not carried
+  // out): what execute() would raise goes to the check, and every label of GOTO and JMP0 is
+  // looked up. Numbers that refer to variables are not judged.
   void check(InstructionsCheck& check) const;
 
   // The index of the first line that equals ":" and the label (after its references are

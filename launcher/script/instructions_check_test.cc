@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/launcher.h"
 #include "script/instructions.h"
 #include "script/recording_operations.h"
 #include "script/script_test_support.h"
@@ -72,6 +73,49 @@ TEST_F(ScriptTest, CheckReadsEveryLineAndRunsNone) {
     EXPECT_EQ(findings.found, c.found);
     EXPECT_TRUE(recording_operations::calls().empty()) << recording_operations::calls().front();
   }
+}
+
+// A check evaluates SET but assigns nothing: a second script checked, or the run after the
+// check, sees the variables as they were.
+TEST_F(ScriptTest, CheckAssignsNoVariable) {
+  Launcher::setStringVariable(1, "before");
+  Launcher::setLongVariable(1, 7);
+  TagFile tagFile(SString(writeFile("check.tag",
+                                    "INSTRUCTIONS:\n  SET S1 = changed\n  SET N1 = 5\n"
+                                    "  SET N2 = x\n  SET N3 = @S1@\n  SET S2 = @S9\n/:\n")
+                              .c_str()));
+  Findings findings;
+  Instructions(tagFile).check(findings);
+  // A number is judged unless a variable brings it in; a bad reference is reported.
+  ASSERT_EQ(findings.found.size(), 2u);
+  EXPECT_EQ(findings.found[0],
+            "3: Invalid value specified for SET command Invalid numeric expression in x");
+  EXPECT_EQ(findings.found[1].compare(0, 3, "5: "), 0) << findings.found[1];
+  EXPECT_EQ(str(Launcher::getStringVariable(1)), "before");
+  EXPECT_EQ(Launcher::getLongVariable(1), 7);
+  EXPECT_EQ(Launcher::getLongVariable(2), 0);
+  EXPECT_EQ(str(Launcher::getStringVariable(2)), "");
+}
+
+// An unknown command goes to its own report, which by default is a line error like the others.
+TEST_F(ScriptTest, CheckReportsAnUnknownCommandApart) {
+  struct Apart : Findings {
+    void unknownCommand(long lineNumber, const SString& message) override {
+      unknown.push_back(std::to_string(lineNumber) + ": " + str(message));
+    }
+    std::vector<std::string> unknown;
+  };
+  TagFile tagFile(SString(
+      writeFile("check.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JMV 1 1\n  GOTO X\n/:\n")
+          .c_str()));
+  Apart apart;
+  Instructions(tagFile).check(apart);
+  EXPECT_EQ(apart.unknown, std::vector<std::string>{"2: Invalid command (FIND_JMV). "});
+  EXPECT_EQ(apart.found, std::vector<std::string>{"3: Label not found (X)"});
+  Findings together;
+  Instructions(tagFile).check(together);
+  EXPECT_EQ(together.found, (std::vector<std::string>{"2: Invalid command (FIND_JMV). ",
+                                                      "3: Label not found (X)"}));
 }
 
 }  // namespace

@@ -43,18 +43,31 @@ void VariableRef::init(const SString& reference, const SString& context) {
   m_number = number;
 }
 
-void VariableRef::setValue(const SString& value, const SString& context) {
-  if (m_type == 'S') {
-    Launcher::setStringVariable(m_number, value);
-    return;
-  }
+namespace {
+
+// The number a numeric variable takes from the value; LauncherException when there is none.
+long numberOf(const SString& value, const SString& context) {
   long number = 0;
   if (!convertToLong(value, number)) {
     SString message("Invalid numeric expression in ");
     message += value;
     fail(context, message);
   }
-  Launcher::setLongVariable(m_number, number);
+  return number;
+}
+
+}  // namespace
+
+void VariableRef::setValue(const SString& value, const SString& context) {
+  if (m_type == 'S') {
+    Launcher::setStringVariable(m_number, value);
+    return;
+  }
+  Launcher::setLongVariable(m_number, numberOf(value, context));
+}
+
+void VariableRef::checkValue(const SString& value, const SString& context) const {
+  if (m_type == 'N') numberOf(value, context);
 }
 
 SString VariableRef::getStringValue() const {

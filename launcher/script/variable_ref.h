@@ -17,6 +17,8 @@ class VariableRef {
   // A numeric variable takes the number that the value starts with (LauncherException when
   // there is none); a string variable takes the value unchanged.
   void setValue(const SString& value, const SString& context);
+  // Raises what setValue would for the value, and assigns nothing.
+  void checkValue(const SString& value, const SString& context) const;
 
   // The value as text; numbers in decimal.
   SString getStringValue() const;
