@@ -61,8 +61,7 @@ DamagedArchiveException::DamagedArchiveException(const SString& name)
 DamagedArchiveException::DamagedArchiveException(const std::vector<SString>& names)
     : LauncherException(names.size() == 1
                             ? catalogMessage(CATALOG_INSTALLER_DAMAGED, names[0])
-                            : SString(kDamaged) + joinedNames(names) +
-                                  " do not match their checksums." + kDownloadAgain) {}
+                            : catalogMessage(CATALOG_INSTALLER_DAMAGED_PARTS, joinedNames(names))) {}
 
 DamagedArchiveException DamagedArchiveException::describing(const SString& what) {
   return DamagedArchiveException(Text(), SString(kDamaged) + what + "." + kDownloadAgain);
