@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -69,7 +70,8 @@ void giveTerminalTo(int terminal, pid_t group) {
 // stop it for good. The child never returns into the launcher and ends with _exit, so that it
 // neither flushes the launcher's buffered output again nor runs the launcher's clean-up.
 [[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
-                           GroupMembers& members, bool capture, bool stoppable, int terminal) {
+                           GroupMembers& members, bool capture, bool stoppable, int terminal,
+                           const StringDeque* environment) {
   termination::restoreForChild();
   setpgid(0, 0);
   members.enterChild();
@@ -101,6 +103,19 @@ void giveTerminalTo(int terminal, pid_t group) {
     }
     if (pipes.out.writeEnd.get() > STDERR_FILENO) pipes.out.writeEnd.reset();
     if (pipes.err.writeEnd.get() > STDERR_FILENO) pipes.err.writeEnd.reset();
+  }
+  // The launcher has no other threads: the child may allocate.
+  for (long i = 0; environment && i < environment->count; ++i) {
+    const SString& entry = environment->at(i);
+    const unsigned equals = entry.find('=');
+    if (equals == SString::npos) continue;
+    if (setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1) != 0) {
+      SString message = systemError("Error setting the environment of the new process: ", errno);
+      message += "\n";
+      ssize_t ignored = ::write(STDERR_FILENO, message.c_str(), message.length());
+      (void)ignored;
+      _exit(kChildCaptureFailed);
+    }
   }
   execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
   _exit(kChildCaptureFailed);  // as the shell itself ends for a command it cannot run
@@ -152,7 +167,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   }
   if (pid == 0) {
     runChild(command.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-             pipes, members, capture, options.stoppable, terminal);
+             pipes, members, capture, options.stoppable, terminal, options.environment);
   }
   // Both sides set the group, so that it exists before either goes on.
   setpgid(pid, pid);
