@@ -9,7 +9,7 @@
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
 #include "launch/launch_script.h"
-#include "launch/shell_escape.h"
+#include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -26,7 +26,7 @@ const unsigned long kVerifyOutputLimit = 1024 * 1024;
 // The "@" macros of a description with the paths replaced by a given form of them.
 class PathsAsMacros final : public MacroHandler {
  public:
-  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&))
+  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&, const SString&))
       : m_jvm(jvm), m_pathText(pathText) {}
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
@@ -35,14 +35,14 @@ class PathsAsMacros final : public MacroHandler {
       m_jvm.processMacro(text, delimiter, start, end);
       return;
     }
-    const SString value = m_pathText(m_jvm.getMacroValue(name));
+    const SString value = m_pathText(m_jvm.getMacroValue(name), SString("@") + name + "@");
     text.replace(start, end - start + 1, value);
     end = start + value.length();
   }
 
  private:
   const JVMFile& m_jvm;
-  SString (*m_pathText)(const SString&);
+  SString (*m_pathText)(const SString&, const SString&);
 };
 
 }  // namespace
@@ -65,7 +65,7 @@ int JVMFile::verifyTimeoutSeconds(const SString& value) {
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
 SString JVMFile::resolveWithPathsAs(const SString& text,
-                                   SString (*pathText)(const SString&)) const {
+                                   SString (*pathText)(const SString&, const SString&)) const {
   return PathsAsMacros(*this, pathText).resolve(text, '@');
 }
 
@@ -170,10 +170,10 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
   m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
-  // The home is a path found on disk: it goes in as a stand-in, which no macro pass looks
-  // into, and reaches the shell quoted.
+  // The home is a path found on disk: it goes in as a marker, which no macro pass looks
+  // into, and reaches the shell as a parameter.
   SString command("\"");
-  command += literalPath(home);
+  command += pathMarker(home, SString("@JVM_HOME@"));
   if (stringEndsWith(home, "/") == SString::npos) command += "/";
   command += "@JVM_EXE@\" %CP%(";
   if (classPath.length() >= 2 && classPath[0] == '"' && classPath[classPath.length() - 1] == '"')

@@ -155,13 +155,15 @@ TEST_F(VerifyTest, MatchingJVMIsFoundAndRunAsDescribed) {
   EXPECT_EQ(argsOf(home), "[-classpath]\n[" + (m_dir / "verify dir/verify.jar") +
                               "]\n[Verify]\n[java.version]\n[os.arch]\n");
 
+  // The home reaches the shell as a parameter, which the log shows beneath the command.
   const std::vector<std::string> lines = m_log.lines();
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 3);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 4);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "Verifying JVM at " + home + "/bin/java", "   for JVM: Test JVM",
-                      "Executing launch script command: \"" + home + "/bin/java\" -classpath " +
+                      "Executing launch script command: \"${TW_PATH_1}/bin/java\" -classpath " +
                           m_classPath + " \"Verify\" java.version os.arch in working directory " +
-                          m_dir.path()}));
+                          m_dir.path(),
+                      "  TW_PATH_1=" + home}));
   EXPECT_EQ(lines.back(), "Found matching JVM at " + home);
   EXPECT_NE(m_log.text().find("StdOut:\nPicked up"), std::string::npos);
 }
@@ -261,21 +263,21 @@ TEST_F(VerifyTest, HostileHomeReachesTheProgramLiterally) {
 
 TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
   // The class path argument is the one part of the verification command that the function
-  // language can reject; the command logged and the position counted include the home.
+  // language can reject; the command logged and the position counted include the home, as
+  // it is.
   struct Case {
     const char* name;
     const char* home;
     std::string classPath;      // "DIR" stands for the test directory
-    const char* escapedHome;    // as the command holds it
     const char* message;
     const char* positionAfter;  // the error lies just behind the first such text
   };
   const Case cases[] = {
-      {"unquoted class path", "jdk", "DIR/verify.jar", "jdk", "Expected string arg.", "%CP%("},
-      {"class path with an opening quote only", "jdk", "\"DIR/verify.jar", "jdk",
+      {"unquoted class path", "jdk", "DIR/verify.jar", "Expected string arg.", "%CP%("},
+      {"class path with an opening quote only", "jdk", "\"DIR/verify.jar",
        "Expected right parenthesis.", ") \""},
       {"home with shell and macro characters", "a$b%%c@@d##e", "DIR/verify.jar",
-       "a\\$b%%c@@d##e", "Expected string arg.", "%CP%("},
+       "Expected string arg.", "%CP%("},
   };
   describe(g_properties);
   for (const Case& c : cases) {
@@ -284,7 +286,7 @@ TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
     const std::string home = fakeJava(c.home, g_marker + "\n");
     std::string classPath = c.classPath;
     classPath.replace(classPath.find("DIR"), 3, m_dir.path());
-    const std::string command = "\"" + m_dir.path() + "/" + c.escapedHome + "/@JVM_EXE@\" %CP%(" +
+    const std::string command = "\"" + home + "/@JVM_EXE@\" %CP%(" +
                                 classPath + ") \"Verify\" java.version os.arch";
     const unsigned long position =
         command.find(c.positionAfter) + std::string(c.positionAfter).size();
