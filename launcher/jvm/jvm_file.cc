@@ -23,6 +23,13 @@ const char* const g_ellipsis = "...";
 const int kDefaultVerifyTimeoutSeconds = 60;
 const unsigned long kVerifyOutputLimit = 1024 * 1024;
 
+// The home as its "@" macro gives it: less one trailing backslash.
+SString homeAsMacro(const SString& home) {
+  SString value(home);
+  if (!value.empty() && value[value.length() - 1] == '\\') value.erase(value.length() - 1, 1);
+  return value;
+}
+
 // The "@" macros of a description with the paths replaced by a given form of them.
 class PathsAsMacros final : public MacroHandler {
  public:
@@ -70,10 +77,14 @@ SString JVMFile::resolveWithPathsAs(const SString& text,
 }
 
 SString JVMFile::getMacroValue(const SString& name) const {
-  SString value = m_tagFile.getTagValue(name.c_str(), 0);
-  if (name.compare(jvm_tags::kJvmHome) == 0 && !value.empty() && value[value.length() - 1] == '\\')
-    value.erase(value.length() - 1, 1);
-  return value;
+  const SString value = m_tagFile.getTagValue(name.c_str(), 0);
+  return name.compare(jvm_tags::kJvmHome) == 0 ? homeAsMacro(value) : value;
+}
+
+SString JVMFile::executablePath(const SString& home) const {
+  SString path = homeAsMacro(home);
+  if (stringEndsWith(path, "/") == SString::npos) path += "/";
+  return path + m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
 }
 
 void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
@@ -104,9 +115,7 @@ JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
   const SString desc = m_tagFile.getTagValue(jvm_tags::kDesc, 0);
   PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING, desc);
 
-  SString path(home);
-  if (stringEndsWith(path, "/") == SString::npos) path += "/";
-  path += exe;
+  const SString path = executablePath(home);
   Launcher::logMessage(SString("Verifying JVM at ") + path + "\n   for JVM: " + desc, LOG_INFO);
 
   if (!PlatformImpl::fileExists(path)) {
@@ -170,11 +179,13 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
   m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
-  // The home is a path found on disk: it goes in as a marker, which no macro pass looks
-  // into, and reaches the shell as a parameter.
+  // The home goes in as its macro gives it, so that the file run is the one a launch command
+  // built from "@JVM_HOME@" runs; it is a path found on disk, which no macro pass looks into
+  // and which reaches the shell as a parameter.
+  const SString macroHome = homeAsMacro(home);
   SString command("\"");
-  command += pathMarker(home, SString("@JVM_HOME@"));
-  if (stringEndsWith(home, "/") == SString::npos) command += "/";
+  command += pathMarker(macroHome, SString("@JVM_HOME@"));
+  if (stringEndsWith(macroHome, "/") == SString::npos) command += "/";
   command += "@JVM_EXE@\" %CP%(";
   if (classPath.length() >= 2 && classPath[0] == '"' && classPath[classPath.length() - 1] == '"')
     command += SString("\"\"") + classPath + "\"\"";
@@ -214,10 +225,7 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   script.execute(*this, nullptr, false);
   const ChildRunResult& ended = script.getRunResult();
   if (ended.timedOut || ended.outputExceeded) {
-    SString path(home);
-    if (stringEndsWith(path, "/") == SString::npos) path += "/";
-    path += m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
-    Launcher::logMessage(SString("Stopped the JVM at ") + path + ": " +
+    Launcher::logMessage(SString("Stopped the JVM at ") + executablePath(home) + ": " +
                              (ended.timedOut ? SString("no answer within ") +
                                                    convertToString(static_cast<long>(
                                                        bounds.timeLimitSeconds)) +

@@ -47,6 +47,9 @@ class JVMFile final : public MacroHandler {
 
  private:
   bool hasProperties() const;
+  // The Java executable of a home, as the "@" macros name it: the verification runs the file
+  // that a launch command built from "@JVM_HOME@" runs.
+  SString executablePath(const SString& home) const;
 
   TagFile& m_tagFile;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "jvm/jvm_match.h"
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
+#include "launch/launch_script.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
 #include "support/test_text.h"
@@ -259,6 +261,24 @@ TEST_F(VerifyTest, HostileHomeReachesTheProgramLiterally) {
   ASSERT_TRUE(match);
   EXPECT_EQ(str(match->getHome()), home);
   EXPECT_EQ(argsOf(home).substr(0, 13), "[-classpath]\n");
+}
+
+TEST_F(VerifyTest, AHomeEndingInABackslashIsProbedWhereTheLaunchRunsIt) {
+  // The "@" macro of the home drops one trailing backslash: the verification looks at and
+  // runs the file that a launch command built from the macro runs, never another.
+  describe(g_properties);
+  const std::string jdk = fakeJava("jdk", g_marker + "\n1.3.1\nx86\n");
+  m_dir.mkdir_p("jdk\\");  // the raw home: a directory of its own, without a java
+  std::unique_ptr<JVMMatch> match(verify(jdk + "\\"));
+  ASSERT_TRUE(match);
+  EXPECT_EQ(str(match->getHome()), jdk + "\\");
+  EXPECT_EQ(m_log.lines()[0], "Verifying JVM at " + jdk + "/bin/java");
+  EXPECT_EQ(argsOf(jdk).substr(0, 13), "[-classpath]\n");
+
+  std::remove((jdk + "/args").c_str());
+  LaunchScript launch(SString("\"@JVM_HOME@/@JVM_EXE@\" launched"), true, false);
+  launch.execute(*m_jvm, nullptr, false);
+  EXPECT_EQ(argsOf(jdk), "[launched]\n");
 }
 
 TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
