@@ -9,6 +9,7 @@
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
 #include "core/string_deque.h"
+#include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
@@ -68,6 +69,8 @@ void forEachLine(const SString& path, Visitor visit) {
     visit(line);
   }
 }
+
+bool isBlank(const SString& text) { return text.find_first_not_of(whitespaceChars) == SString::npos; }
 
 void appendWithBlank(SString& list, const SString& item) {
   if (item.empty()) return;
@@ -197,8 +200,11 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
 
 int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
                           bool consoleRequest) {
+  const SString noCommand = SString("The launch script ") + m_name + " has no COMMAND.";
+  if (isBlank(m_command)) throw LauncherException(noCommand);
   ShellCommand shell;
   resolve(jvm, shell);
+  if (isBlank(shell.text)) throw LauncherException(noCommand);
   SString& command = shell.text;
 
   SString directory;

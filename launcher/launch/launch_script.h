@@ -42,7 +42,9 @@ class LaunchScript final : public MacroHandler {
 
   // Expands the command for the description, appends the extra arguments (each quoted for
   // the shell), sets JAVA_HOME and runs the command, waiting for it to end, with the paths in
-  // its environment. Returns the command's exit status.
+  // its environment. Returns the command's exit status. A script whose command is empty (or
+  // expands to nothing) fails with "The launch script <name> has no COMMAND." and runs
+  // nothing: the extra arguments are never a command.
   int execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
   // The fully expanded command: the text for the shell, with a parameter reference in the
   // place of each path, and the environment entries that hold the paths.

@@ -496,6 +496,27 @@ TEST_F(LaunchScriptTest, ScriptSettingsChooseDirectoryAndCapture) {
   }
 }
 
+TEST_F(LaunchScriptTest, WithoutACommandNothingRunsAndTheArgumentsAreNoCommand) {
+  const std::string made = m_dir / "made";
+  StringDeque extra;
+  extra.push_back(SString("touch"));
+  extra.push_back(SString(made.c_str()));
+  for (const char* lines : {"DESC: No command\n", "COMMAND: \"  \"\n",
+                            "COMMAND: #TWJ_NOT_SET_ANYWHERE#\n"}) {
+    SCOPED_TRACE(lines);
+    m_log.clear();
+    LaunchScript script(scriptFile(lines), true);
+    try {
+      script.execute(m_jvm, &extra, false);
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(str(e.message), "The launch script " + (m_dir / "launch.tag") + " has no COMMAND.");
+    }
+    EXPECT_NE(access(made.c_str(), F_OK), 0);
+    EXPECT_EQ(m_log.text().find("Executing"), std::string::npos);
+  }
+}
+
 TEST_F(LaunchScriptTest, NothingRunsAfterAnExpansionError) {
   LaunchScript script(SString(("touch '" + (m_dir / "ran") + "' %FOO%()").c_str()), true, false);
   EXPECT_THROW(script.execute(m_jvm, nullptr, false), LauncherException);
