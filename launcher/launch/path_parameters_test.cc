@@ -81,8 +81,12 @@ TEST(PathParametersTest, EachPlaceGetsTheReferenceThatReadsAsThePath) {
        "echo ${u:-\"${TW_PATH_1}\"} \"${u:-${TW_PATH_1}}\"", one},
       {"in a here-document", "cat <<E\nP\nE\n", "cat <<E\n${TW_PATH_1}\nE\n", one},
       {"in a quoted here-document", "cat <<'E'\nP\nE\n", "cat <<'E'\n/a b\nE\n", {}},
+      // As dash reads it: the substitution is part of the body, past the line "E".
+      {"in a here-document whose substitution goes on past the delimiter",
+       "cat <<E\n`x\nE\n` P\nE\n", "cat <<E\n`x\nE\n` ${TW_PATH_1}\nE\n", one},
       {"inside backquotes two deep", "x=`y=\\`echo P\\``",
        "x=`y=\\`echo \"${TW_PATH_1}\"\\``", one},
+      {"behind $1 and $#", "echo $1P $#P", "echo $1\"${TW_PATH_1}\" $#\"${TW_PATH_1}\"", one},
       {"no path at all", "echo 'it''s' \"$HOME\"", "echo 'it''s' \"$HOME\"", {}},
   };
   for (const Case& c : cases) {
@@ -111,6 +115,9 @@ TEST(PathParametersTest, WhereNoPathCanStandTheLaunchFails) {
   };
   const Case cases[] = {
       {"arithmetic", "echo $(( P + 1 ))", "/a"},
+      {"a parameter's name", "echo ${P}", "/a"},
+      {"behind a parameter's name", "echo \"$uP\"", "/a"},
+      {"behind the name in ${...}", "echo ${uP:-x}", "/a"},
       {"an arithmetic command", "(( P ))", "/a"},
       {"a here-document's delimiter", "cat <<P\nx\n", "E"},
       {"a line feed in a quoted here-document", "cat <<'E'\nP\nE\n", "/a\nE"},

@@ -9,6 +9,10 @@ namespace {
 const unsigned kMaxDepth = 200;
 struct TooDeep {};
 
+bool isNameCharacter(int c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool endsWord(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == ';' || c == '&' || c == '|' || c == '<' ||
          c == '>' || c == '(' || c == ')';
@@ -42,24 +46,17 @@ struct HereDocument {
   bool stripTabs;
 };
 
-// Reads text[begin, end) and appends the place of each marker it meets. Every loop that
-// passes over characters hands a zero byte to marker(), so that no marker goes uncounted.
+// Reads a text and appends the place of each marker it meets. Every loop that passes over
+// characters hands a zero byte to marker(), so that no marker goes uncounted.
 class Reader {
  public:
-  Reader(const SString& text, unsigned begin, unsigned end, std::vector<MarkerPlace>& places,
-         unsigned depth)
-      : m_text(text),
-        m_p(begin),
-        m_end(end),
-        m_places(places),
-        m_depth(depth) {
+  Reader(const SString& text, std::vector<MarkerPlace>& places, unsigned depth)
+      : m_text(text), m_end(text.length()), m_places(places), m_depth(depth) {
     if (m_depth > kMaxDepth) throw TooDeep();
   }
 
   // A list of commands, up to the end or (in a subshell or $( )) its closing parenthesis.
   void commands(bool toParenthesis);
-  // The whole text as the body of a here-document whose delimiter is not quoted.
-  void unquotedBody();
 
  private:
   int peek(unsigned offset) const {
@@ -71,6 +68,7 @@ class Reader {
   SString word();
   void singleQuoted();
   void doubleQuoted();
+  void nameNeighbour();
   void dollar(bool inDoubleQuotes);
   void parameter(bool inDoubleQuotes);
   void arithmetic();
@@ -78,12 +76,14 @@ class Reader {
   void comment();
   void hereDocumentOperator(bool stripTabs);
   void readHereDocuments();
+  SString delimiterLine(unsigned from, unsigned lineEnd, const HereDocument& document) const;
+  void unquotedBody(const HereDocument& document);
   unsigned endOfLine(unsigned from, bool logical) const;
   void quotedBody(const HereDocument& document, unsigned begin, unsigned end);
 
   const SString& m_text;
-  unsigned m_p;
-  unsigned m_end;
+  unsigned m_p = 0;
+  const unsigned m_end;
   std::vector<MarkerPlace>& m_places;
   unsigned m_depth;
   std::vector<HereDocument> m_pending;  // here-documents whose bodies begin at the next line
@@ -91,7 +91,7 @@ class Reader {
 
 void Reader::marker(PathPlace place, bool afterBackslash) {
   PathMarker found;
-  if (readPathMarker(m_text, m_p, found) && m_p + found.length <= m_end) {
+  if (readPathMarker(m_text, m_p, found)) {
     m_places.push_back({place, afterBackslash});
     m_p += found.length;
   } else {
@@ -258,9 +258,18 @@ void Reader::doubleQuoted() {
   }
 }
 
+// A marker right behind "$" or a name there would make part of a name of a parameter, where
+// no parameter can stand: "$uP" reads the parameter "u" followed by the path's characters.
+void Reader::nameNeighbour() {
+  while (isNameCharacter(peek(0))) ++m_p;
+  if (peek(0) == 0) marker(PLACE_IMPOSSIBLE, false);
+}
+
 void Reader::dollar(bool inDoubleQuotes) {
   ++m_p;
-  if (peek(0) == '(') {
+  if (peek(0) == 0 || (isNameCharacter(peek(0)) && !(peek(0) >= '0' && peek(0) <= '9'))) {
+    nameNeighbour();
+  } else if (peek(0) == '(') {
     ++m_p;
     if (peek(0) == '(') {
       ++m_p;
@@ -277,6 +286,8 @@ void Reader::dollar(bool inDoubleQuotes) {
 void Reader::parameter(bool inDoubleQuotes) {
   if (++m_depth > kMaxDepth) throw TooDeep();
   const PathPlace place = inDoubleQuotes ? PLACE_DOUBLE_QUOTED : PLACE_WORD;
+  if (peek(0) == '#' || peek(0) == '!') ++m_p;  // the length of, or the parameter named by
+  nameNeighbour();
   // Double quotes inside a ${...} that stands in double quotes nest: their text is quoted
   // either way, and a closing brace inside them is theirs.
   bool nestedQuotes = false;
@@ -361,7 +372,7 @@ void Reader::backquoted(bool inDoubleQuotes) {
     }
   }
   if (m_p < m_end) ++m_p;
-  Reader nested(inner, 0, inner.length(), m_places, m_depth + 1);
+  Reader nested(inner, m_places, m_depth + 1);
   nested.commands(false);
 }
 
@@ -421,41 +432,61 @@ unsigned Reader::endOfLine(unsigned from, bool logical) const {
   return m_end;
 }
 
+// A logical line of text[from, end), without its line continuations when the body expands
+// (and without leading tabs for "<<-"): what a shell compares with the delimiter.
+SString Reader::delimiterLine(unsigned from, unsigned lineEnd, const HereDocument& document) const {
+  SString line = m_text.substr(from, lineEnd - from);
+  if (!document.quoted) {
+    for (unsigned k = line.find("\\\n"); k != SString::npos; k = line.find("\\\n", k))
+      line.erase(k, 2);
+  }
+  if (document.stripTabs) line.erase(0, line.find_first_not_of("\t"));
+  return line;
+}
+
 void Reader::readHereDocuments() {
   std::vector<HereDocument> documents;
   documents.swap(m_pending);
   for (const HereDocument& document : documents) {
+    if (!document.quoted) {
+      unquotedBody(document);
+      continue;
+    }
     const unsigned begin = m_p;
     unsigned end = m_end;
     while (m_p < m_end) {
-      const unsigned lineEnd = endOfLine(m_p, !document.quoted);
-      SString line = m_text.substr(m_p, lineEnd - m_p);
-      if (!document.quoted) {
-        for (unsigned k = line.find("\\\n"); k != SString::npos; k = line.find("\\\n", k))
-          line.erase(k, 2);
-      }
-      if (document.stripTabs) line.erase(0, line.find_first_not_of("\t"));
+      const unsigned lineEnd = endOfLine(m_p, false);
       const unsigned next = lineEnd < m_end ? lineEnd + 1 : m_end;
-      if (line.compare(document.delimiter) == 0) {
+      if (delimiterLine(m_p, lineEnd, document).compare(document.delimiter) == 0) {
         end = m_p;
         m_p = next;
         break;
       }
       m_p = next;
     }
-    if (document.quoted) {
-      quotedBody(document, begin, end);
-    } else {
-      Reader body(m_text, begin, end, m_places, m_depth + 1);
-      body.unquotedBody();
-    }
+    quotedBody(document, begin, end);
   }
 }
 
-void Reader::unquotedBody() {
+// The body expands as if in double quotes (but for the quote itself). A substitution in it
+// is read as a command as it comes, so that (as in dash) it may go on past a line that is
+// the delimiter; the body ends at the first such line outside any substitution.
+void Reader::unquotedBody(const HereDocument& document) {
+  bool lineStart = true;
   while (m_p < m_end) {
+    if (lineStart) {
+      const unsigned lineEnd = endOfLine(m_p, true);
+      if (delimiterLine(m_p, lineEnd, document).compare(document.delimiter) == 0) {
+        m_p = lineEnd < m_end ? lineEnd + 1 : m_end;
+        return;
+      }
+      lineStart = false;
+    }
     const int c = peek(0);
-    if (c == 0) {
+    if (c == '\n') {
+      ++m_p;
+      lineStart = true;
+    } else if (c == 0) {
       marker(PLACE_DOUBLE_QUOTED, false);
     } else if (c == '\\') {
       ++m_p;
@@ -513,7 +544,7 @@ void Reader::quotedBody(const HereDocument& document, unsigned begin, unsigned e
 std::vector<MarkerPlace> findPathPlaces(const SString& command) {
   std::vector<MarkerPlace> places;
   try {
-    Reader reader(command, 0, command.length(), places, 0);
+    Reader reader(command, places, 0);
     reader.commands(false);
   } catch (const TooDeep&) {
     places.clear();
