@@ -143,6 +143,8 @@ const Context kContexts[] = {
      "[aP][P]", DELIVERED, {}},
     {"the path as a case pattern", "case \"P\" in P) ./rec yes;; *) ./rec no;; esac", "[yes]",
      DELIVERED, {}},
+    {"the path among case patterns", "case \"P\" in a|P|b) ./rec yes;; *) ./rec no;; esac",
+     "[yes]", DELIVERED, {}},
     {"an environment prefix", "V=P sh -c './rec \"$V\"'", "[P]", DELIVERED, {}},
     {"a brace group", "{ ./rec P; }", "[P]", DELIVERED, {}},
     {"a subshell", "(./rec P)", "[P]", DELIVERED, {}},
