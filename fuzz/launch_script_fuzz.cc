@@ -61,15 +61,15 @@ bool expand(const std::string& command, bool archiveClasspath, JVMFile& jvm, std
 }
 
 // The pieces of the shell check's templates: P and Q stand for the two paths. ./rec records
-// its arguments, ./in what it reads. No piece makes a pipeline, whose commands would record
-// at the same time in an order of their own.
+// its arguments, ./in what it reads. No piece holds "|" or "&": a pipeline or a command in the
+// background would record at the same time as others, in an order of its own.
 const char* const kPieces[] = {
     " ",      " ",      "\n",      ";",      "./rec ", "./rec ", "./in ",    "P",
     "Q",      "P",      "a",        "\"",     "'",      "\\",     "\\ ",      "\\\n",
     "`",      "\\`",    "$(",       ")",      "(",      "${u:-",  "${u#",     "}",
     "#",      "case a in ", "case P in ", "a) ", "(a) ", "P) ",   "*) ",      ";; ",
     "esac",   "<<E\n",  "<<'E'\n",  "<<-E\n", "<<\\E\n", "E\n",  "\tE\n",    "\t",
-    "{ ",     "} ",     "! ",       "&&",     "||",     "$((",    "))",       "\\\"",
+    "{ ",     "} ",     "! ",       "; ./rec ", "${u-", "$((",    "))",       "\\\"",
     "\"$(",   ")\"",    "\"`",      "`\"",    "'\"",    "\"'",    "${u:-\"", "\"}",
 };
 const unsigned kMaxPieces = 40;

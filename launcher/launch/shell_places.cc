@@ -258,8 +258,9 @@ void Reader::doubleQuoted() {
   }
 }
 
-// A marker right behind "$" or a name there would make part of a name of a parameter, where
-// no parameter can stand: "$uP" reads the parameter "u" followed by the path's characters.
+// A marker right behind "$", or behind the name that follows it, stands in the name of a
+// parameter, where no parameter can stand: with a plain word there, "$uP" would be the
+// parameter "uP".
 void Reader::nameNeighbour() {
   while (isNameCharacter(peek(0))) ++m_p;
   if (peek(0) == 0) marker(PLACE_IMPOSSIBLE, false);
