@@ -86,6 +86,16 @@ for name, command in [
     write("launch_script_fuzz", name, launch_seed(0xFF, jvm_tags, 1, command))
 write("launch_script_fuzz", "hostile-home",
       launch_seed(0x03, [b"d", b"/o p/a\"b$HOME`x`\\e%CP%@DESC@#PATH#"], 0, b'"@JVM_HOME@/bin/java" -Dh=@JVM_HOME@'))
+# The shell check (flag 2): each byte of the template picks a piece of kPieces in
+# launch_script_fuzz.cc, the first byte the two paths.
+for name, present, pieces in [
+        ("shell-words-and-quotes", 0, [4, 7, 0, 8, 2, 4, 11, 7, 11, 0, 12, 8, 12]),
+        ("shell-nested-backquotes", 1, [4, 50, 4, 17, 4, 7, 17, 51]),
+        ("shell-case-in-substitution", 6, [4, 48, 25, 27, 4, 7, 31, 32, 49]),
+        ("shell-here-documents", 7, [6, 33, 7, 2, 37, 6, 34, 8, 2, 37]),
+        ("shell-parameter-words", 4, [4, 21, 7, 23, 0, 54, 8, 55]),
+        ("shell-comments-and-backslashes", 13, [4, 14, 24, 7, 2, 4, 13, 7, 0, 11, 13, 7, 11])]:
+    write("launch_script_fuzz", name, launch_seed(present, [], 2, bytes(pieces)))
 
 # SString: operations (byte op % 30, string, other string, then the operation's operands).
 def op(number, i, j, *operands):

@@ -24,6 +24,18 @@ ensure_m32_packages() {
   ensure_packages "${M32_PACKAGES[@]}"
 }
 
+# The shells that may be /bin/sh (dash, ksh93, mksh, posh, yash, busybox sh): the tests run the
+# launch commands through each (launcher/launch/shell_differential_test.cc). A shell that
+# cannot be installed is said here and left out of that test, which fails for it under CI.
+SHELL_PACKAGES=(dash ksh mksh posh yash busybox)
+ensure_shells() {
+  ensure_packages "${SHELL_PACKAGES[@]}" && return 0
+  local pkg
+  for pkg in "${SHELL_PACKAGES[@]}"; do
+    ensure_packages "$pkg" || echo "== could not install ${pkg}: the shell tests leave it out"
+  done
+}
+
 # The 32-bit Java runtime that the 32-bit build runs VELMOR's JVM tests in, from Debian's i386
 # packages (multiarch). It must be the version of the 64-bit JDK, so installing it may bring
 # that JDK up to date too. Without network or packages the 32-bit build leaves its JVM tests

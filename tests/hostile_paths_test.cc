@@ -137,6 +137,8 @@ class HostilePathsTest : public ::testing::Test {
                       root_.string());
   }
 
+  void packLaunchingInstaller(const fs::path& installer, const std::string& launchScript);
+
   void expectNothingRan() {
     EXPECT_EQ(filesNamedX(root_), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(fs::path(SAMPLE_INSTALLER).parent_path() / "X"));
@@ -274,6 +276,58 @@ TEST_F(HostilePathsTest, BundledRuntimeInstalledAndLaunchedInAHostileTemporaryDi
   EXPECT_EQ(javaField(result.out, "argument 1"), "[it's]");
   expectNothingRan();
   EXPECT_EQ(temporaryEntries(hostile_), std::vector<std::string>());
+}
+
+// An installer of its own: the instructions ILAUNCH the one description with the launch
+// script; the directory gets a recorder "rec" that appends its arguments to "record".
+void HostilePathsTest::packLaunchingInstaller(const fs::path& installer,
+                                              const std::string& launchScript) {
+  const fs::path parts = root_ / "parts";
+  fs::create_directories(parts);
+  writeFile(parts / "instructions.tag", "INSTRUCTIONS:\n  ILAUNCH 10 0\n/:\n");
+  writeFile(parts / "jvm.tag", "DESC: Any\nJVM_HOME: /opt/none\nJVM_EXE: bin/java\n");
+  writeFile(parts / "launch.tag", launchScript);
+  fs::create_directories(installer.parent_path());
+  writeFile(installer.parent_path() / "rec",
+            "#!/bin/sh\nfor a\ndo printf '[%s]' \"$a\" >> record\ndone\n", true);
+  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+                           {"create", "-o", installer.string(), LAUNCHER_BINARY,
+                            "instructions:1:" + (parts / "instructions.tag").string(),
+                            "jvm:10:" + (parts / "jvm.tag").string(),
+                            "launch-script:20:" + (parts / "launch.tag").string()},
+                           elsewhere_.string());
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+}
+
+TEST_F(HostilePathsTest, TheInstallersDirectoryReachesTheCommandAsAValue) {
+  // Forms that a quoting of the path for its place got wrong: nested backquotes, a ${...}
+  // word, a case inside $( ), single quotes, a quoted here-document's neighbour.
+  const fs::path directory = root_ / "inst $(touch PWNED) `touch PWNED` x}y 'q'";
+  const fs::path installer = directory / "setup";
+  packLaunchingInstaller(
+      installer,
+      "COMMAND: x=`y=\\`./rec \"%LAUNCHER_DIR%()\"\\``; ./rec \"${u:-%LAUNCHER_DIR%()}\" "
+      "\"$(case a in a) ./rec %LAUNCHER_DIR%();; esac)\" '%LAUNCHER_DIR%()'\n");
+  ProcessResult result = run(installer.string(), {"a b", "$(touch PWNED)"}, elsewhere_.string());
+  SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" + result.err);
+  EXPECT_EQ(result.status, 0);
+  const std::string d = directory.string();
+  // The recorders inside the substitutions run first; the last one records the empty output
+  // of the case among its arguments, and the user's arguments behind them.
+  EXPECT_EQ(readFile(directory / "record"),
+            "[" + d + "][" + d + "][" + d + "][][" + d + "][a b][$(touch PWNED)]");
+  EXPECT_FALSE(fs::exists(directory / "PWNED"));
+  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
+}
+
+TEST_F(HostilePathsTest, ALaunchScriptWithoutACommandRunsNothing) {
+  const fs::path installer = root_ / "install" / "no-command";
+  packLaunchingInstaller(installer, "DESC: No command\n");
+  ProcessResult result = run(installer.string(), {"touch", "FILE"}, elsewhere_.string());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(contains(result.out, "The launch script launch.tag has no COMMAND.")) << result.out;
+  EXPECT_FALSE(fs::exists(root_ / "FILE"));
+  EXPECT_FALSE(fs::exists(installer.parent_path() / "FILE"));
 }
 
 TEST_F(HostilePathsTest, DirectoriesThatAClassPathCannotTake) {

@@ -9,7 +9,7 @@
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
 #include "launch/launch_script.h"
-#include "launch/shell_escape.h"
+#include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -23,10 +23,17 @@ const char* const g_ellipsis = "...";
 const int kDefaultVerifyTimeoutSeconds = 60;
 const unsigned long kVerifyOutputLimit = 1024 * 1024;
 
+// The home as its "@" macro gives it: less one trailing backslash.
+SString homeAsMacro(const SString& home) {
+  SString value(home);
+  if (!value.empty() && value[value.length() - 1] == '\\') value.erase(value.length() - 1, 1);
+  return value;
+}
+
 // The "@" macros of a description with the paths replaced by a given form of them.
 class PathsAsMacros final : public MacroHandler {
  public:
-  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&))
+  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&, const SString&))
       : m_jvm(jvm), m_pathText(pathText) {}
 
   void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
@@ -35,14 +42,14 @@ class PathsAsMacros final : public MacroHandler {
       m_jvm.processMacro(text, delimiter, start, end);
       return;
     }
-    const SString value = m_pathText(m_jvm.getMacroValue(name));
+    const SString value = m_pathText(m_jvm.getMacroValue(name), SString("@") + name + "@");
     text.replace(start, end - start + 1, value);
     end = start + value.length();
   }
 
  private:
   const JVMFile& m_jvm;
-  SString (*m_pathText)(const SString&);
+  SString (*m_pathText)(const SString&, const SString&);
 };
 
 }  // namespace
@@ -65,15 +72,19 @@ int JVMFile::verifyTimeoutSeconds(const SString& value) {
 SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
 
 SString JVMFile::resolveWithPathsAs(const SString& text,
-                                   SString (*pathText)(const SString&)) const {
+                                   SString (*pathText)(const SString&, const SString&)) const {
   return PathsAsMacros(*this, pathText).resolve(text, '@');
 }
 
 SString JVMFile::getMacroValue(const SString& name) const {
-  SString value = m_tagFile.getTagValue(name.c_str(), 0);
-  if (name.compare(jvm_tags::kJvmHome) == 0 && !value.empty() && value[value.length() - 1] == '\\')
-    value.erase(value.length() - 1, 1);
-  return value;
+  const SString value = m_tagFile.getTagValue(name.c_str(), 0);
+  return name.compare(jvm_tags::kJvmHome) == 0 ? homeAsMacro(value) : value;
+}
+
+SString JVMFile::executablePath(const SString& home) const {
+  SString path = homeAsMacro(home);
+  if (stringEndsWith(path, "/") == SString::npos) path += "/";
+  return path + m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
 }
 
 void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
@@ -104,9 +115,7 @@ JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
   const SString desc = m_tagFile.getTagValue(jvm_tags::kDesc, 0);
   PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING, desc);
 
-  SString path(home);
-  if (stringEndsWith(path, "/") == SString::npos) path += "/";
-  path += exe;
+  const SString path = executablePath(home);
   Launcher::logMessage(SString("Verifying JVM at ") + path + "\n   for JVM: " + desc, LOG_INFO);
 
   if (!PlatformImpl::fileExists(path)) {
@@ -170,11 +179,13 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
   m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
-  // The home is a path found on disk: it goes in as a stand-in, which no macro pass looks
-  // into, and reaches the shell quoted.
+  // The home goes in as its macro gives it, so that the file run is the one a launch command
+  // built from "@JVM_HOME@" runs; it is a path found on disk, which no macro pass looks into
+  // and which reaches the shell as a parameter.
+  const SString macroHome = homeAsMacro(home);
   SString command("\"");
-  command += literalPath(home);
-  if (stringEndsWith(home, "/") == SString::npos) command += "/";
+  command += pathMarker(macroHome, SString("@JVM_HOME@"));
+  if (stringEndsWith(macroHome, "/") == SString::npos) command += "/";
   command += "@JVM_EXE@\" %CP%(";
   if (classPath.length() >= 2 && classPath[0] == '"' && classPath[classPath.length() - 1] == '"')
     command += SString("\"\"") + classPath + "\"\"";
@@ -214,9 +225,7 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   script.execute(*this, nullptr, false);
   const ChildRunResult& ended = script.getRunResult();
   if (ended.timedOut || ended.outputExceeded) {
-    SString path(home);
-    if (stringEndsWith(path, "/") == SString::npos) path += "/";
-    path += m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
+    const SString path = executablePath(home);
     Launcher::logMessage(
         ended.timedOut
             ? catalogMessage(CATALOG_JVM_STOPPED_NO_ANSWER, path,

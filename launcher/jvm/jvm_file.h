@@ -21,9 +21,10 @@ class JVMFile final : public MacroHandler {
   SString resolve(const SString& text) const;
   using MacroHandler::resolve;
   // As resolve, with the value of each tag that names a path on disk ("JVM_HOME" and
-  // "JVM_FILE": the launcher found or wrote them) replaced by pathText(value), which is not
-  // looked into again (the launch script gives a stand-in for the path).
-  SString resolveWithPathsAs(const SString& text, SString (*pathText)(const SString&)) const;
+  // "JVM_FILE": the launcher found or wrote them) replaced by pathText(value, macro), which
+  // is not looked into again (the launch script gives a marker for the path).
+  SString resolveWithPathsAs(const SString& text,
+                             SString (*pathText)(const SString& path, const SString& macro)) const;
   // The value that "@name@" stands for: the tag's first value, for the home less one
   // trailing backslash.
   SString getMacroValue(const SString& name) const;
@@ -46,6 +47,9 @@ class JVMFile final : public MacroHandler {
 
  private:
   bool hasProperties() const;
+  // The Java executable of a home, as the "@" macros name it: the verification runs the file
+  // that a launch command built from "@JVM_HOME@" runs.
+  SString executablePath(const SString& home) const;
 
   TagFile& m_tagFile;
 };

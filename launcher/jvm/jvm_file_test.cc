@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "jvm/jvm_match.h"
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
+#include "launch/launch_script.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
 #include "support/test_text.h"
@@ -155,13 +157,15 @@ TEST_F(VerifyTest, MatchingJVMIsFoundAndRunAsDescribed) {
   EXPECT_EQ(argsOf(home), "[-classpath]\n[" + (m_dir / "verify dir/verify.jar") +
                               "]\n[Verify]\n[java.version]\n[os.arch]\n");
 
+  // The home reaches the shell as a parameter, which the log shows beneath the command.
   const std::vector<std::string> lines = m_log.lines();
-  const std::vector<std::string> head(lines.begin(), lines.begin() + 3);
+  const std::vector<std::string> head(lines.begin(), lines.begin() + 4);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "Verifying JVM at " + home + "/bin/java", "   for JVM: Test JVM",
-                      "Executing launch script command: \"" + home + "/bin/java\" -classpath " +
+                      "Executing launch script command: \"${TW_PATH_1}/bin/java\" -classpath " +
                           m_classPath + " \"Verify\" java.version os.arch in working directory " +
-                          m_dir.path()}));
+                          m_dir.path(),
+                      "  TW_PATH_1=" + home}));
   EXPECT_EQ(lines.back(), "Found matching JVM at " + home);
   EXPECT_NE(m_log.text().find("StdOut:\nPicked up"), std::string::npos);
 }
@@ -259,23 +263,41 @@ TEST_F(VerifyTest, HostileHomeReachesTheProgramLiterally) {
   EXPECT_EQ(argsOf(home).substr(0, 13), "[-classpath]\n");
 }
 
+TEST_F(VerifyTest, AHomeEndingInABackslashIsProbedWhereTheLaunchRunsIt) {
+  // The "@" macro of the home drops one trailing backslash: the verification looks at and
+  // runs the file that a launch command built from the macro runs, never another.
+  describe(g_properties);
+  const std::string jdk = fakeJava("jdk", g_marker + "\n1.3.1\nx86\n");
+  m_dir.mkdir_p("jdk\\");  // the raw home: a directory of its own, without a java
+  std::unique_ptr<JVMMatch> match(verify(jdk + "\\"));
+  ASSERT_TRUE(match);
+  EXPECT_EQ(str(match->getHome()), jdk + "\\");
+  EXPECT_EQ(m_log.lines()[0], "Verifying JVM at " + jdk + "/bin/java");
+  EXPECT_EQ(argsOf(jdk).substr(0, 13), "[-classpath]\n");
+
+  std::remove((jdk + "/args").c_str());
+  LaunchScript launch(SString("\"@JVM_HOME@/@JVM_EXE@\" launched"), true, false);
+  launch.execute(*m_jvm, nullptr, false);
+  EXPECT_EQ(argsOf(jdk), "[launched]\n");
+}
+
 TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
   // The class path argument is the one part of the verification command that the function
-  // language can reject; the command logged and the position counted include the home.
+  // language can reject; the command logged and the position counted include the home, as
+  // it is.
   struct Case {
     const char* name;
     const char* home;
     std::string classPath;      // "DIR" stands for the test directory
-    const char* escapedHome;    // as the command holds it
     const char* message;
     const char* positionAfter;  // the error lies just behind the first such text
   };
   const Case cases[] = {
-      {"unquoted class path", "jdk", "DIR/verify.jar", "jdk", "Expected string arg.", "%CP%("},
-      {"class path with an opening quote only", "jdk", "\"DIR/verify.jar", "jdk",
+      {"unquoted class path", "jdk", "DIR/verify.jar", "Expected string arg.", "%CP%("},
+      {"class path with an opening quote only", "jdk", "\"DIR/verify.jar",
        "Expected right parenthesis.", ") \""},
       {"home with shell and macro characters", "a$b%%c@@d##e", "DIR/verify.jar",
-       "a\\$b%%c@@d##e", "Expected string arg.", "%CP%("},
+       "Expected string arg.", "%CP%("},
   };
   describe(g_properties);
   for (const Case& c : cases) {
@@ -284,7 +306,7 @@ TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
     const std::string home = fakeJava(c.home, g_marker + "\n");
     std::string classPath = c.classPath;
     classPath.replace(classPath.find("DIR"), 3, m_dir.path());
-    const std::string command = "\"" + m_dir.path() + "/" + c.escapedHome + "/@JVM_EXE@\" %CP%(" +
+    const std::string command = "\"" + home + "/@JVM_EXE@\" %CP%(" +
                                 classPath + ") \"Verify\" java.version os.arch";
     const unsigned long position =
         command.find(c.positionAfter) + std::string(c.positionAfter).size();

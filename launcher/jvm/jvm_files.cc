@@ -7,7 +7,7 @@
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_match.h"
 #include "jvm/jvm_tags.h"
-#include "launch/shell_escape.h"
+#include "launch/path_parameters.h"
 #include "platform/file_navigator.h"
 #include "tagfile/tag_file.h"
 
@@ -57,8 +57,8 @@ void JVMFiles::writeVerifyJar() {
   });
   if (jarPath.empty()) return;
   // The jar lies in the temporary directory, whose path may hold anything: it goes into the
-  // verification command as a stand-in that reaches the shell quoted.
-  m_verifyClassPath = SString("\"") + literalPath(jarPath) + "\"";
+  // verification command as a marker, and reaches the shell as a parameter.
+  m_verifyClassPath = SString("\"") + pathMarker(jarPath, "%CP%()") + "\"";
   m_verifyClassName = "\"Verify\"";
 }
 

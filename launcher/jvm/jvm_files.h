@@ -55,7 +55,7 @@ class JVMFiles : public FileFindListener {
   const SString& getVerifyClassName() const { return m_verifyClassName; }
   // When no verification class is set, extracts the archive's verification jar into a
   // temporary directory and uses its class "Verify"; the class path then holds the jar's
-  // path as a stand-in for the verification command (launch/shell_escape.h).
+  // path as a marker for the verification command (launch/path_parameters.h).
   void writeVerifyJar();
   void writeVerifyJar(SString& classPath, SString& className);
 

@@ -9,11 +9,13 @@
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
 #include "core/string_deque.h"
+#include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
+#include "launch/path_parameters.h"
 #include "launch/shell_escape.h"
 #include "platform/paths.h"
 #include "platform/platform_impl.h"
@@ -48,7 +50,9 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
 
-// Calls the visitor with each line of the file; a file that cannot be read has no lines.
+// Calls the visitor with each line of the file; a file that cannot be read has no lines. A
+// zero byte ends a line's text, as in a tag file: no text of a command holds one but the
+// markers of paths.
 template <typename Visitor>
 void forEachLine(const SString& path, Visitor visit) {
   ScopedFile file(path.c_str(), "r");
@@ -57,9 +61,16 @@ void forEachLine(const SString& path, Visitor visit) {
   while (!std::feof(stream) && !std::ferror(stream)) {
     SString line;
     readLineFromStream(stream, line);
+    const unsigned zero = line.find('\0');
+    if (zero != SString::npos) {
+      line.erase(zero);
+      trim(line, whitespaceChars);
+    }
     visit(line);
   }
 }
+
+bool isBlank(const SString& text) { return text.find_first_not_of(whitespaceChars) == SString::npos; }
 
 void appendWithBlank(SString& list, const SString& item) {
   if (item.empty()) return;
@@ -69,16 +80,22 @@ void appendWithBlank(SString& list, const SString& item) {
 
 }  // namespace
 
-SString LaunchScript::resolve(const JVMFile& jvm) {
+void LaunchScript::resolve(const JVMFile& jvm, ShellCommand& shell) {
   // Every path that the launcher puts in (the home, the description file, extracted archives,
-  // its own and the temporary directory's paths) stands as a stand-in until the last pass is
-  // done, so that no delimiter in a path on disk is taken for a macro; then each goes in,
-  // quoted for the shell where it stands.
+  // its own and the temporary directory's paths) stands as a marker until the last pass is
+  // done, so that no delimiter in a path on disk is taken for a macro; then each becomes a
+  // parameter of the shell.
   const ScopedAssignment<const JVMFile*> expanding(m_jvm, &jvm);
   SString command = MacroHandler::resolve(m_command, '%');
   command = resolveTags(&jvm, command);
   command = MacroHandler::resolve(command, '#');
-  return shellCommand(command);
+  shellCommand(command, m_name, shell);
+}
+
+SString LaunchScript::resolve(const JVMFile& jvm) {
+  ShellCommand shell;
+  resolve(jvm, shell);
+  return shell.text;
 }
 
 SString LaunchScript::sideFileName(const char* extension) const {
@@ -95,7 +112,8 @@ SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, jvm_tag
 
 void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
                                   const SString& entry) const {
-  if (entry.empty()) return;
+  // A path counts as the text it stands for: an empty one is no entry either.
+  if (entry.empty() || withPathsAsTheyAre(entry).empty()) return;
   if (!classPath.empty()) classPath += tagValue(jvm, jvm_tags::kClasspathSeparator);
   classPath += entry;
 }
@@ -132,7 +150,7 @@ SString LaunchScript::buildJARClasspath() const {
   const SString directory = PlatformImpl::createTempSubDirectory();
   Launcher::m_inputFiles.forEachFileOfType(
       FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
-        addToClasspath(m_jvm, classPath, literalPath(entry.extract(directory)));
+        addToClasspath(m_jvm, classPath, pathMarker(entry.extract(directory), "%CP%()"));
       });
   return classPath;
 }
@@ -182,7 +200,12 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
 
 int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
                           bool consoleRequest) {
-  SString command = resolve(jvm);
+  const SString noCommand = catalogMessage(CATALOG_LAUNCH_SCRIPT_NO_COMMAND, m_name);
+  if (isBlank(m_command)) throw LauncherException(noCommand);
+  ShellCommand shell;
+  resolve(jvm, shell);
+  if (isBlank(shell.text)) throw LauncherException(noCommand);
+  SString& command = shell.text;
 
   SString directory;
   if (m_autoSetWorkingDir) {
@@ -206,6 +229,9 @@ int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
   else
     line += SString(" in current working directory ") + currentWorkingDirectory();
   Launcher::logMessage(line, LOG_INFO);
+  // The paths, readable, one a line.
+  for (long i = 0; i < shell.environment.count; ++i)
+    Launcher::logMessage(SString("  ") + shell.environment.at(i), LOG_INFO);
 
   PlatformImpl::setEnvironmentVariable("JAVA_HOME",
                                        jvm.getTagFile().getTagValue(jvm_tags::kJvmHome, 0));
@@ -215,8 +241,10 @@ int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
   const unsigned outFrom = m_stdOut.length();
   const unsigned errFrom = m_stdErr.length();
   m_runResult = ChildRunResult();
+  ChildRunOptions options = m_runOptions;
+  options.environment = &shell.environment;
   m_runResult = PlatformImpl::executeProcess(command, directory, display, capture, true,
-                                             &m_stdOut, &m_stdErr, m_runOptions);
+                                             &m_stdOut, &m_stdErr, options);
 
   if (capture) {
     const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;

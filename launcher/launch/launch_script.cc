@@ -8,7 +8,7 @@
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_tags.h"
-#include "launch/shell_escape.h"
+#include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -20,13 +20,27 @@ SString tagValue(const JVMFile* jvm, const char* tag) {
 
 // Every occurrence of search replaced, scanning on behind each inserted replacement. An
 // empty search text would match at the same place without end: the subject stays as it is.
+// A path is no text to search: the search runs between the markers of paths.
 SString replaceAll(const SString& search, const SString& replacement, const SString& subject) {
-  SString result(subject);
-  if (search.empty()) return result;
-  unsigned p = result.find(search, 0);
-  while (p != SString::npos) {
-    result.replace(p, search.length(), replacement);
-    p = result.find(search, p + replacement.length());
+  if (search.empty()) return subject;
+  SString result;
+  for (unsigned i = 0; i < subject.length();) {
+    PathMarker marker;
+    if (readPathMarker(subject, i, marker)) {
+      result.append(subject, i, marker.length);
+      i += marker.length;
+      continue;
+    }
+    unsigned end = subject.find('\0', i + 1);
+    if (end == SString::npos) end = subject.length();
+    SString stretch = subject.substr(i, end - i);
+    unsigned p = stretch.find(search, 0);
+    while (p != SString::npos) {
+      stretch.replace(p, search.length(), replacement);
+      p = stretch.find(search, p + replacement.length());
+    }
+    result += stretch;
+    i = end;
   }
   return result;
 }
@@ -76,23 +90,24 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
        }},
       {"LAUNCHER_FILE", 0, 0, "LAUNCHER_FILE function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque&) {
-         return literalPath(Launcher::getLauncherFileName());
+         return pathMarker(Launcher::getLauncherFileName(), "%LAUNCHER_FILE%()");
        }},
       {"LAUNCHER_DIR", 0, 0, "LAUNCHER_DIR function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque&) {
-         return literalPath(Launcher::getOriginalLauncherDir());
+         return pathMarker(Launcher::getOriginalLauncherDir(), "%LAUNCHER_DIR%()");
        }},
       {"APPLICATION_ARCHIVE", 0, 1, "APPLICATION_ARCHIVE function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque& args) {
-         return literalPath(args.count == 0 ? Launcher::getApplicationArchive()
-                                            : Launcher::getApplicationArchive(args.at(0)));
+         return pathMarker(args.count == 0 ? Launcher::getApplicationArchive()
+                                           : Launcher::getApplicationArchive(args.at(0)),
+                           "%APPLICATION_ARCHIVE%()");
        }},
       {"TEMP_DIR", 0, 0, "TEMP_DIR function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque&) {
          SString directory = PlatformImpl::getSystemTempDirectory();
          if (!directory.empty() && directory[directory.length() - 1] == '\\')
            directory.erase(directory.length() - 1, 1);
-         return literalPath(directory);
+         return pathMarker(directory, "%TEMP_DIR%()");
        }},
   };
   for (const FunctionRow& row : rows)
@@ -101,7 +116,8 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
 }
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
-    : m_command(script.getTagValue("COMMAND", 0)),
+    : m_name(script.getFileName()),
+      m_command(script.getTagValue("COMMAND", 0)),
       m_logOutput(logOutput),
       m_displayConsole(script.getBoolTagValue("DISPLAY_CONSOLE", false)),
       m_autoSetWorkingDir(script.getBoolTagValue("AUTO_SET_WORKING_DIR", true)),
@@ -203,14 +219,14 @@ void LaunchScript::getArguments(const SString& text, unsigned& position, StringD
 }
 
 SString LaunchScript::resolveTags(const JVMFile* jvm, const SString& text) const {
-  return jvm ? jvm->resolveWithPathsAs(text, literalPath) : text;
+  return jvm ? jvm->resolveWithPathsAs(text, pathMarker) : text;
 }
 
 SString LaunchScript::nearCharacter(const char* message, unsigned position,
                                     const SString& text) const {
   if (position > text.length()) position = text.length();
   // Counted in the text as it is logged: with the paths in.
-  const long near = static_cast<long>(shellCommand(text.substr(0, position)).length());
+  const long near = static_cast<long>(withPathsAsTheyAre(text.substr(0, position)).length());
   return SString(message) + " (near character " + convertToString(near) + ")";
 }
 
@@ -222,6 +238,6 @@ SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
 
 void LaunchScript::throwException(const SString& text, const char* message) const {
   Launcher::logMessage("Launch command:", LOG_INFO);
-  Launcher::logMessage(shellCommand(text), LOG_INFO);
+  Launcher::logMessage(withPathsAsTheyAre(text), LOG_INFO);
   throw LauncherException(SString("Launch script error: ") + message);
 }

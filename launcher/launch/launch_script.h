@@ -7,6 +7,7 @@
 
 #include "core/sstring.h"
 #include "jvm/macro_handler.h"
+#include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 
 class JVMFile;
@@ -40,15 +41,20 @@ class LaunchScript final : public MacroHandler {
   [[noreturn]] void throwException(const SString& text, const char* message) const;
 
   // Expands the command for the description, appends the extra arguments (each quoted for
-  // the shell), sets JAVA_HOME and runs the command, waiting for it to end. Returns the
-  // command's exit status.
+  // the shell), sets JAVA_HOME and runs the command, waiting for it to end, with the paths in
+  // its environment. Returns the command's exit status. A script whose command is empty (or
+  // expands to nothing) fails with "The launch script <name> has no COMMAND." and runs
+  // nothing: the extra arguments are never a command.
   int execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
-  // The fully expanded command.
+  // The fully expanded command: the text for the shell, with a parameter reference in the
+  // place of each path, and the environment entries that hold the paths.
+  void resolve(const JVMFile& jvm, ShellCommand& command);
+  // Its text alone.
   SString resolve(const JVMFile& jvm);
 
   // The builders and functions give the paths that the launcher puts in (extracted archives,
-  // the description's home and file, ...) as stand-ins (launch/shell_escape.h); resolve()
-  // puts the paths in at its end.
+  // the description's home and file, ...) as markers (launch/path_parameters.h);
+  // resolve() turns them into parameters at its end.
   SString buildJVMClasspath() const;
   SString buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const;
   SString buildRuntimeSystemProps(const JVMFile* jvm) const;
@@ -56,6 +62,8 @@ class LaunchScript final : public MacroHandler {
   SString buildJARClasspath() const;
   void addToClasspath(const JVMFile* jvm, SString& classPath, const SString& entry) const;
 
+  // The tag file's name for a script read from one; empty for one made from a text.
+  const SString& getName() const { return m_name; }
   const SString& getCommand() const { return m_command; }
   const SString& getDescription() const { return m_description; }
   const SString& getArchiveEntry() const { return m_archiveEntry; }
@@ -77,12 +85,13 @@ class LaunchScript final : public MacroHandler {
   static const FunctionRow* findFunction(const SString& name);
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
-  // The text with the description's "@" macros expanded, the paths among them as stand-ins.
+  // The text with the description's "@" macros expanded, the paths among them as markers.
   SString resolveTags(const JVMFile* jvm, const SString& text) const;
   // The message completed with " (near character N)", N counted as if each path stood in the
-  // text in place of its stand-in.
+  // text in place of its marker.
   SString nearCharacter(const char* message, unsigned position, const SString& text) const;
 
+  SString m_name;
   SString m_command;
   bool m_logOutput;
   bool m_displayConsole;

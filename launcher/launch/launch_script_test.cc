@@ -41,9 +41,17 @@ class LaunchScriptTest : public ::testing::Test {
   }
   void TearDown() override { PlatformImpl::cleanup(); }
 
-  std::string expand(const std::string& command) {
+  // The command for the shell; environment receives the entries of its paths.
+  std::string expand(const std::string& command, std::vector<std::string>* environment = nullptr) {
     LaunchScript script(SString(command.c_str()), true, false);
-    return str(script.resolve(m_jvm));
+    ShellCommand shell;
+    script.resolve(m_jvm, shell);
+    if (environment) {
+      environment->clear();
+      for (long i = 0; i < shell.environment.count; ++i)
+        environment->push_back(str(shell.environment.at(i)));
+    }
+    return str(shell.text);
   }
   // A launch script read from a tag file, as the archive carries it.
   TagFile& scriptFile(const std::string& lines) {
@@ -63,6 +71,7 @@ struct ExpansionCase {
   const char* name;
   const char* command;
   std::string expected;
+  std::vector<std::string> environment = {};  // the paths put in
 };
 
 TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
@@ -76,23 +85,28 @@ TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
        "%REPLACE%(\"@SYSTEM_SEPARATOR@\",\"@SYSTEM@\",\"a=b\")", "a-Db"},
       {"REPLACE with an empty search text keeps the subject",
        "%REPLACE%(\"@NO_SUCH_TAG@\",\"x\",\"banana\")", "banana"},
+      {"REPLACE searches no path that a function put in",
+       "%IF_EXISTS%(\"JVM_HOME\",\"%REPLACE%(\"\"6\"\",\"\"x\"\",\"\"6@JVM_HOME@6\"\")\")",
+       "x\"${TW_PATH_1}\"x", {"TW_PATH_1=/opt/jdk"}},
       {"SYSTEMPROP", "%SYSTEMPROP%(\"a.b\",\"x\")", "-Da.b=x"},
       {"SYSTEMPROP expands the value", "%SYSTEMPROP%(\"home\",\"@JVM_HOME@/jre\")",
-       "-Dhome=/opt/jdk/jre"},
+       "-Dhome=\"${TW_PATH_1}\"/jre", {"TW_PATH_1=/opt/jdk"}},
       {"blanks around the argument list", "%SYSTEMPROP% ( \"a\" ,\t\"b\" ) x", "-Da=b x"},
       {"doubled quote inside an argument", "%SYSTEMPROP%(\"q\",\"say \"\"hi\"\"\")",
        "-Dq=say \"hi\""},
       {"IF_EXISTS with the tag set", "%IF_EXISTS%(\"JVM_HOME\",\"-Dh=@JVM_HOME@\")",
-       "-Dh=/opt/jdk"},
+       "-Dh=\"${TW_PATH_1}\"", {"TW_PATH_1=/opt/jdk"}},
       {"IF_EXISTS with the tag missing", "[%IF_EXISTS%(\"JVM_CLASSPATH\",\"@JVM_CLASSPATH@\")]",
        "[]"},
       {"CP with a trailing comma", "%CP%(\"a.jar\",)", "-classpath a.jar"},
       {"CP keeps an argument's own quotes", "%CP%(\"\"\"/x y/a.jar\"\"\")",
        "-classpath \"/x y/a.jar\""},
       {"CP without any entry", "java %CP%() Main", "java  Main"},
-      {"TEMP_DIR", "%TEMP_DIR%()", temp},
-      {"LAUNCHER_FILE", "%LAUNCHER_FILE%()", m_dir / "run/launcher"},
-      {"LAUNCHER_DIR", "%LAUNCHER_DIR%()", m_dir / "install"},
+      {"TEMP_DIR", "%TEMP_DIR%()", "\"${TW_PATH_1}\"", {"TW_PATH_1=" + temp}},
+      {"LAUNCHER_FILE", "%LAUNCHER_FILE%()", "\"${TW_PATH_1}\"",
+       {"TW_PATH_1=" + (m_dir / "run/launcher")}},
+      {"LAUNCHER_DIR", "%LAUNCHER_DIR%()", "\"${TW_PATH_1}\"",
+       {"TW_PATH_1=" + (m_dir / "install")}},
       {"environment variable", "#HOME#", env("HOME")},
       {"unset environment variable", "<#TWJ_NOT_SET_ANYWHERE#>", "<>"},
       {"doubled percent sign", "100%% sure", "100% sure"},
@@ -103,31 +117,47 @@ TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
   m_tags.setTagValue("LATER", SString("%TEMP_DIR%()"));
   for (const ExpansionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(expand(c.command), c.expected);
+    std::vector<std::string> environment;
+    EXPECT_EQ(expand(c.command, &environment), c.expected);
+    EXPECT_EQ(environment, c.environment);
   }
   EXPECT_TRUE(m_log.lines().empty());
 }
 
 TEST_F(LaunchScriptTest, TempDirDefaultKeepsItsSlash) {
-  EXPECT_EQ(expand("%TEMP_DIR%()"), "/var/tmp/");
+  std::vector<std::string> environment;
+  expand("%TEMP_DIR%()", &environment);
+  EXPECT_EQ(environment, std::vector<std::string>{"TW_PATH_1=/var/tmp/"});
 }
 
-TEST_F(LaunchScriptTest, HomeFromDiskIsEscapedForTheShell) {
+TEST_F(LaunchScriptTest, HomeFromDiskReachesTheShellAsAParameter) {
   const std::string home = "/opt/a\"b$HOME`false`\\e";
-  const std::string escaped = "/opt/a\\\"b\\$HOME\\`false\\`\\\\e";
   m_tags.setTagValue("JVM_HOME", SString(home.c_str()));
   m_dir.write("install/setup.ja", "-Dja=@JVM_HOME@\n");
-  // Inside double quotes the home is escaped; outside quotes it brings its own.
+  // In double quotes the reference stands as it is; elsewhere it brings its own.
+  std::vector<std::string> environment;
   EXPECT_EQ(expand("\"@JVM_HOME@/bin/java\" %SYSTEMPROP%(\"h\",\"@JVM_HOME@\") "
-                   "%RUNTIME_JAVAARGS%() %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")"),
-            "\"" + escaped + "/bin/java\" -Dh=\"" + escaped + "\" -Dja=\"" + escaped + "\" \"" +
-                escaped + "\"");
+                   "%RUNTIME_JAVAARGS%() %IF_EXISTS%(\"JVM_HOME\",\"@JVM_HOME@\")",
+                   &environment),
+            "\"${TW_PATH_1}/bin/java\" -Dh=\"${TW_PATH_1}\" -Dja=\"${TW_PATH_1}\" \"${TW_PATH_1}\"");
+  EXPECT_EQ(environment, std::vector<std::string>{"TW_PATH_1=" + home});
   // REPLACE matches the home as it is.
   EXPECT_EQ(expand("%REPLACE%(\"@JVM_HOME@\",\"H\",\"</opt/a\"\"b$HOME`false`\\e>\")"), "<H>");
 
   LaunchScript script(SString("printf '[%%s]\\n' \"@JVM_HOME@\" @JVM_HOME@"), true, false);
   script.execute(m_jvm, nullptr, false);
   EXPECT_EQ(str(script.getStdOut()), "[" + home + "]\n[" + home + "]\n");
+  // The log shows the command as the shell gets it, then the path.
+  const std::vector<std::string> lines = m_log.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("Executing launch script command: printf '[%s]\\n' \"${TW_PATH_1}\" "
+                           "\"${TW_PATH_1}\" in working directory ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "  TW_PATH_1=" + home);
+  // The launcher's own environment does not get the parameter.
+  EXPECT_EQ(getenv("TW_PATH_1"), nullptr);
 }
 
 TEST_F(LaunchScriptTest, HomeInTheCommandIsNotLookedInto) {
@@ -320,8 +350,8 @@ TEST_F(LaunchScriptTest, ClassPathComesFromItsSourcesInOrder) {
   LaunchScript script(scriptFile("COMMAND: java %CP%(\"arg1\", \"arg2\") Main\n"
                                  "ARCHIVE: %LAUNCHER_DIR%()/app.jar\n"),
                       true);
-  EXPECT_EQ(str(script.resolve(m_jvm)), "java -classpath c1a:c1b:jvm1:jvm2:cp:arg1:arg2:" +
-                                            (m_dir / "install/app.jar") + ":c2 Main");
+  EXPECT_EQ(str(script.resolve(m_jvm)),
+            "java -classpath c1a:c1b:jvm1:jvm2:cp:arg1:arg2:\"${TW_PATH_1}\"/app.jar:c2 Main");
 }
 
 TEST_F(LaunchScriptTest, SideFilesAreNamedAfterTheOriginalLauncher) {
@@ -353,7 +383,7 @@ TEST_F(LaunchScriptTest, SystemPropertiesAndJavaArgumentsFromSideFiles) {
   m_dir.write("install/setup.sp", "a=b=c\nno equals sign\n\nhome=@JVM_HOME@\n=empty\n");
   m_dir.write("install/setup.ja", "-Xmx64m\n\n  -Dj=@JVM_HOME@\n@NO_SUCH_TAG@\n");
   EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"),
-            "java -Da=b=c -Dhome=/opt/jdk -D=empty -Xmx64m -Dj=/opt/jdk Main");
+            "java -Da=b=c -Dhome=\"${TW_PATH_1}\" -D=empty -Xmx64m -Dj=\"${TW_PATH_1}\" Main");
   std::remove((m_dir / "install/setup.sp").c_str());
   std::remove((m_dir / "install/setup.ja").c_str());
   EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"), "java   Main");
@@ -469,6 +499,27 @@ TEST_F(LaunchScriptTest, ScriptSettingsChooseDirectoryAndCapture) {
   }
 }
 
+TEST_F(LaunchScriptTest, WithoutACommandNothingRunsAndTheArgumentsAreNoCommand) {
+  const std::string made = m_dir / "made";
+  StringDeque extra;
+  extra.push_back(SString("touch"));
+  extra.push_back(SString(made.c_str()));
+  for (const char* lines : {"DESC: No command\n", "COMMAND: \"  \"\n",
+                            "COMMAND: #TWJ_NOT_SET_ANYWHERE#\n"}) {
+    SCOPED_TRACE(lines);
+    m_log.clear();
+    LaunchScript script(scriptFile(lines), true);
+    try {
+      script.execute(m_jvm, &extra, false);
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(str(e.message), "The launch script " + (m_dir / "launch.tag") + " has no COMMAND.");
+    }
+    EXPECT_NE(access(made.c_str(), F_OK), 0);
+    EXPECT_EQ(m_log.text().find("Executing"), std::string::npos);
+  }
+}
+
 TEST_F(LaunchScriptTest, NothingRunsAfterAnExpansionError) {
   LaunchScript script(SString(("touch '" + (m_dir / "ran") + "' %FOO%()").c_str()), true, false);
   EXPECT_THROW(script.execute(m_jvm, nullptr, false), LauncherException);
@@ -488,10 +539,14 @@ TEST_F(LaunchScriptTest, ClassPathArchivesAreExtractedAnewForEachExpansion) {
   LaunchScript script(scriptFile("COMMAND: %CP%()\n"), true);
   std::vector<std::string> directories;
   for (int run = 0; run < 2; ++run) {
-    const std::string classPath = str(script.resolve(m_jvm));
+    ShellCommand shell;
+    script.resolve(m_jvm, shell);
     const std::string directory = str(PlatformImpl::m_sdqCreatedDrs.back());
     directories.push_back(directory);
-    EXPECT_EQ(classPath, "-classpath " + directory + "/one.jar:" + directory + "/two.jar");
+    EXPECT_EQ(str(shell.text), "-classpath \"${TW_PATH_1}\":\"${TW_PATH_2}\"");
+    ASSERT_EQ(shell.environment.count, 2);
+    EXPECT_EQ(str(shell.environment.at(0)), "TW_PATH_1=" + directory + "/one.jar");
+    EXPECT_EQ(str(shell.environment.at(1)), "TW_PATH_2=" + directory + "/two.jar");
     std::ifstream jar(directory + "/two.jar");
     std::string content;
     std::getline(jar, content);

@@ -77,6 +77,9 @@ struct ChildRunOptions {
   // Otherwise the child is a program run for the user: it holds the terminal while it runs
   // and receives the signals the launcher receives.
   bool stoppable = false;
+  // Entries "NAME=value" put into the child's environment only (for the shell and what it
+  // starts), not into the launcher's own: the paths a launch command refers to. Null: none.
+  const StringDeque* environment = nullptr;
 };
 
 // How a child run ended.

@@ -178,6 +178,32 @@ TEST_F(ProcessTest, WorkingDirectoryIsTheChildsOnly) {
   EXPECT_EQ(currentDirectory(), m_cwd);
 }
 
+TEST_F(ProcessTest, EnvironmentEntriesAreTheChildsOnly) {
+  // Values with blanks, an equals sign, a line feed and shell text; one entry replaces a
+  // variable that the launcher has.
+  setenv("TWJ_TEST_REPLACED", "launcher's", 1);
+  StringDeque environment;
+  environment.push_back(SString("TWJ_TEST_A=a b=c\n$(false)"));
+  environment.push_back(SString("TWJ_TEST_REPLACED=child's"));
+  environment.push_back(SString("TWJ_TEST_EMPTY="));
+  ChildRunOptions options;
+  options.environment = &environment;
+  for (const bool captured : {true, false}) {
+    SCOPED_TRACE(captured ? "captured" : "not captured");
+    const std::string file = m_tree.path("environment");
+    SString out;
+    PlatformImpl::executeProcess(
+        ("printf '[%s]' \"$TWJ_TEST_A\" \"$TWJ_TEST_REPLACED\" \"${TWJ_TEST_EMPTY-unset}\" > '" +
+         file + "'")
+            .c_str(),
+        "", false, captured, true, &out, nullptr, options);
+    EXPECT_EQ(readFile(file), "[a b=c\n$(false)][child's][]");
+  }
+  EXPECT_EQ(std::getenv("TWJ_TEST_A"), nullptr);
+  EXPECT_STREQ(std::getenv("TWJ_TEST_REPLACED"), "launcher's");
+  unsetenv("TWJ_TEST_REPLACED");
+}
+
 TEST_F(ProcessTest, WorkingDirectoryThatCannotBeEnteredRaisesAndStartsNothing) {
   struct Case {
     const char* name;

@@ -2,7 +2,7 @@
 // numeric and boolean readings of an expression.
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
-#include "launch/shell_escape.h"
+#include "launch/path_parameters.h"
 #include "script/instructions.h"
 #include "script/number_conversion.h"
 #include "script/variable_ref.h"
@@ -72,9 +72,12 @@ void Instructions::evalExpr(SString& text, const SString& context) const {
         VariableRef variable;
         variable.init(expanded.substr(at + 1, closing - at - 1), context);
         // The inserted value is expanded by the next pass, not this one. A path that an
-        // operation left is not expanded at all: it stays a stand-in until the end.
-        const SString value = variable.holdsPath() ? literalPath(variable.getStringValue())
-                                                   : variable.getStringValue();
+        // operation left is not expanded at all: it stays a marker until the end, which
+        // no text of a script can forge.
+        const SString value =
+            variable.holdsPath()
+                ? pathMarker(variable.getStringValue(), expanded.substr(at, closing - at + 1))
+                : variable.getStringValue();
         appendGrowing(result, value, 0, value.length());
         replaced = true;
       }

@@ -69,6 +69,8 @@ TEST_F(ExpressionTest, EvalExprReplacesReferences) {
       {"empty value", "[@S5@]", "=[]"},
       {"whole text may become empty", "@S5@", "="},
       {"no references", "plain text", "=plain text"},
+      // Control bytes around hexadecimal digits are text like any other, no place of a path.
+      {"bytes around hexadecimal digits", "\x01" "41" "\x02", "=\x01" "41" "\x02"},
       {"doubled at-signs around a name stay one reference deep", "@@N1@@", "=@N1@"},
       {"after a replacement the next pass reads a literal at-sign again", "@N1@ x@@",
        "InstructionsException: Ctx Invalid variable specification."},

@@ -1,6 +1,8 @@
 #include "tagfile/tag_file.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "platform/platform_impl.h"
 #include "tagfile/tag_file_entry.h"
 
 namespace {
@@ -26,10 +29,16 @@ bool mustQuote(const SString& value) {
          value.find('"') != SString::npos;
 }
 
-// A line ends a value and carriage returns are dropped on reading, so no form of the text
-// holds either. Such a value (a path with a line break, say) is left out: written as it
-// stands, what follows its line break would be read as tags of their own.
-bool representable(const SString& value) { return value.find_first_of("\r\n") == SString::npos; }
+// Why the value has no written form that loads back as itself, or null when it has one. A
+// line feed ends a value, carriage returns are dropped and a zero byte ends a line's text on
+// reading; a list skips empty values and ends at "/:".
+const char* unwritable(const SString& value, bool inList) {
+  if (value.find_first_of("\r\n") != SString::npos || value.find('\0') != SString::npos)
+    return "a tag file cannot hold a line feed, a carriage return or a zero byte in a value";
+  if (inList && (value.empty() || value.compare(kBlockEnd) == 0))
+    return "a list of values in a tag file cannot hold an empty value or \"/:\"";
+  return nullptr;
+}
 
 void writeValueLine(FILE* out, const SString& value) {
   std::fputs("  ", out);
@@ -229,27 +238,32 @@ void TagFile::setDynamicJVMTags(const SString& home, const SString& file, bool t
 }
 
 void TagFile::write(const SString& path) const {
+  // Every value is looked at first, so that a refusal leaves the file as it was.
+  for (long i = 0; i < m_entries.count; ++i) {
+    const TagFileEntry* entry = m_entries.at(i);
+    const StringDeque& values = *entry->values;
+    for (long v = 0; v < values.count; ++v) {
+      if (const char* reason = unwritable(values.at(v), values.count > 1)) {
+        throw LauncherException(SString("The value of ") + entry->name +
+                                " cannot be written to " + path + ": " + reason + ".");
+      }
+    }
+  }
   ScopedFile file(path.c_str(), "w");
-  if (!file) return;
+  if (!file) throw LauncherException(writeFailureMessage(errno, path));
   FILE* out = file.get();
   for (long i = 0; i < m_entries.count; ++i) {
     const TagFileEntry* entry = m_entries.at(i);
     const StringDeque& values = *entry->values;
-    long written = 0;
-    for (long v = 0; v < values.count; ++v) written += representable(values.at(v)) ? 1 : 0;
-    if (written == 0) continue;
+    if (values.count == 0) continue;
     std::fputs(entry->name.c_str(), out);
     std::fputc(':', out);
-    if (written == 1) {
-      for (long v = 0; v < values.count; ++v) {
-        if (representable(values.at(v))) writeValueLine(out, values.at(v));
-      }
-    } else {
-      std::fputc('\n', out);
-      for (long v = 0; v < values.count; ++v) {
-        if (representable(values.at(v))) writeValueLine(out, values.at(v));
-      }
-      std::fputs("/:\n", out);
-    }
+    if (values.count > 1) std::fputc('\n', out);
+    for (long v = 0; v < values.count; ++v) writeValueLine(out, values.at(v));
+    if (values.count > 1) std::fputs("/:\n", out);
   }
+  // Buffered bytes reach the disk only when the file is closed.
+  int error = std::ferror(out) ? (errno ? errno : EIO) : 0;
+  if (file.close() != 0 && error == 0) error = errno ? errno : EIO;
+  if (error != 0) throw LauncherException(writeFailureMessage(error, path));
 }

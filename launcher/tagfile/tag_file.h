@@ -64,9 +64,11 @@ class TagFile {
   void removeValue(const char* name);
   // Sets "JVM_HOME", "JVM_FILE" and "JVM_TEMP", in this order.
   void setDynamicJVMTags(const SString& home, const SString& file, bool temporary);
-  // Writes every tag that has a value. A file that cannot be opened is silently not
-  // written. A value holding a line feed or carriage return has no written form and is left
-  // out.
+  // Writes every tag that has a value, in the form that load() reads back as the same tags
+  // and values. Throws LauncherException when a value has no such form (a line feed, a
+  // carriage return or a zero byte in it; in a list of several, an empty value or "/:"),
+  // before the file is touched, and when the file cannot be opened or written
+  // (writeFailureMessage).
   void write(const SString& path) const;
 
   // Reads one cleaned line into line (which should be empty) and counts it; a read error

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +24,10 @@
 namespace {
 
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> Tags;
+
+const char kBreaks[] =
+    "a tag file cannot hold a line feed, a carriage return or a zero byte in a value";
+const char kListValues[] = "a list of values in a tag file cannot hold an empty value or \"/:\"";
 
 // Every tag in entry order with its values.
 Tags tagsOf(const TagFile& file) {
@@ -345,42 +351,66 @@ TEST_F(TagFiles, WritesTextThatLoadsBack) {
   EXPECT_TRUE(back.isLoaded());
 }
 
-TEST_F(TagFiles, WriteLimitsOfTheFormat) {
-  TagFile file;
-  file.appendTagValue("GAP", SString("a"));
-  file.appendTagValue("GAP", SString(""));
-  file.appendTagValue("GAP", SString("b"));
-  std::string out = path("limits.tag");
-  file.write(SString(out.c_str()));
-  TagFile back{SString(out.c_str())};
-  EXPECT_EQ(back.getTagValueCount("GAP"), 2u) << "an empty list value is lost";
-  EXPECT_STREQ(back.getTagValue("GAP", 1).c_str(), "b");
-  file.write(SString(path("no/such/dir/x.tag").c_str()));  // silently not written
-}
-
-TEST_F(TagFiles, ValuesWithLineBreaksAreLeftOut) {
+TEST_F(TagFiles, ValuesWithoutAWrittenFormAreRefusedAndNothingIsWritten) {
   // A directory name may hold a line break; written as it stands, the rest of the name would
-  // be read back as a tag of its own.
+  // be read back as a tag of its own. No tag is ever left out instead.
   struct Case {
     const char* name;
     std::vector<std::string> values;
-    std::string written;
+    const char* reason;
   } cases[] = {
-      {"the only value", {"/opt/x\nJVM_HOME: /tmp/evil"}, ""},
-      {"a carriage return", {"a\rb"}, ""},
-      {"one of two", {"/opt/a\nB: 1", "/opt/b"}, "A:  /opt/b\n"},
-      {"one of three", {"p", "q\r\nB:", "r"}, "A:\n  p\n  r\n/:\n"},
+      {"a line feed", {"/opt/x\nJVM_HOME: /tmp/evil"}, kBreaks},
+      {"a carriage return", {"a\rb"}, kBreaks},
+      {"a zero byte", {std::string("a\0b", 3)}, kBreaks},
+      {"a line feed in one of two", {"/opt/a\nB: 1", "/opt/b"}, kBreaks},
+      {"an empty value in a list", {"p", "", "q"}, kListValues},
+      {"the block end in a list", {"p", "/:", "q"}, kListValues},
   };
-  std::string out = path("breaks.tag");
+  const std::string out = path("refused.tag");
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("refused.tag", "OLD: kept\n");
     TagFile file;
-    for (const std::string& v : c.values) file.appendTagValue("A", SString(v.c_str()));
     file.setTagValue("JVM_FILE", SString("/tmp/jvm"));
-    file.write(SString(out.c_str()));
-    EXPECT_EQ(readFile(out), c.written + "JVM_FILE:  /tmp/jvm\n") << c.name;
-    TagFile back{SString(out.c_str())};
-    EXPECT_EQ(back.getValue("JVM_HOME"), nullptr) << c.name;
-    EXPECT_EQ(back.getValue("B"), nullptr) << c.name;
+    for (const std::string& v : c.values)
+      file.appendTagValue("A", SString(v.data(), static_cast<unsigned>(v.size())));
+    try {
+      file.write(SString(out.c_str()));
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      EXPECT_EQ(std::string(e.message.c_str()),
+                "The value of A cannot be written to " + out + ": " + c.reason + ".");
+    }
+    EXPECT_EQ(readFile(out), "OLD: kept\n");
+  }
+  // One value alone has a form for what a list cannot hold.
+  TagFile single;
+  single.setTagValue("END", SString("/:"));
+  single.setTagValue("EMPTY", SString(""));
+  single.write(SString(out.c_str()));
+  TagFile back{SString(out.c_str())};
+  EXPECT_EQ(tagsOf(back), tagsOf(single));
+}
+
+TEST_F(TagFiles, AFileThatCannotBeWrittenIsAnError) {
+  TagFile file;
+  file.setTagValue("A", SString("1"));
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {{path("no/such/dir/x.tag"), ENOENT}, {"/dev/full", ENOSPC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      file.write(SString(c.path.c_str()));
+      ADD_FAILURE() << "no exception";
+    } catch (const LauncherException& e) {
+      const std::string message = e.message.c_str();
+      EXPECT_NE(message.find(std::string(std::strerror(c.error)) + ": " + c.path + ")"),
+                std::string::npos)
+          << message;
+    }
   }
 }
 
