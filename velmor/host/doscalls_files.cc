@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/descriptor.h"
 #include "host/eaop.h"
 #include "host/errors.h"
 #include "host/file_store.h"
@@ -171,15 +172,11 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
   if (!pcbActual || (!pBuffer && cbRead)) return ERROR_INVALID_PARAMETER;
   *pcbActual = 0;
   if (!canRead(file)) return ERROR_ACCESS_DENIED;
-  char* out = static_cast<char*>(pBuffer);
-  while (*pcbActual < cbRead) {
-    ssize_t got = ::read(file.fd, out + *pcbActual, cbRead - *pcbActual);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return apiretFromErrno(errno);
-    if (got == 0) break;
-    *pcbActual += static_cast<ULONG>(got);
-  }
-  return NO_ERROR;
+  size_t done = 0;
+  const bool read = readAll(file.fd, pBuffer, cbRead, done);
+  const int error = errno;
+  *pcbActual = static_cast<ULONG>(done);
+  return read ? NO_ERROR : apiretFromErrno(error);
 }
 
 APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULONG pcbActual) {
@@ -190,13 +187,11 @@ APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULONG pcbA
   if (!canWrite(file)) return ERROR_ACCESS_DENIED;
   if (cbWrite == 0) return NO_ERROR;
   if (file.full) return ERROR_DISK_FULL;
-  const char* in = static_cast<const char*>(pBuffer);
-  while (*pcbActual < cbWrite) {
-    ssize_t put = ::write(file.fd, in + *pcbActual, cbWrite - *pcbActual);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return apiretFromErrno(errno);
-    *pcbActual += static_cast<ULONG>(put);
-  }
+  size_t done = 0;
+  const bool written = writeAll(file.fd, pBuffer, cbWrite, done);
+  const int error = errno;
+  *pcbActual = static_cast<ULONG>(done);
+  if (!written) return apiretFromErrno(error);
   if (!file.standard) markWritten(hFile);
   return NO_ERROR;
 }

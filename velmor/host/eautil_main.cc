@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/descriptor.h"
 #include "host/file_store.h"
 #include "host/machine.h"
 #include "host/path_mapper.h"
@@ -57,34 +57,13 @@ int fail(const char* format, const std::string& detail, unsigned long code = 0) 
 }
 
 bool readHostFile(const std::string& path, std::string& data) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ::close(fd);
-      return got == 0;
-    }
-    data.append(buffer, static_cast<size_t>(got));
-  }
+  const ScopedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file.valid() && readAll(file.get(), data);
 }
 
 bool writeHostFile(const std::string& path, const std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < data.size()) {
-    ssize_t put = ::write(fd, data.data() + written, data.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      ::close(fd);
-      return false;
-    }
-    written += static_cast<size_t>(put);
-  }
-  return ::close(fd) == 0;
+  ScopedDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return file.valid() && writeAll(file.get(), data) && file.close() == 0;
 }
 
 int split(const ResolvedPath& data, const ResolvedPath& hold, bool replace, bool preserve) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptor.h"
 #include "host/machine.h"
 #include "os2/os2.h"
 
@@ -71,24 +72,9 @@ int openMachineDescriptor(const std::string& hostPath, int flags, mode_t mode = 
 int closeMachineDescriptor(int fd);
 
 // Owns a descriptor from openMachineDescriptor (or -1) for a scope.
-class MachineDescriptor {
+class MachineDescriptor : public ScopedDescriptor {
  public:
-  explicit MachineDescriptor(int fd) : fd_(fd) {}
-  ~MachineDescriptor() {
-    if (fd_ >= 0) closeMachineDescriptor(fd_);
-  }
-  MachineDescriptor(const MachineDescriptor&) = delete;
-  MachineDescriptor& operator=(const MachineDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Hands the descriptor over to a new owner.
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
+  explicit MachineDescriptor(int fd) : ScopedDescriptor(fd, closeMachineDescriptor) {}
 };
 
 // Takes the share-mode locks of an open with `access` (OPEN_ACCESS_*) and `share`

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "host/descriptor.h"
 #include "host/errors.h"
 
 namespace os2host {
@@ -64,53 +65,30 @@ APIRET makeDirectories(const std::string& dir) {
 APIRET readFile(const std::string& path, std::string& data, bool& exists) {
   exists = false;
   data.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? NO_ERROR : apiretFromErrno(errno);
+  const ScopedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return errno == ENOENT ? NO_ERROR : apiretFromErrno(errno);
   exists = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      return apiretFromErrno(error);
-    }
-    if (got == 0) break;
-    data.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return NO_ERROR;
+  return readAll(file.get(), data) ? NO_ERROR : apiretFromErrno(errno);
 }
 
 APIRET writeAtomically(const std::string& path, const std::string& data) {
   std::string temporary = path + ".XXXXXX";
-  int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return apiretFromErrno(errno);
-  size_t written = 0;
-  while (written < data.size()) {
-    ssize_t put = ::write(fd, data.data() + written, data.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return apiretFromErrno(error);
-    }
-    written += static_cast<size_t>(put);
-  }
+  ScopedDescriptor file(::mkostemp(&temporary[0], O_CLOEXEC));
+  if (!file.valid()) return apiretFromErrno(errno);
+  // A failure leaves the profile as it was and removes the new file.
+  const auto discard = [&file, &temporary]() {
+    const int error = errno;
+    file.close();
+    ::unlink(temporary.c_str());
+    return apiretFromErrno(error);
+  };
+  if (!writeAll(file.get(), data)) return discard();
   struct stat st;
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    return apiretFromErrno(error);
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0 || file.close() != 0) {
+    return discard();
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    return apiretFromErrno(error);
-  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return discard();
   return NO_ERROR;
 }
 
@@ -225,15 +203,15 @@ APIRET updateProfile(const std::string& hostPath, bool createParents,
     APIRET rc = makeDirectories(dir);
     if (rc != NO_ERROR) return rc;
   }
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return apiretFromErrno(errno, ErrnoContext::kDirectory);
-  while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
+  // Closing the directory's descriptor at the end of the scope releases the lock.
+  const ScopedDescriptor directory(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return apiretFromErrno(errno, ErrnoContext::kDirectory);
+  while (::flock(directory.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
   Profile profile;
   bool exists = false;
   APIRET rc = loadProfile(hostPath, profile, exists);
   if (rc == NO_ERROR && change(profile)) rc = writeAtomically(hostPath, encodeProfile(profile));
-  ::close(dirFd);  // releases the lock
   return rc;
 }
 

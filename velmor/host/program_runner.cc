@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/descriptor.h"
 #include "host/errors.h"
 #include "host/machine.h"
 
@@ -97,15 +98,12 @@ APIRET startDetached(const std::string& hostPath, const std::string& arguments,
   if (::access(hostPath.c_str(), X_OK) != 0) return apiretFromErrno(errno);
   ArgumentVector argv = argumentsFor(hostPath, arguments);
   ArgumentVector envp = environmentVector(environment);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return apiretFromErrno(errno);
-  int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (devNull < 0) {
-    int error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return apiretFromErrno(error);
-  }
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return apiretFromErrno(errno);
+  const ScopedDescriptor reportRead(pipeEnds[0]);
+  ScopedDescriptor reportWrite(pipeEnds[1]);
+  ScopedDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!devNull.valid()) return apiretFromErrno(errno);
   // Two forks: the intermediate process ends at once, so the session is nobody's child and
   // outlives the caller. Between fork and exec only async-signal-safe calls are made. The
   // intermediate, still this process's child, drops the copies of the caller's descriptors
@@ -113,37 +111,32 @@ APIRET startDetached(const std::string& hostPath, const std::string& arguments,
   pid_t intermediate = ::fork();
   if (intermediate == 0) {
     ::setsid();
-    closeAllBut(devNull, report[1]);
+    closeAllBut(devNull.get(), reportWrite.get());
     pid_t session = ::fork();
     if (session == 0) {
-      ::dup2(devNull, 0);
-      ::dup2(devNull, 1);
-      ::dup2(devNull, 2);
+      ::dup2(devNull.get(), 0);
+      ::dup2(devNull.get(), 1);
+      ::dup2(devNull.get(), 2);
       ::close_range(3, ~0u, 0);
       ::execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
       ::_exit(127);
     }
-    ssize_t ignored = ::write(report[1], &session, sizeof session);
+    ssize_t ignored = ::write(reportWrite.get(), &session, sizeof session);
     (void)ignored;
     ::_exit(session < 0 ? 1 : 0);
   }
-  int error = errno;
-  ::close(report[1]);
-  ::close(devNull);
-  if (intermediate < 0) {
-    ::close(report[0]);
-    return apiretFromErrno(error);
-  }
+  const int error = errno;
+  // The intermediate alone holds the writing end now: its exit ends the report.
+  reportWrite.close();
+  devNull.close();
+  if (intermediate < 0) return apiretFromErrno(error);
   pid_t session = -1;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &session, sizeof session);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  size_t got = 0;
+  const bool read = readAll(reportRead.get(), &session, sizeof session, got);
   int status = 0;
   while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got != static_cast<ssize_t>(sizeof session) || session < 0) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!read || got != sizeof session || session < 0) return ERROR_NOT_ENOUGH_MEMORY;
   pid = session;
   return NO_ERROR;
 }

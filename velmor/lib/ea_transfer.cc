@@ -20,17 +20,17 @@ class OpenHandle {
  public:
   OpenHandle() = default;
   ~OpenHandle() {
-    if (handle_ != 0) {
-      DosClose(handle_);
+    if (m_handle != 0) {
+      DosClose(m_handle);
     }
   }
   OpenHandle(const OpenHandle&) = delete;
   OpenHandle& operator=(const OpenHandle&) = delete;
-  HFILE* receive() { return &handle_; }
-  HFILE get() const { return handle_; }
+  HFILE* receive() { return &m_handle; }
+  HFILE get() const { return m_handle; }
 
  private:
-  HFILE handle_ = 0;
+  HFILE m_handle = 0;
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 // File locks, directory writability and the temporary directory: whether another process
 // holds a file open, whether files can be created in a directory (a probe file is created
 // and deleted), and which directory serves for temporary files.
-#include <cstdlib>
 #include <cstring>
 #include <jni.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "drives.h"
 #include "native_strings.h"
 #include "os2/os2.h"
+#include "owned_buffer.h"
 #include "probe_names.h"
 #include "service_exception.h"
 #include "trace.h"
@@ -114,10 +115,10 @@ bool validatePath(const char* path) {
   return isDirectory;
 }
 
-// A new copy of the directory found or created (freed by the caller), or null.
-char* createTempDir() {
+// The directory found or created, or null.
+std::unique_ptr<char[]> createTempDir() {
   writeTrace("<_createTempDir\n");
-  char* result = nullptr;
+  std::unique_ptr<char[]> result;
   char boot[2] = {0, 0};
   if (queryBootDrive(boot) != NO_ERROR) {
     writeTrace("getBootPartition failed... \n");
@@ -130,13 +131,13 @@ char* createTempDir() {
         if (rc != NO_ERROR) {
           traceFormat("DosCreateDir failed: %d\n", static_cast<int>(rc));
         } else {
-          result = strdup(candidate.c_str());
+          result = newTextCopy(candidate.c_str());
         }
         break;
       }
       if (validatePath(candidate.c_str())) {
         traceFormat("TMP dir exists, use it...dir: %s\n", candidate.c_str());
-        result = strdup(candidate.c_str());
+        result = newTextCopy(candidate.c_str());
         break;
       }
       traceFormat("TMP file exists, increment it...dir: %s\n", candidate.c_str());
@@ -146,7 +147,7 @@ char* createTempDir() {
       candidate = tempDirectoryCandidate(boot[0], counter);
     }
   }
-  traceFormat("_createTempDir>exiting: %s\n", orNull(result));
+  traceFormat("_createTempDir>exiting: %s\n", orNull(result.get()));
   return result;
 }
 
@@ -239,15 +240,14 @@ Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_getTempDirectory(JNIEnv* env
     }
   }
   writeTrace("Did not find a valid TMP or TEMP dir, trying to create one....\n");
-  char* created = createTempDir();
-  traceFormat("getTempDirectory: pszTempDir= %s\n", orNull(created));
+  const std::unique_ptr<char[]> created = createTempDir();
+  traceFormat("getTempDirectory: pszTempDir= %s\n", orNull(created.get()));
   jstring result = nullptr;
   if (created == nullptr || created[0] == '\0') {
     writeTrace("createTempDir failed....\n");
   } else {
-    result = nativeToJstring(env, created);
+    result = nativeToJstring(env, created.get());
   }
-  std::free(created);
   writeTrace("_getempDirectory>\n");
   return result;
 }

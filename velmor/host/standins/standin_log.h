@@ -6,24 +6,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "host/descriptor.h"
 
 inline void appendStandinLog(const std::string& line) {
   const char* path = std::getenv("OS2HOST_STANDIN_LOG");
   if (!path || !*path) return;
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  std::string text = line + "\n";
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) break;
-    written += static_cast<size_t>(put);
-  }
-  ::close(fd);
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  const os2host::ScopedDescriptor log(::open(path, flags, 0666));
+  if (log.valid()) os2host::writeAll(log.get(), line + "\n");
 }
 
 #endif
