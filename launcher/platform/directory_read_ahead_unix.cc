@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/directory_entry_type.h"
+
 namespace {
 
 const size_t kMaxReaders = 8;
@@ -20,11 +22,6 @@ const size_t kMaxHeldBytes = 16 * 1024 * 1024;
 // wake-up per read freed would cost more than the read.
 const size_t kResumeShare = 4;
 const size_t kResumeHeldBytes = kMaxHeldBytes - kMaxHeldBytes / kResumeShare;
-
-bool isDirectoryPath(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Reads the directory whole. Its own status comes first: it names the file system, and for
 // an automount point it must come without opening the directory, which would mount it.
@@ -65,18 +62,7 @@ void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice
         std::char_traits<char>::compare(name, "..", 3) == 0) {
       continue;
     }
-    bool isDirectory;
-#ifdef _DIRENT_HAVE_D_TYPE
-    // The listing's own type where the file system gives one: most entries cost no extra
-    // system call. Symbolic links never count as directories.
-    if (entry->d_type != DT_UNKNOWN) {
-      isDirectory = entry->d_type == DT_DIR;
-    } else {
-      isDirectory = isDirectoryPath(prefix + name);
-    }
-#else
-    isDirectory = isDirectoryPath(prefix + name);
-#endif
+    const bool isDirectory = isListedDirectory(*entry, descriptor, prefix, mounts);
     listing.entries.push_back(
         static_cast<uint32_t>(listing.names.size() * 2 + (isDirectory ? 1 : 0)));
     listing.names.append(name);

@@ -1,12 +1,12 @@
-#include "platform/mount_table.h"
-
+// The mount table on Linux: /proc/self/mountinfo.
 #include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/mount_table.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ const char* const kPseudoFileSystems[] = {
     "fusectl",  "mqueue",  "hugetlbfs", "binfmt_misc",
 };
 
-const char kAutomounter[] = "autofs";
-
 bool hasOption(const std::string& options, const char* option) {
   std::istringstream list(options);
   std::string item;
@@ -30,6 +28,13 @@ bool hasOption(const std::string& options, const char* option) {
 }
 
 }  // namespace
+
+const char* MountTable::pseudoFileSystem(const std::string& type) {
+  for (const char* pseudo : kPseudoFileSystems) {
+    if (type == pseudo) return pseudo;
+  }
+  return nullptr;
+}
 
 void MountTable::load() {
   std::ifstream file("/proc/self/mountinfo");
@@ -64,23 +69,9 @@ void MountTable::parse(const std::string& text) {
     Mount mount;
     mount.device = makedev(major, minor);
     mount.type = field[separator + 1];
-    mount.indirectMap = mount.type == kAutomounter && separator + 3 < field.size() &&
+    mount.indirectMap = mount.type == "autofs" && separator + 3 < field.size() &&
                         hasOption(field[separator + 3], "indirect");
     m_mounts.push_back(mount);
   }
-  std::stable_sort(m_mounts.begin(), m_mounts.end(),
-                   [](const Mount& a, const Mount& b) { return a.device < b.device; });
-}
-
-const char* MountTable::skippedFileSystem(dev_t device, bool mountRoot) const {
-  auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), device,
-                                [](const Mount& m, dev_t d) { return m.device < d; });
-  if (mount == m_mounts.end() || mount->device != device) return nullptr;
-  if (mount->type == kAutomounter) {
-    return mountRoot && mount->indirectMap ? nullptr : kAutomounter;
-  }
-  for (const char* pseudo : kPseudoFileSystems) {
-    if (mount->type == pseudo) return pseudo;
-  }
-  return nullptr;
+  sortByDevice();
 }

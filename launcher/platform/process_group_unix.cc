@@ -1,0 +1,112 @@
+#include "platform/process_group.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/termination.h"
+
+namespace {
+
+// How long one round of reading a captured child waits when nothing arrives; it ends at
+// once when output, the end of a stream or a signal arrives.
+const int kIdleRoundMilliseconds = 500;
+// A stopped process group gets this long between SIGTERM and SIGKILL.
+const int kStopGraceMilliseconds = 2000;
+
+}  // namespace
+
+void RunningChild::poll() {
+  if (ended) return;
+  pid_t state = waitpid(pid, &waitStatus, WNOHANG);
+  if (state == pid) ended = true;
+  if (state < 0 && errno != EINTR) ended = true;  // already reaped
+}
+
+void stopProcessGroup(RunningChild& child, GroupMembers& members) {
+  kill(-child.pid, SIGTERM);
+  const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;
+  for (;;) {
+    child.poll();
+    members.reapEnded();
+    if (child.ended && members.allEnded()) return;
+    if (nowMilliseconds() >= deadline) break;
+    ::poll(nullptr, 0, 10);
+  }
+  kill(-child.pid, SIGKILL);
+  if (!child.ended) waitForChild(child.pid, &child.waitStatus);
+  child.ended = true;
+  // SIGKILL takes effect when each member next runs: wait for that too (for at most another
+  // grace time), reaping what the launcher adopted, so that no member outlives the stop.
+  const long long killDeadline = nowMilliseconds() + kStopGraceMilliseconds;
+  for (;;) {
+    members.reapEnded();
+    if (members.allEnded()) return;
+    if (nowMilliseconds() >= killDeadline) return;
+    ::poll(nullptr, 0, 5);
+  }
+}
+
+// A round that yields nothing waits at most kIdleRoundMilliseconds.
+void superviseChild(RunningChild& child, GroupMembers& members, CapturedStream* streams,
+                    int streamCount, const ChildRunOptions& options, ChildRunResult& result) {
+  const long long deadline =
+      options.timeLimitSeconds > 0 ? nowMilliseconds() + 1000LL * options.timeLimitSeconds : 0;
+  std::vector<char> scratch(kPipeReadSize);
+  const int wake = termination::wakeDescriptor();
+  for (;;) {
+    struct pollfd polled[3];
+    CapturedStream* source[3];
+    nfds_t count = 0;
+    for (int i = 0; i < streamCount; ++i) {
+      if (streams[i].fd() < 0) continue;
+      polled[count] = {streams[i].fd(), POLLIN, 0};
+      source[count++] = &streams[i];
+    }
+    const nfds_t outputs = count;
+    if (outputs == 0 && child.ended) break;
+    if (wake >= 0) polled[count++] = {wake, POLLIN, 0};
+
+    int timeout = child.ended ? 0 : kIdleRoundMilliseconds;
+    if (deadline != 0) {
+      const long long left = deadline - nowMilliseconds();
+      if (left < timeout) timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    int ready = ::poll(polled, count, timeout);
+    if (ready < 0 && errno != EINTR) break;
+    bool arrived = false;
+    for (nfds_t p = 0; ready > 0 && p < outputs; ++p) {
+      if (polled[p].revents == 0) continue;
+      CapturedStream& stream = *source[p];
+      const size_t before = blocksBegun(stream.total());
+      if (!stream.readSome(scratch)) stream.close();
+      arrived = true;
+      // One step for every block begun, as reading the stream block by block would give.
+      if (blocksBegun(stream.total()) > before) {
+        PlatformImpl::advanceUIProgress(static_cast<long>(blocksBegun(stream.total()) - before));
+      }
+      if (stream.overLimit()) result.outputExceeded = true;
+    }
+    if (wake >= 0 && polled[count - 1].revents != 0) termination::drainWakeups();
+
+    const bool signalled = termination::requestedSignal() != 0;
+    const bool late = deadline != 0 && nowMilliseconds() >= deadline;
+    if (child.stoppable && (signalled || late || result.outputExceeded)) {
+      if (late && !result.outputExceeded && !signalled) result.timedOut = true;
+      for (int i = 0; i < streamCount; ++i) streams[i].close();
+      stopProcessGroup(child, members);
+      break;
+    }
+    if (!child.ended) {
+      child.poll();
+    } else if (!arrived) {
+      break;
+    }
+  }
+  if (!child.ended) waitForChild(child.pid, &child.waitStatus);
+  child.ended = true;
+  for (int i = 0; i < streamCount; ++i) streams[i].close();
+}
