@@ -180,29 +180,29 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
-int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
-                          bool consoleRequest) {
-  SString command = resolve(jvm);
+LaunchRun LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments,
+                               bool consoleRequest) {
+  LaunchRun run;
+  run.command = resolve(jvm);
 
-  SString directory;
   if (m_autoSetWorkingDir) {
     const SString launcher = Launcher::getLauncherFileName();
     const unsigned separator = launcher.rfind(PlatformImpl::getPathSeparator(), SString::npos);
-    if (separator != SString::npos) directory = launcher.substr(0, separator);
+    if (separator != SString::npos) run.directory = launcher.substr(0, separator);
   }
 
   if (extraArguments) {
     for (long i = 0; i < extraArguments->count; ++i) {
-      command += " \"";
-      command += escapeForShell(extraArguments->at(i));
-      command += "\"";
+      run.command += " \"";
+      run.command += escapeForShell(extraArguments->at(i));
+      run.command += "\"";
     }
   }
 
-  SString line = SString("Executing launch script command: ") + command;
+  SString line = SString("Executing launch script command: ") + run.command;
   // The directory named is the one the command really runs in.
-  if (!directory.empty())
-    line += SString(" in working directory ") + directory;
+  if (!run.directory.empty())
+    line += SString(" in working directory ") + run.directory;
   else
     line += SString(" in current working directory ") + currentWorkingDirectory();
   Launcher::logMessage(line, LOG_INFO);
@@ -210,21 +210,31 @@ int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
   PlatformImpl::setEnvironmentVariable("JAVA_HOME",
                                        jvm.getTagFile().getTagValue(jvm_tags::kJvmHome, 0));
 
-  const bool display = m_displayConsole || consoleRequest;
-  const bool capture = !display && m_logOutput;
+  run.display = m_displayConsole || consoleRequest;
+  run.capture = !run.display && m_logOutput;
+  return run;
+}
+
+void LaunchScript::logOutput(const SString& standardOutput, unsigned outFrom,
+                             const SString& standardError, unsigned errFrom,
+                             const ChildRunResult& result) const {
+  const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;
+  Launcher::logMessage("Output from the launch script execution", LOG_INFO);
+  Launcher::logMessage("StdOut:", LOG_INFO);
+  logCaptured(standardOutput, outFrom, edges ? result.headLength[0] : 0, result.leftOut[0]);
+  Launcher::logMessage("ErrOut:", LOG_INFO);
+  logCaptured(standardError, errFrom, edges ? result.headLength[1] : 0, result.leftOut[1]);
+}
+
+int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+                          bool consoleRequest) {
+  const LaunchRun run = prepare(jvm, extraArguments, consoleRequest);
   const unsigned outFrom = m_stdOut.length();
   const unsigned errFrom = m_stdErr.length();
   m_runResult = ChildRunResult();
-  m_runResult = PlatformImpl::executeProcess(command, directory, display, capture, true,
-                                             &m_stdOut, &m_stdErr, m_runOptions);
-
-  if (capture) {
-    const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;
-    Launcher::logMessage("Output from the launch script execution", LOG_INFO);
-    Launcher::logMessage("StdOut:", LOG_INFO);
-    logCaptured(m_stdOut, outFrom, edges ? m_runResult.headLength[0] : 0, m_runResult.leftOut[0]);
-    Launcher::logMessage("ErrOut:", LOG_INFO);
-    logCaptured(m_stdErr, errFrom, edges ? m_runResult.headLength[1] : 0, m_runResult.leftOut[1]);
-  }
+  m_runResult = PlatformImpl::executeProcess(run.command, run.directory, run.display,
+                                             run.capture, true, &m_stdOut, &m_stdErr,
+                                             m_runOptions);
+  if (run.capture) logOutput(m_stdOut, outFrom, m_stdErr, errFrom, m_runResult);
   return m_runResult.status;
 }

@@ -13,6 +13,15 @@ class JVMFile;
 class StringDeque;
 class TagFile;
 
+// A command as execute() runs it: fully expanded, with the extra arguments, the directory it
+// runs in (empty: the current one), and whether it shows a console or is captured.
+struct LaunchRun {
+  SString command;
+  SString directory;
+  bool display = false;
+  bool capture = false;
+};
+
 class LaunchScript final : public MacroHandler {
  public:
   // From a launch script tag file ("COMMAND", "DISPLAY_CONSOLE", "AUTO_SET_WORKING_DIR",
@@ -43,6 +52,12 @@ class LaunchScript final : public MacroHandler {
   // the shell), sets JAVA_HOME and runs the command, waiting for it to end. Returns the
   // command's exit status.
   int execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
+  // The two halves of execute() for a caller that runs the command itself (the verification
+  // of candidates side by side): everything before the run, logged as execute() logs it, and
+  // the log of the captured output after it (the texts from the positions given on).
+  LaunchRun prepare(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
+  void logOutput(const SString& standardOutput, unsigned outFrom, const SString& standardError,
+                 unsigned errFrom, const ChildRunResult& result) const;
   // The fully expanded command.
   SString resolve(const JVMFile& jvm);
 

@@ -62,4 +62,29 @@ struct Pipe {
   bool closeOnExec();
 };
 
+// The pipes of a child: its standard output and standard error when captured, and one that
+// reports a failure to enter the working directory (closed on exec, so that its end means
+// the command runs).
+struct ChildPipes {
+  Pipe out;
+  Pipe err;
+  Pipe report;
+
+  // Both capture pipes, enlarged where the system allows; false (errno tells why) on failure.
+  bool openOutput();
+  bool openReport();
+};
+
+class GroupMembers;
+
+// The child's side of a run through the shell (process_unix.cc): a process group of its own,
+// the terminal when one is given, the working directory (null: the current one), the
+// capture pipes, then the shell in place of the child. A stoppable run reads /dev/null.
+// Never returns into the launcher.
+[[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
+                           GroupMembers& members, bool capture, bool stoppable, int terminal);
+
+// The shell's exit status from a wait status; 128 + n when signal n ended it.
+int exitStatusOf(int waitStatus);
+
 #endif  // LAUNCHER_PLATFORM_CHILD_PROCESS_H

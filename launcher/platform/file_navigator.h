@@ -35,6 +35,9 @@ class FileNavigator {
   virtual bool processFile(const SString& path) = 0;
   // Called for every directory before it is listed; true leaves it unlisted.
   virtual bool skipDirectory(const SString& dir);
+  // Asked before each directory is taken from the stack; true stops the walk, which then
+  // returns true.
+  virtual bool stopRequested();
 
   bool isCanceled() const;
   // True when the path, examined without following a symbolic link, is a directory.
@@ -62,6 +65,8 @@ class FindFiles : public FileNavigator {
   // entries actually go into (TMPDIR when it is set), so that the search never reports the
   // launcher's own files.
   bool skipDirectory(const SString& dir) override;
+  // The listener's keepSearching.
+  bool stopRequested() override;
 
  private:
   const StringDeque& m_names;

@@ -66,6 +66,8 @@ bool FileNavigator::isDirectory(const char* path) {
 
 bool FileNavigator::skipDirectory(const SString&) { return false; }
 
+bool FileNavigator::stopRequested() { return false; }
+
 bool FileNavigator::process(const SString& root) {
   m_visitedDirs.clear();
   m_pendingDirs.clear();
@@ -91,6 +93,10 @@ bool FileNavigator::process(const SString& root) {
   bool stop = false;
   long files = 0;
   while (!m_pendingDirs.empty() && !stop && !isCanceled()) {
+    if (stopRequested()) {
+      stop = true;
+      break;
+    }
     SString current = m_pendingDirs.back();
     m_pendingDirs.pop_back();
     DirectoryReadAhead::Node* node = pending.back();
@@ -146,6 +152,8 @@ bool FindFiles::processFile(const SString& path) {
   }
   return false;
 }
+
+bool FindFiles::stopRequested() { return !m_listener.keepSearching(); }
 
 bool FindFiles::skipDirectory(const SString& dir) {
   // An empty text stands for the root, which is never skipped.

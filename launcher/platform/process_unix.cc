@@ -25,23 +25,6 @@ namespace {
 
 const int kChildCaptureFailed = 127;
 
-// The pipes of a child: its standard output and standard error when captured, and one that
-// reports a failure to enter the working directory (closed on exec, so that its end means
-// the command runs).
-struct ChildPipes {
-  Pipe out;
-  Pipe err;
-  Pipe report;
-
-  bool openOutput() {
-    if (!out.open() || !err.open()) return false;
-    enlargeCapturePipe(out.readEnd.get());
-    enlargeCapturePipe(err.readEnd.get());
-    return true;
-  }
-  bool openReport() { return report.open() && report.closeOnExec(); }
-};
-
 // A descriptor open on the terminal whose foreground the launcher holds; -1 when there is
 // none (no terminal, or the launcher runs in the background).
 int foregroundTerminal() {
@@ -63,11 +46,20 @@ void giveTerminalTo(int terminal, pid_t group) {
   sigaction(SIGTTOU, &previous, nullptr);
 }
 
-// The child's side: a process group of its own, the terminal when it is the launcher's to
-// give, the working directory, the pipes, then the shell in place of the child. A stoppable
-// run reads /dev/null: outside the terminal's foreground group, a read of the terminal would
-// stop it for good. The child never returns into the launcher and ends with _exit, so that it
-// neither flushes the launcher's buffered output again nor runs the launcher's clean-up.
+}  // namespace
+
+bool ChildPipes::openOutput() {
+  if (!out.open() || !err.open()) return false;
+  enlargeCapturePipe(out.readEnd.get());
+  enlargeCapturePipe(err.readEnd.get());
+  return true;
+}
+
+bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
+
+// A stoppable run reads /dev/null: outside the terminal's foreground group, a read of the
+// terminal would stop it for good. The child ends with _exit, so that it neither flushes the
+// launcher's buffered output again nor runs the launcher's clean-up.
 [[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
                            GroupMembers& members, bool capture, bool stoppable, int terminal) {
   termination::restoreForChild();
@@ -111,6 +103,8 @@ int exitStatusOf(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
   return 0;
 }
+
+namespace {
 
 void replaceLauncher(const SString& command) {
   CmdLine line;
