@@ -121,6 +121,7 @@ void CandidateVerification::finish() {
   for (;;) {
     startWhatMay();
     consumeReady();
+    startWhatMay();
     // Nothing left to wait for: all reported, decided, or the rest never started (the
     // launcher was asked to stop).
     if (m_decided || m_nextComplete == m_nextStart) return;
