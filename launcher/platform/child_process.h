@@ -87,4 +87,11 @@ class GroupMembers;
 // The shell's exit status from a wait status; 128 + n when signal n ended it.
 int exitStatusOf(int waitStatus);
 
+// The text the shell runs for a command: when the command is one simple command that names a
+// program by its path (words and parameter expansions, quoted or not, and nothing else: no
+// operator, redirection, assignment, reserved word, comment or command substitution), it is
+// preceded by exec, so that the shell becomes the program instead of waiting for it.
+// Anything else stays as it is.
+SString shellCommandText(const SString& command);
+
 #endif  // LAUNCHER_PLATFORM_CHILD_PROCESS_H

@@ -131,6 +131,8 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
   if (!pipes.openReport()) {
     throw LauncherException(systemError("Error forking new process: ", errno));
   }
+  // Made before the fork: the child only runs it.
+  const SString shellText = shellCommandText(command);
   flushOwnOutput();
   termination::blockSignals();
   const pid_t pid = fork();
@@ -140,7 +142,7 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
     throw LauncherException(systemError("Error forking new process: ", error));
   }
   if (pid == 0) {
-    runChild(command.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
              pipes, probe->members, true, true, -1);
   }
   // Both sides set the group, so that it exists before either goes on.

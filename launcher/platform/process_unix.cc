@@ -135,6 +135,8 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     throw LauncherException(systemError("Error forking new process: ", errno));
   }
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
+  // Made before the fork: the child only runs it.
+  const SString shellText = shellCommandText(command);
   flushOwnOutput();
   GroupMembers members;
   termination::blockSignals();
@@ -145,7 +147,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     throw LauncherException(systemError("Error forking new process: ", error));
   }
   if (pid == 0) {
-    runChild(command.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
              pipes, members, capture, options.stoppable, terminal);
   }
   // Both sides set the group, so that it exists before either goes on.
