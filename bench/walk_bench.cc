@@ -275,6 +275,7 @@ int main(int argc, char** argv) {
   std::vector<Comparison> bySize;
   for (long size : sizes) {
     made = growTree(tree, size, made);
+    sync();  // the new directories reach the disk before the clock runs
     std::string what = "tree of " + std::to_string(made) + " dirs";
     std::vector<std::string> plain = searchCommand(tree, false);
     bySize.push_back(

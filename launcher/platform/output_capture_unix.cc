@@ -64,6 +64,8 @@ void CapturedStream::finish(unsigned& headLength, unsigned long long& leftOut) {
   if (m_mode == CAPTURE_BOUNDED) {
     const size_t kept = m_used < m_limit ? m_used : m_limit;
     appendGrowing(m_text, m_kept.data(), kept);
+    // The text holds it now: runs that end together hold each stream once, not twice.
+    std::vector<char>().swap(m_kept);
     return;
   }
   if (m_mode != CAPTURE_HEAD_AND_TAIL) return;
