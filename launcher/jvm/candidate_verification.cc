@@ -206,6 +206,7 @@ void CandidateVerification::consumeReady() {
     if (item.state == Item::kRunning && !m_probes.ended(item.probe)) return;
     ++m_nextComplete;
     complete(item);
+    m_items[m_nextComplete - 1].reset();  // its held lines and launch script are done with
   }
 }
 
