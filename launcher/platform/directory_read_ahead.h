@@ -10,6 +10,12 @@
 // Memory stays bounded: readers stop while 8192 directories, or 16 MiB of listings, are
 // being read or read but not yet visited. The walking thread reads a
 // directory itself when no reader has got to it, so a full window never stalls the walk.
+//
+// The lock is taken seldom, since most directories cost less to read than a wait for it: a
+// directory read ahead is taken without it (its state, an atomic, is written last), a reader
+// takes several queued directories at once and hands them over together unless the walk
+// waits, and the walk gives directories back in batches, to be freed by the readers that
+// allocated them.
 #ifndef LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 #define LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 
@@ -77,8 +83,8 @@ class DirectoryReadAhead {
   const DirectoryListing& take(Node* node);
   // The directory of the listing's index-th entry that is a directory (listing order).
   Node* subdirectory(Node* node, size_t index);
-  // The walk is done with the directory: frees it, and abandons its subdirectories from
-  // index taken on (those the walk never went on to).
+  // The walk is done with the directory: frees it (now or with the next batch), and abandons
+  // its subdirectories from index taken on (those the walk never went on to).
   void release(Node* node, size_t taken);
   // The walk will never list the directory: frees it with whatever was read below it.
   void abandon(Node* node);
