@@ -6,7 +6,6 @@
 
 #include "core/sstring.h"
 #include "jvm/macro_handler.h"
-
 #include "platform/platform_impl.h"
 
 class TagFile;
