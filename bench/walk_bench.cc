@@ -1,11 +1,21 @@
 // The exhaustive search against GNU find, side by side in one run: the walk that SEARCH_ALL
-// makes for an executable that exists nowhere, against `find <root> -path '*/x/bin/java'`,
-// on a tree of generated entries and on "/". Prints the median times and their ratio (the
-// goal is at most 0.5). With --cold, also one run of each after the page, dentry and inode
-// caches have been dropped (root only; says so when the system refuses).
+// makes for an executable that exists nowhere, against `find <root> -path '*/x/bin/java'`.
 //
-//   walk_bench [--entries N] [--runs N] [--no-root] [--cold] [--scratch DIR]
+//   1. On a made tree of directories (groups of 1,000 empty subdirectories, like a build
+//      server's object trees or a home directory full of node_modules), grown to each size of
+//      --dirs in turn: the search (in a process of its own, so that its peak memory is its
+//      own), the same search without read-ahead threads, and find; medians of --runs runs, the
+//      ratio (goal: at most 0.5), the search's peak memory (goal: at most 32 MB) and how the
+//      time grows from one size to the next (goal: doubling the directories at most doubles
+//      the time).
+//   2. With the largest tree in place, the launcher itself (SEARCH_ALL of an input file, the
+//      whole machine) against `find /`: time and the launcher's peak memory.
+// With --cold, each side also runs once after the page, dentry and inode caches have been
+// dropped (root only; says so when the system refuses).
+//
+//   walk_bench [--dirs N,N,...] [--runs N] [--cold] [--no-root] [--scratch DIR]
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +37,7 @@
 namespace {
 
 const char kMissingExecutable[] = "x/bin/java";
+const long kSubdirectoriesPerGroup = 1000;
 
 class CountingListener : public FileFindListener {
  public:
@@ -55,43 +67,72 @@ class SequentialFind : public FileNavigator {
   const char* m_name;
 };
 
-double seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+// The child's side of a measured search: walks the root and ends.
+int childWalk(const std::string& root, bool readAhead) {
+  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
+  if (readAhead) {
+    StringDeque roots;
+    roots.push_back(root.c_str());
+    StringDeque names;
+    names.push_back(kMissingExecutable);
+    CountingListener listener;
+    findFilesUnder(roots, names, listener);
+  } else {
+    SequentialFind walker(kMissingExecutable);
+    std::string withSeparator = root.back() == '/' ? root : root + "/";
+    walker.process(withSeparator.c_str());
+  }
+  return 0;
 }
 
-double timeSearch(const std::string& root) {
-  StringDeque roots;
-  roots.push_back(root.c_str());
-  StringDeque names;
-  names.push_back(kMissingExecutable);
-  CountingListener listener;
-  auto start = std::chrono::steady_clock::now();
-  findFilesUnder(roots, names, listener);
-  return seconds(std::chrono::steady_clock::now() - start);
-}
+struct Run {
+  double seconds = 0;
+  double peakMegabytes = 0;
+};
 
-double timeSequential(const std::string& root) {
-  SequentialFind walker(kMissingExecutable);
-  std::string withSeparator = root.back() == '/' ? root : root + "/";
-  auto start = std::chrono::steady_clock::now();
-  walker.process(withSeparator.c_str());
-  return seconds(std::chrono::steady_clock::now() - start);
-}
-
-double timeFind(const std::string& root) {
+// Runs the program with its output thrown away; wall time and the peak memory of the
+// process (ru_maxrss of the child that ended).
+Run measure(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
-    int devNull = open("/dev/null", O_WRONLY);
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
     dup2(devNull, 1);
     dup2(devNull, 2);
-    std::string pattern = std::string("*/") + kMissingExecutable;
-    execlp("find", "find", root.c_str(), "-path", pattern.c_str(), static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  return seconds(std::chrono::steady_clock::now() - start);
+  struct rusage usage = {};
+  wait4(child, &status, 0, &usage);
+  Run run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMegabytes = usage.ru_maxrss / 1024.0;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
+    std::fprintf(stderr, "walk_bench: %s ended with status %d\n", args[0].c_str(), status);
+    std::exit(1);
+  }
+  return run;
+}
+
+std::string self() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "walk_bench";
+  path[length] = '\0';
+  return path;
+}
+
+std::vector<std::string> searchCommand(const std::string& root, bool readAhead) {
+  return {self(), readAhead ? "--child-walk" : "--child-walk-sequential", root};
+}
+
+std::vector<std::string> findCommand(const std::string& root) {
+  return {"find", root, "-path", std::string("*/") + kMissingExecutable};
 }
 
 double median(std::vector<double> values) {
@@ -108,32 +149,16 @@ bool dropCaches() {
   return done;
 }
 
-// A tree like an installed system's: nested directories of a few to a few hundred entries.
-// Returns the number of entries made.
-long makeTree(const std::string& root, long wanted) {
+// Grows the tree to the given number of directories below root: groups g0, g1, ... of
+// kSubdirectoriesPerGroup empty directories each. Returns the number of directories made.
+long growTree(const std::string& root, long wanted, long made) {
   mkdir(root.c_str(), 0755);
-  long made = 0;
-  char name[64];
-  for (int top = 0; made < wanted; ++top) {
-    std::string a = root + "/pkg" + std::to_string(top);
-    mkdir(a.c_str(), 0755);
-    ++made;
-    for (int mid = 0; mid < 30 && made < wanted; ++mid) {
-      std::string b = a + "/lib" + std::to_string(mid);
-      mkdir(b.c_str(), 0755);
-      ++made;
-      for (int leaf = 0; leaf < 12 && made < wanted; ++leaf) {
-        std::string c = b + "/share" + std::to_string(leaf);
-        mkdir(c.c_str(), 0755);
-        ++made;
-        int files = 5 + (top * 7 + mid * 3 + leaf * 11) % 60;
-        for (int f = 0; f < files && made < wanted; ++f) {
-          std::snprintf(name, sizeof name, "/file-%d.dat", f);
-          int fd = open((c + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-          if (fd >= 0) close(fd);
-          ++made;
-        }
-      }
+  for (long group = made / (kSubdirectoriesPerGroup + 1); made < wanted; ++group) {
+    std::string top = root + "/g" + std::to_string(group);
+    if (mkdir(top.c_str(), 0755) == 0) ++made;
+    for (long sub = 0; sub < kSubdirectoriesPerGroup && made < wanted; ++sub) {
+      std::string dir = top + "/d" + std::to_string(sub);
+      if (mkdir(dir.c_str(), 0755) == 0) ++made;
     }
   }
   return made;
@@ -149,47 +174,74 @@ void removeTree(const std::string& root) {
   waitpid(child, &status, 0);
 }
 
-void compare(const char* what, const std::string& root, int runs, bool cold) {
-  timeSearch(root);  // warm the caches
-  timeFind(root);
-  std::vector<double> ours, sequential, find;
+struct Comparison {
+  double search = 0;
+  double find = 0;
+  double peak = 0;
+};
+
+Comparison compare(const char* what, const std::vector<std::string>& ours,
+                   const std::vector<std::string>& peer, const std::vector<std::string>* plain,
+                   int runs, bool cold) {
+  measure(ours);  // warm the caches
+  measure(peer);
+  std::vector<double> o, f, s, peaks;
   for (int i = 0; i < runs; ++i) {
-    ours.push_back(timeSearch(root));
-    find.push_back(timeFind(root));
-    sequential.push_back(timeSequential(root));
+    Run run = measure(ours);
+    o.push_back(run.seconds);
+    peaks.push_back(run.peakMegabytes);
+    f.push_back(measure(peer).seconds);
+    if (plain) s.push_back(measure(*plain).seconds);
   }
-  double o = median(ours), f = median(find), s = median(sequential);
-  std::printf("%-6s warm: search %.3f s, GNU find %.3f s, ratio %.2f (goal <= 0.5); "
-              "without read-ahead %.3f s, ratio %.2f\n",
-              what, o, f, o / f, s, s / f);
-  if (!cold) return;
+  Comparison result{median(o), median(f), *std::max_element(peaks.begin(), peaks.end())};
+  std::printf("%-22s warm: search %.3f s, GNU find %.3f s, ratio %.2f (goal <= 0.5), "
+              "peak %.1f MB (goal <= 32)",
+              what, result.search, result.find, result.search / result.find, result.peak);
+  if (plain) {
+    double sequential = median(s);
+    std::printf("; without read-ahead %.3f s, ratio %.2f", sequential, sequential / result.find);
+  }
+  std::printf("\n");
+  if (!cold) return result;
   if (!dropCaches()) {
-    std::printf("%-6s cold: the system does not allow dropping the caches\n", what);
-    return;
+    std::printf("%-22s cold: the system does not allow dropping the caches\n", what);
+    return result;
   }
-  double co = timeSearch(root);
+  Run co = measure(ours);
   dropCaches();
-  double cf = timeFind(root);
-  dropCaches();
-  double cs = timeSequential(root);
-  std::printf("%-6s cold: search %.3f s, GNU find %.3f s, ratio %.2f; without read-ahead "
-              "%.3f s, ratio %.2f\n",
-              what, co, cf, co / cf, cs, cs / cf);
+  Run cf = measure(peer);
+  std::printf("%-22s cold: search %.3f s, GNU find %.3f s, ratio %.2f, peak %.1f MB\n", what,
+              co.seconds, cf.seconds, co.seconds / cf.seconds, co.peakMegabytes);
+  return result;
 }
 
 std::string scratchDefault() {
-  char self[4096];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "walk-bench-tree";
-  self[length] = '\0';
-  std::string dir(self);
+  std::string dir = self();
   return dir.substr(0, dir.rfind('/')) + "/walk-bench-tree";
+}
+
+std::vector<long> sizesFrom(const std::string& text) {
+  std::vector<long> sizes;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    long size = std::atol(text.substr(start, comma - start).c_str());
+    if (size > 0) sizes.push_back(size);
+    start = comma + 1;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long entries = 520000;
+  if (argc == 3 && std::strcmp(argv[1], "--child-walk") == 0) return childWalk(argv[2], true);
+  if (argc == 3 && std::strcmp(argv[1], "--child-walk-sequential") == 0) {
+    return childWalk(argv[2], false);
+  }
+  std::vector<long> sizes = {100000, 200000, 400000};
   int runs = 5;
   bool root = true;
   bool cold = false;
@@ -197,8 +249,8 @@ int main(int argc, char** argv) {
   std::string scratch = scratchDefault();
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--entries" && i + 1 < argc) {
-      entries = std::atol(argv[++i]);
+    if (arg == "--dirs" && i + 1 < argc) {
+      sizes = sizesFrom(argv[++i]);
     } else if (arg == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-root") {
@@ -209,18 +261,50 @@ int main(int argc, char** argv) {
       scratch = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: walk_bench [--entries N] [--runs N] [--no-root] [--cold] "
+                   "usage: walk_bench [--dirs N,N,...] [--runs N] [--cold] [--no-root] "
                    "[--scratch DIR]\n");
       return 2;
     }
   }
-  PlatformImpl::hideUI(0);  // progress is counted, no dots printed
+  if (sizes.empty()) sizes.push_back(100000);
   std::printf("read-ahead threads: %u\n", DirectoryReadAhead::defaultReaders());
   removeTree(scratch);
-  long made = makeTree(scratch, entries);
-  std::printf("tree: %ld entries in %s\n", made, scratch.c_str());
-  compare("tree", scratch, runs, cold);
+  mkdir(scratch.c_str(), 0755);
+  const std::string tree = scratch + "/tree";
+  long made = 0;
+  std::vector<Comparison> bySize;
+  for (long size : sizes) {
+    made = growTree(tree, size, made);
+    sync();  // the new directories reach the disk before the clock runs
+    std::string what = "tree of " + std::to_string(made) + " dirs";
+    std::vector<std::string> plain = searchCommand(tree, false);
+    bySize.push_back(
+        compare(what.c_str(), searchCommand(tree, true), findCommand(tree), &plain, runs, cold));
+  }
+  for (size_t i = 1; i < sizes.size(); ++i) {
+    std::printf("%ld -> %ld dirs (x%.2f): search time x%.2f, GNU find x%.2f (goal: search at most "
+                "x%.2f)\n",
+                sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1],
+                bySize[i].search / bySize[i - 1].search, bySize[i].find / bySize[i - 1].find,
+                double(sizes[i]) / sizes[i - 1]);
+  }
+#ifdef LAUNCHER_BINARY
+  if (root) {
+    // The launcher's own SEARCH_ALL of the whole machine, the tree included, for an
+    // executable that exists nowhere: its peak memory is the launcher's alone, since no
+    // candidate is ever run.
+    const std::string description = scratch + "/nowhere.jvm";
+    const std::string input = scratch + "/search-all.tag";
+    std::ofstream(description) << "DESC: Nowhere\nJVM_EXE: " << kMissingExecutable
+                               << "\nJVM_PROPERTIES: java.version=1...\nSEARCH_ALL: 1\n";
+    std::ofstream(input) << "ACTION: SEARCH_ALL\nJVM: " << description << "\n";
+    std::string what = "launcher, \"/\" + " + std::to_string(made);
+    compare(what.c_str(), {LAUNCHER_BINARY, "-tw:silent", "-tw:in", input}, findCommand("/"),
+            nullptr, runs, cold);
+  }
+#else
+  (void)root;
+#endif
   removeTree(scratch);
-  if (root) compare("/", "/", runs, cold);
   return 0;
 }

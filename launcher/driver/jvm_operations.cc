@@ -1,7 +1,9 @@
 // The launcher operations that look for, verify and report JVMs: the script commands
 // "FIND_JVM" and "VERIFY" and the input-file actions "SEARCH", "SEARCH_ALL" and
 // "VERIFY_JVM". They leave their results in N1, S1 and S2; the actions also print them.
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
@@ -19,6 +21,15 @@ using operations::messageText;
 using operations::printResult;
 
 namespace {
+
+// JAVA_HOME and PATH as the user gave them to the launcher, before any verification set
+// JAVA_HOME for its candidate.
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+const std::string g_startJavaHome = environmentValue("JAVA_HOME");
+const std::string g_startSearchPath = environmentValue("PATH");
 
 // The console at the start of a search or a verification by file id.
 void consolePreamble(bool showProgress) {
@@ -41,6 +52,8 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
 
   JVMMatchPtrDeque matches;
   try {
+    m_inputFiles.m_jvmFiles.setEnvironment(SString(g_startJavaHome.c_str()),
+                                           SString(g_startSearchPath.c_str()));
     m_inputFiles.m_jvmFiles.search(matches);
     // A signal stops the walk quietly: the search's result is no answer then.
     termination::throwIfRequested();

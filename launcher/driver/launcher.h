@@ -57,6 +57,11 @@ class Launcher {
   static void run();
   static void logMessage(const SString& text, LogMessageType type = LOG_INFO);
   static void logMessage(const char* text, LogMessageType type = LOG_INFO);
+  // While a text is set here, log lines are appended to it (each with its prefix and a line
+  // feed) instead of being written, so that work done side by side is logged in its order
+  // afterwards, with writeLogLines. Nothing is held while there is no log file.
+  static SString* m_heldLogLines;
+  static void writeLogLines(const SString& lines);
   static void setLogFileName(const SString& name);
   static SString getLauncherFileName();
   static SString getOriginalLauncherFileName();

@@ -229,12 +229,10 @@ TEST_F(Operations, ToolActionsLineByLine) {
       {"VERIFY_JVM of a bad home with progress and message",
        "ACTION: VERIFY_JVM\nSHOW_PROGRESS: 1\nSHOW_FAIL_MSG: 1\nVERIFY_JVM_HOME: " +
            dir_.string() + "\n",
-       "\n" + verifying + ".\n" + verifying + "..\n" + verifying + english(MSG_JVM_NOT_VALID) +
-           "\n0\n\n"},
+       "\n" + verifying + "." + english(MSG_JVM_NOT_VALID) + "\n0\n\n"},
       {"SEARCH without a JVM, progress only",
        "ACTION: SEARCH\nSHOW_PROGRESS: 1\n",
-       "\nSearching for Java(tm) Virtual Machine...\n.\n" + hint + "\n" + verifying + "..\n" +
-           hint + "0\n\n"},
+       "\nSearching for Java(tm) Virtual Machine...\n.\n" + hint + "0\n\n"},
       {"SEARCH without a JVM, message only",
        "ACTION: SEARCH\nSHOW_FAIL_MSG: 1\n", english(MSG_NO_MATCHING_JVM) + "\n0\n"},
   };
@@ -408,8 +406,8 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
 // The console line by line. A search or a verification by file id writes its status line
 // before it switches the output on, so the line appears only when the output was on already;
 // each candidate shows its own sub-status and then the one it interrupted. One dot follows
-// the extraction of the verification class, two a missing executable, seven a verification
-// that ran (six, and one for the block of output it read).
+// the extraction of the verification class, seven a verification that ran (six, and one for
+// the block of output it read); a missing executable is passed over without a line or a dot.
 TEST_F(ScriptCommands, ConsoleLineByLine) {
   struct Case {
     const char* name;
@@ -422,8 +420,7 @@ TEST_F(ScriptCommands, ConsoleLineByLine) {
   const std::vector<Case> cases = {
       {"FIND_JVM with progress: a missing hint, then the JDK",
        {"FIND_JVM 1 0"},
-       "\n" + searching + ".\n" + hint + "\n" + verifying + "..\n" + hint + "\n" + verifying +
-           ".......\n" + hint + "\n"},
+       "\n" + searching + ".\n" + hint + "\n" + verifying + ".......\n" + hint + "\n"},
       {"FIND_JVM without progress shows nothing", {"FIND_JVM 0 0"}, ""},
       {"VERIFY with progress while the output is on",
        {"VERIFY 1 0 5"},

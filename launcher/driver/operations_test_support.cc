@@ -12,7 +12,10 @@ namespace ops_test {
 std::string description(const std::string& desc, const std::string& exe,
                         const std::vector<std::string>& pathHints, const std::string& version,
                         const std::string& more) {
-  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nJVM_PROPERTIES:\n" +
+  // The tests' descriptions look only where they say: not at the machine's JAVA_HOME nor at
+  // the java on its PATH, unless `more` asks for it (USE_ENVIRONMENT: 1, the last value).
+  std::string text = "DESC: " + desc + "\nJVM_EXE: " + exe + "\nUSE_ENVIRONMENT: 0\n" +
+                     "JVM_PROPERTIES:\n" +
                      "java.specification.version=" + (version.empty() ? kSpecVersion : version) +
                      "\n/:\nCLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\n";
   if (!pathHints.empty()) {

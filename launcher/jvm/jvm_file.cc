@@ -1,9 +1,12 @@
 #include "jvm/jvm_file.h"
 
+#include <memory>
+
 #include "core/pointer_deques.h"
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "jvm/candidate_verification.h"
 #include "jvm/jvm_match.h"
 #include "jvm/jvm_tags.h"
 #include "jvm/string_pair.h"
@@ -93,11 +96,15 @@ void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) c
   end = start + value.length();
 }
 
-bool JVMFile::hasProperties() const {
+bool JVMFile::hasProperties(CandidateVerification* candidates) const {
   if (!m_tagFile.getTagValue(g_propertiesTag, 0).empty()) return true;
-  Launcher::logMessage(SString("Unable to verify ") + m_tagFile.getFileName() + " because the " +
-                           g_propertiesTag + " tag was not specified.",
-                       LOG_WARNING);
+  const SString warning = SString("Unable to verify ") + m_tagFile.getFileName() +
+                          " because the " + g_propertiesTag + " tag was not specified.";
+  if (candidates != nullptr) {
+    candidates->addLogLine(warning, LOG_WARNING);
+  } else {
+    Launcher::logMessage(warning, LOG_WARNING);
+  }
   return false;
 }
 
@@ -108,29 +115,15 @@ JVMMatch* JVMFile::verify(const SString& classPath, const SString& className) co
 
 JVMMatch* JVMFile::verify(const SString& home, const SString& classPath,
                           const SString& className) const {
-  const SString exe = m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
-  if (exe.empty() || home.empty()) return nullptr;
-
-  SubStatusWrapper savedSubStatus;
-  const SString desc = m_tagFile.getTagValue(jvm_tags::kDesc, 0);
-  PlatformImpl::setUISubStatus(UI_SUBSTATUS_VERIFYING, desc);
-
-  const SString path = executablePath(home);
-  Launcher::logMessage(SString("Verifying JVM at ") + path + "\n   for JVM: " + desc, LOG_INFO);
-
-  if (!PlatformImpl::fileExists(path)) {
-    Launcher::logMessage(path + " does not exist", LOG_INFO);
-    PlatformImpl::advanceUIProgress(2);
-    return nullptr;
-  }
-  if (!performVerify(home, classPath, className)) return nullptr;
-  Launcher::logMessage(SString("Found matching JVM at ") + home, LOG_INFO);
-  return new JVMMatch(home, m_tagFile);
+  CandidateVerification candidates(classPath, className, true, 1);
+  candidates.addCandidate(*this, home);
+  candidates.finish();
+  return candidates.takeFirstMatch();
 }
 
-JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& className) const {
-  if (!hasProperties()) return nullptr;
-  Launcher::logMessage(
+void JVMFile::addPathHintCandidates(CandidateVerification& candidates) const {
+  if (!hasProperties(&candidates)) return;
+  candidates.addLogLine(
       SString("Searching for ") + m_tagFile.getTagValue(jvm_tags::kDesc, 0) + " using path hints",
       LOG_INFO);
 
@@ -147,19 +140,16 @@ JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& 
       appendPathSeparator(candidate);
       candidate += hint;
       if (candidate.empty()) continue;
-      Launcher::logMessage(SString("Checking path hint ") + candidate, LOG_INFO);
-      if (JVMMatch* match = verify(candidate, classPath, className)) return match;
+      candidates.addCandidate(*this, candidate, SString("Checking path hint ") + candidate);
     }
   }
-  return nullptr;
 }
 
-JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
-                                           const SString& className) const {
-  if (!hasProperties()) return nullptr;
-  Launcher::logMessage(SString("Searching for ") + m_tagFile.getTagValue(jvm_tags::kDesc, 0) +
-                           " using platform hints",
-                       LOG_INFO);
+void JVMFile::addPlatformHintCandidates(CandidateVerification& candidates) const {
+  if (!hasProperties(&candidates)) return;
+  candidates.addLogLine(SString("Searching for ") + m_tagFile.getTagValue(jvm_tags::kDesc, 0) +
+                            " using platform hints",
+                        LOG_INFO);
 
   const unsigned hints = m_tagFile.getTagValueCount(jvm_tags::kPlatformHint);
   for (unsigned h = 0; h < hints; ++h) {
@@ -167,16 +157,49 @@ JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
     if (hint.empty()) continue;
     const SString home = PlatformImpl::getPlatformHint(hint);
     if (home.empty()) continue;
-    Launcher::logMessage(
-        SString("Checking JVM at ") + home + " which was resolved from platform hint " + hint,
-        LOG_INFO);
-    if (JVMMatch* match = verify(home, classPath, className)) return match;
+    candidates.addCandidate(
+        *this, home,
+        SString("Checking JVM at ") + home + " which was resolved from platform hint " + hint);
   }
-  return nullptr;
+}
+
+JVMMatch* JVMFile::verifyWithPathHints(const SString& classPath, const SString& className) const {
+  CandidateVerification candidates(classPath, className, true);
+  addPathHintCandidates(candidates);
+  candidates.finish();
+  return candidates.takeFirstMatch();
+}
+
+JVMMatch* JVMFile::verifyWithPlatformHints(const SString& classPath,
+                                           const SString& className) const {
+  CandidateVerification candidates(classPath, className, true);
+  addPlatformHintCandidates(candidates);
+  candidates.finish();
+  return candidates.takeFirstMatch();
 }
 
 bool JVMFile::performVerify(const SString& home, const SString& classPath,
                             const SString& className) const {
+  CandidateVerification candidates(classPath, className, true, 1);
+  candidates.addCandidate(*this, home, SString(), false);
+  candidates.finish();
+  std::unique_ptr<JVMMatch> match(candidates.takeFirstMatch());
+  return match != nullptr;
+}
+
+ChildRunOptions JVMFile::verificationBounds() const {
+  ChildRunOptions bounds;
+  bounds.captureMode = CAPTURE_BOUNDED;
+  bounds.outputLimit = kVerifyOutputLimit;
+  bounds.timeLimitSeconds =
+      verifyTimeoutSeconds(m_tagFile.getTagValue(jvm_tags::kVerifyTimeout, 0));
+  bounds.stoppable = true;
+  return bounds;
+}
+
+SString JVMFile::verificationCommand(const SString& home, const SString& classPath,
+                                     const SString& className,
+                                     StringPairPtrDeque& expected) const {
   m_tagFile.setTagValue(jvm_tags::kJvmHome, home);
 
   // The home goes in as its macro gives it, so that the file run is the one a launch command
@@ -194,7 +217,6 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
   command += ") ";
   command += className;
 
-  StringPairPtrDeque expected;
   const unsigned count = m_tagFile.getTagValueCount(g_propertiesTag);
   for (unsigned i = 0; i < count; ++i) {
     const SString setting = m_tagFile.getTagValue(g_propertiesTag, i);
@@ -213,31 +235,7 @@ bool JVMFile::performVerify(const SString& home, const SString& classPath,
     command += name;
     expected.push_back(new StringPair(name, value));
   }
-
-  LaunchScript script(command, true, false);
-  ChildRunOptions bounds;
-  bounds.captureMode = CAPTURE_BOUNDED;
-  bounds.outputLimit = kVerifyOutputLimit;
-  bounds.timeLimitSeconds =
-      verifyTimeoutSeconds(m_tagFile.getTagValue(jvm_tags::kVerifyTimeout, 0));
-  bounds.stoppable = true;
-  script.setRunOptions(bounds);
-  script.execute(*this, nullptr, false);
-  const ChildRunResult& ended = script.getRunResult();
-  if (ended.timedOut || ended.outputExceeded) {
-    const SString path = executablePath(home);
-    Launcher::logMessage(
-        ended.timedOut
-            ? catalogMessage(CATALOG_JVM_STOPPED_NO_ANSWER, path,
-                             convertToString(static_cast<long>(bounds.timeLimitSeconds)))
-            : catalogMessage(CATALOG_JVM_STOPPED_OUTPUT, path),
-        LOG_WARNING);
-    PlatformImpl::advanceUIProgress(6);
-    return false;
-  }
-  const bool matches = verifyJVMOutput(script.getStdOut(), expected);
-  PlatformImpl::advanceUIProgress(6);
-  return matches;
+  return command;
 }
 
 bool JVMFile::verifyJVMOutput(const SString& output, const StringPairPtrDeque& expected) {

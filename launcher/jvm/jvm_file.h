@@ -6,10 +6,12 @@
 
 #include "core/sstring.h"
 #include "jvm/macro_handler.h"
+#include "platform/platform_impl.h"
 
 class TagFile;
 class JVMMatch;
 class StringPairPtrDeque;
+class CandidateVerification;
 
 class JVMFile final : public MacroHandler {
  public:
@@ -38,18 +40,29 @@ class JVMFile final : public MacroHandler {
   JVMMatch* verifyWithPathHints(const SString& classPath, const SString& className) const;
   JVMMatch* verifyWithPlatformHints(const SString& classPath, const SString& className) const;
 
+  // The hint search of verifyWithPlatformHints and verifyWithPathHints without its wait: adds
+  // the hints' homes, with their log lines, to a verification of candidates side by side.
+  void addPlatformHintCandidates(CandidateVerification& candidates) const;
+  void addPathHintCandidates(CandidateVerification& candidates) const;
+
   // Runs the JVM at the home with the verification class and compares what it prints.
   bool performVerify(const SString& home, const SString& classPath, const SString& className) const;
+  // The parts of a verification run: the executable under a home; the command that runs it
+  // with the verification class (sets "JVM_HOME" to the home, fills expected with the
+  // properties to compare, warns of invalid ones); the time and output bounds of the run.
+  SString executablePath(const SString& home) const;
+  SString verificationCommand(const SString& home, const SString& classPath,
+                              const SString& className, StringPairPtrDeque& expected) const;
+  ChildRunOptions verificationBounds() const;
   static bool verifyJVMOutput(const SString& output, const StringPairPtrDeque& expected);
   // The seconds a verification run may take, from a "VERIFY_TIMEOUT" value: whole seconds,
   // at least 1; an absent, empty or invalid value gives the default of 60.
   static int verifyTimeoutSeconds(const SString& value);
 
  private:
-  bool hasProperties() const;
-  // The Java executable of a home, as the "@" macros name it: the verification runs the file
-  // that a launch command built from "@JVM_HOME@" runs.
-  SString executablePath(const SString& home) const;
+  // Whether the description names properties to compare; without, the warning goes to the
+  // log, or in its place among the candidates given.
+  bool hasProperties(CandidateVerification* candidates = nullptr) const;
 
   TagFile& m_tagFile;
 };

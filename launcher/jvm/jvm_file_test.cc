@@ -196,7 +196,7 @@ TEST_F(VerifyTest, RejectionsLeaveTheLastHomeInTheDescription) {
   }
 }
 
-TEST_F(VerifyTest, MissingExecutableAdvancesTheProgressByTwo) {
+TEST_F(VerifyTest, AMissingExecutableIsPassedOverWithOneLogLineAndNothingOnTheConsole) {
   describe(g_properties);
   PlatformImpl::showUI();
   ui_progress = 0;  // a fresh row of dots, whatever ran before in this process
@@ -205,12 +205,10 @@ TEST_F(VerifyTest, MissingExecutableAdvancesTheProgressByTwo) {
   EXPECT_EQ(verify(m_dir / "nowhere/"), nullptr);
   const std::string console = testing::internal::GetCapturedStdout();
   PlatformImpl::hideUI(0);
-  EXPECT_EQ(console.substr(console.size() - 3), "\n..") << console;
-  EXPECT_NE(console.find("Test JVM"), std::string::npos);
+  EXPECT_EQ(console, "");
+  EXPECT_EQ(ui_progress, 0);
   const std::string exe = m_dir / "nowhere/bin/java";
-  EXPECT_EQ(m_log.lines(),
-            (std::vector<std::string>{"Verifying JVM at " + exe, "   for JVM: Test JVM",
-                                      exe + " does not exist"}));
+  EXPECT_EQ(m_log.lines(), (std::vector<std::string>{exe + " does not exist"}));
 }
 
 TEST_F(VerifyTest, NothingToVerifyWithoutHomeOrExecutable) {

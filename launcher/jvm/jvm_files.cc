@@ -1,20 +1,44 @@
 #include "jvm/jvm_files.h"
 
+#include <chrono>
+#include <memory>
+
 #include "archive/file_index_entry.h"
 #include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
+#include "core/scoped_assignment.h"
 #include "driver/launcher.h"
+#include "jvm/candidate_verification.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_match.h"
 #include "jvm/jvm_tags.h"
 #include "launch/path_parameters.h"
 #include "platform/file_navigator.h"
+#include "platform/paths.h"
 #include "tagfile/tag_file.h"
 
 namespace {
 
+// How often the verifications beside the walk are looked after.
+const long long kLookAfterMilliseconds = 2;
+
 SString tagOf(const JVMFile& jvmFile, const char* tag) {
   return jvmFile.getTagFile().getTagValue(tag, 0);
+}
+
+bool usesEnvironment(const JVMFile& jvmFile) {
+  return jvmFile.getTagFile().getBoolTagValue(jvm_tags::kUseEnvironment, true);
+}
+
+// The home above an executable whose path ends with the description's executable at a path
+// component; empty when it does not.
+SString homeOf(const SString& executable, const SString& exe) {
+  if (exe.empty() || executable.length() <= exe.length()) return SString();
+  const unsigned tail = executable.length() - exe.length();
+  if (executable.compare(tail, exe.length(), exe) != 0 || executable[tail - 1] != '/') {
+    return SString();
+  }
+  return executable.substr(0, tail - 1);
 }
 
 }  // namespace
@@ -75,9 +99,11 @@ void JVMFiles::search(JVMMatchPtrDeque& matches) {
   const SString& userHome = Launcher::m_userJavaHome;
   if (!userHome.empty()) {
     Launcher::logMessage(SString("Checking user specified Java home directory => ") + userHome);
-    for (long i = 0; i < m_jvmFiles.count && !m_firstMatch; ++i) {
-      m_firstMatch = m_jvmFiles.at(i)->verify(userHome, m_verifyClassPath, m_verifyClassName);
-    }
+    m_firstMatch = verifyAgainstEach(userHome, false);
+  }
+
+  if (!m_firstMatch && !m_environmentJavaHome.empty()) {
+    m_firstMatch = verifyAgainstEach(m_environmentJavaHome, true);
   }
 
   bool searchAll = false;
@@ -90,17 +116,60 @@ void JVMFiles::search(JVMMatchPtrDeque& matches) {
       searchAll = jvmFile->getTagFile().getBoolTagValue(jvm_tags::kSearchAll, false);
       SubStatusWrapper savedSubStatus;
       PlatformImpl::setUISubStatus(UI_SUBSTATUS_SEARCHING_FOR, tagOf(*jvmFile, jvm_tags::kDesc));
-      m_firstMatch = jvmFile->verifyWithPlatformHints(m_verifyClassPath, m_verifyClassName);
-      if (!m_firstMatch)
-        m_firstMatch = jvmFile->verifyWithPathHints(m_verifyClassPath, m_verifyClassName);
+      // Platform hints, then path hints: one after the other in their outcome.
+      CandidateVerification hints(m_verifyClassPath, m_verifyClassName, true, m_parallelProbes);
+      jvmFile->addPlatformHintCandidates(hints);
+      jvmFile->addPathHintCandidates(hints);
+      hints.finish();
+      m_firstMatch = hints.takeFirstMatch();
     }
   }
+
+  if (!m_firstMatch) m_firstMatch = verifyJavaOnPath();
 
   if (!m_firstMatch && searchAll) {
     m_stopAtFirstMatch = true;
     exhaustiveSearch(matches);
   }
   if (m_firstMatch) matches.push_back(m_firstMatch);
+}
+
+JVMMatch* JVMFiles::verifyAgainstEach(const SString& home, bool environmentOnly) {
+  CandidateVerification candidates(m_verifyClassPath, m_verifyClassName, true, m_parallelProbes);
+  bool any = false;
+  for (long i = 0; i < m_jvmFiles.count; ++i) {
+    const JVMFile* jvmFile = m_jvmFiles.at(i);
+    if (environmentOnly && !usesEnvironment(*jvmFile)) continue;
+    candidates.addCandidate(*jvmFile, home);
+    any = true;
+  }
+  if (!any) return nullptr;
+  if (environmentOnly) Launcher::logMessage(SString("Checking JAVA_HOME => ") + home);
+  candidates.finish();
+  return candidates.takeFirstMatch();
+}
+
+JVMMatch* JVMFiles::verifyJavaOnPath() {
+  const SString java = programOnSearchPath("java", m_environmentSearchPath);
+  if (java.empty()) return nullptr;
+  // A link such as /usr/bin/java leads to the JVM's own executable, below its home.
+  const SString executable = resolvedPath(java);
+  CandidateVerification candidates(m_verifyClassPath, m_verifyClassName, true, m_parallelProbes);
+  bool any = false;
+  for (long i = 0; i < m_jvmFiles.count; ++i) {
+    const JVMFile* jvmFile = m_jvmFiles.at(i);
+    if (!usesEnvironment(*jvmFile)) continue;
+    const SString home = homeOf(executable, tagOf(*jvmFile, jvm_tags::kJvmExe));
+    if (home.empty()) continue;
+    candidates.addCandidate(*jvmFile, home);
+    any = true;
+  }
+  if (!any) return nullptr;
+  SString line = SString("Checking the java on PATH => ") + java;
+  if (executable != java) line += SString(" (") + executable + ")";
+  Launcher::logMessage(line);
+  candidates.finish();
+  return candidates.takeFirstMatch();
 }
 
 void JVMFiles::searchAll(JVMMatchPtrDeque& matches, bool stopAtFirst) {
@@ -127,26 +196,37 @@ void JVMFiles::exhaustiveSearch(JVMMatchPtrDeque& matches) {
   SubStatusWrapper savedSubStatus;
   PlatformImpl::setUISubStatus(UI_SUBSTATUS_SCANNING_DISKS, SString());
   Launcher::logMessage("Beginning exhaustive search");
-  if (m_searchRoots.count > 0) {
-    findFilesUnder(m_searchRoots, executables, *this);
-  } else {
-    PlatformImpl::findFiles(executables, *this);
+  {
+    // The first description's candidates are verified while the walk goes on.
+    std::unique_ptr<CandidateVerification> duringWalk;
+    if (m_stopAtFirstMatch) {
+      duringWalk.reset(new CandidateVerification(m_verifyClassPath, m_verifyClassName, true,
+                                                 m_parallelProbes));
+    }
+    const ScopedAssignment<CandidateVerification*> beside(m_walkCandidates, duringWalk.get());
+    if (m_searchRoots.count > 0) {
+      findFilesUnder(m_searchRoots, executables, *this);
+    } else {
+      PlatformImpl::findFiles(executables, *this);
+    }
+    if (duringWalk) {
+      // What the walk found last may still run; a signal leaves them unanswered.
+      if (!PlatformImpl::m_canceled) duringWalk->finish();
+      m_firstMatch = duringWalk->takeFirstMatch();
+    }
   }
 
   if (m_firstMatch) return;
   Launcher::logMessage("Processing unverified matches.\n");
-  bool stopped = false;
-  for (long i = 0; i < m_unverifiedMatches.count && !stopped && !PlatformImpl::m_canceled; ++i) {
-    const UnverifiedJVMMatch* candidates = m_unverifiedMatches.at(i);
-    const StringDeque& homes = candidates->getJVMHomes();
-    for (long k = 0; k < homes.count && !stopped && !PlatformImpl::m_canceled; ++k) {
-      JVMMatch* match =
-          candidates->getJVMFile()->verify(homes.at(k), m_verifyClassPath, m_verifyClassName);
-      if (!match) continue;
-      matches.push_back(match);
-      stopped = m_stopAtFirstMatch;
-    }
+  CandidateVerification candidates(m_verifyClassPath, m_verifyClassName, m_stopAtFirstMatch,
+                                   m_parallelProbes);
+  for (long i = 0; i < m_unverifiedMatches.count; ++i) {
+    const UnverifiedJVMMatch* entry = m_unverifiedMatches.at(i);
+    const StringDeque& homes = entry->getJVMHomes();
+    for (long k = 0; k < homes.count; ++k) candidates.addCandidate(*entry->getJVMFile(), homes.at(k));
   }
+  candidates.finish();
+  candidates.takeMatches(matches);
 }
 
 bool JVMFiles::foundFile(const SString& path) {
@@ -159,13 +239,29 @@ bool JVMFiles::foundFile(const SString& path) {
     const SString home = path.substr(0, tail - 1);  // without the separator before the exe
     if (i == 0 && m_stopAtFirstMatch) {
       // The preferred description is tried at once; a home that fails is not kept.
-      m_firstMatch = jvmFile->verify(home, m_verifyClassPath, m_verifyClassName);
-      if (m_firstMatch) return true;
+      if (m_walkCandidates != nullptr) {
+        m_walkCandidates->addCandidate(*jvmFile, home);
+        if (m_walkCandidates->advance()) return true;
+      } else {
+        m_firstMatch = jvmFile->verify(home, m_verifyClassPath, m_verifyClassName);
+        if (m_firstMatch) return true;
+      }
     } else {
       addUnverifiedMatch(jvmFile, home);
     }
   }
   return false;
+}
+
+bool JVMFiles::keepSearching() {
+  if (m_walkCandidates == nullptr) return true;
+  // Often enough for the probes, rarely enough for the walk, which asks for every directory.
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  if (now - m_lastLookedAfter < kLookAfterMilliseconds) return true;
+  m_lastLookedAfter = now;
+  return !m_walkCandidates->advance();
 }
 
 void JVMFiles::addUnverifiedMatch(JVMFile* jvmFile, const SString& home) {
@@ -184,4 +280,9 @@ void JVMFiles::addUnverifiedMatch(JVMFile* jvmFile, const SString& home) {
 void JVMFiles::setSearchRoots(const StringDeque& roots) {
   m_searchRoots.clear();
   for (long i = 0; i < roots.count; ++i) m_searchRoots.push_back(roots.at(i));
+}
+
+void JVMFiles::setEnvironment(const SString& javaHome, const SString& searchPath) {
+  m_environmentJavaHome = javaHome;
+  m_environmentSearchPath = searchPath;
 }

@@ -1,8 +1,12 @@
 // JVMFiles: the set of JVM description files that the launcher carries, the verification
 // class that every verification runs, and the search for an installed JVM that matches one
-// of the descriptions: the user's home first, then each description's hints, then, when a
-// description asks for it, a walk of the whole file system for the descriptions' Java
-// executables.
+// of the descriptions: the user's home first, then JAVA_HOME, then each description's
+// hints, then the java found on PATH, then, when a description asks for it, a walk of the
+// whole file system for the descriptions' Java executables.
+//
+// Wherever several candidates wait, they are verified side by side (CandidateVerification)
+// with the outcome of one after the other. In the walk that stops at the first match, the
+// first description's candidates run beside the walk, which ends once one of them decides.
 //
 // The set owns its JVMFile objects. A search appends newly made JVMMatch objects to the
 // caller's list, which owns them from then on. Single-threaded.
@@ -14,6 +18,7 @@
 #include "core/string_deque.h"
 #include "platform/platform_impl.h"
 
+class CandidateVerification;
 class JVMFile;
 class JVMMatch;
 
@@ -69,6 +74,8 @@ class JVMFiles : public FileFindListener {
   // Called by the walk for every file whose path ends with a sought executable; true stops
   // the walk.
   bool foundFile(const SString& path) override;
+  // Looks after the verifications that run beside the walk; false once one has decided.
+  bool keepSearching() override;
   void addUnverifiedMatch(JVMFile* jvmFile, const SString& home);
 
   const UnverifiedJVMMatchPtrDeque& getUnverifiedMatches() const { return m_unverifiedMatches; }
@@ -76,6 +83,11 @@ class JVMFiles : public FileFindListener {
   // Where the walk starts. Empty (the default) walks the platform's search roots; tests name
   // their own trees here.
   void setSearchRoots(const StringDeque& roots);
+  // The environment the search takes candidates from: JAVA_HOME's value and the search path
+  // for "java" (PATH), as the user gave them to the launcher. Empty (the default) takes none.
+  void setEnvironment(const SString& javaHome, const SString& searchPath);
+  // The most probes at once; 0 (the default) gives one per processor, at most 8.
+  void setParallelProbes(unsigned probes) { m_parallelProbes = probes; }
 
  protected:
   JVMFilePtrDeque m_jvmFiles;
@@ -85,6 +97,18 @@ class JVMFiles : public FileFindListener {
   SString m_verifyClassPath;
   SString m_verifyClassName;
   StringDeque m_searchRoots;
+  SString m_environmentJavaHome;
+  SString m_environmentSearchPath;
+  unsigned m_parallelProbes = 0;
+  // The verifications of the first description's candidates while the walk goes on.
+  CandidateVerification* m_walkCandidates = nullptr;
+  long long m_lastLookedAfter = 0;
+
+ private:
+  // The home verified against each description in order, or against those that take homes
+  // from the environment; the first match or null.
+  JVMMatch* verifyAgainstEach(const SString& home, bool environmentOnly);
+  JVMMatch* verifyJavaOnPath();
 };
 
 #endif

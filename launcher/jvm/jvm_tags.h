@@ -12,6 +12,7 @@ constexpr const char* kPlatformHint = "PLATFORM_HINT";    // keys of platform-kn
 constexpr const char* kJvmProperties = "JVM_PROPERTIES";  // name=value, "..." for a prefix
 constexpr const char* kSearchAll = "SEARCH_ALL";          // walk the file system as well
 constexpr const char* kVerifyTimeout = "VERIFY_TIMEOUT";  // seconds a verification run may take
+constexpr const char* kUseEnvironment = "USE_ENVIRONMENT";  // try JAVA_HOME and PATH's java
 constexpr const char* kJvmFile = "JVM_FILE";              // path of a written description
 constexpr const char* kJvmTemp = "JVM_TEMP";              // installed from the archive
 constexpr const char* kClasspath = "CLASSPATH";           // text before the class path

@@ -198,20 +198,18 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
-int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
-                          bool consoleRequest) {
+void LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments,
+                           bool consoleRequest, LaunchRun& run) {
   const SString noCommand = catalogMessage(CATALOG_LAUNCH_SCRIPT_NO_COMMAND, m_name);
   if (isBlank(m_command)) throw LauncherException(noCommand);
-  ShellCommand shell;
-  resolve(jvm, shell);
-  if (isBlank(shell.text)) throw LauncherException(noCommand);
-  SString& command = shell.text;
+  resolve(jvm, run.shell);
+  if (isBlank(run.shell.text)) throw LauncherException(noCommand);
+  SString& command = run.shell.text;
 
-  SString directory;
   if (m_autoSetWorkingDir) {
     const SString launcher = Launcher::getLauncherFileName();
     const unsigned separator = launcher.rfind(PlatformImpl::getPathSeparator(), SString::npos);
-    if (separator != SString::npos) directory = launcher.substr(0, separator);
+    if (separator != SString::npos) run.directory = launcher.substr(0, separator);
   }
 
   if (extraArguments) {
@@ -224,35 +222,44 @@ int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
 
   SString line = SString("Executing launch script command: ") + command;
   // The directory named is the one the command really runs in.
-  if (!directory.empty())
-    line += SString(" in working directory ") + directory;
+  if (!run.directory.empty())
+    line += SString(" in working directory ") + run.directory;
   else
     line += SString(" in current working directory ") + currentWorkingDirectory();
   Launcher::logMessage(line, LOG_INFO);
   // The paths, readable, one a line.
-  for (long i = 0; i < shell.environment.count; ++i)
-    Launcher::logMessage(SString("  ") + shell.environment.at(i), LOG_INFO);
+  for (long i = 0; i < run.shell.environment.count; ++i)
+    Launcher::logMessage(SString("  ") + run.shell.environment.at(i), LOG_INFO);
 
   PlatformImpl::setEnvironmentVariable("JAVA_HOME",
                                        jvm.getTagFile().getTagValue(jvm_tags::kJvmHome, 0));
 
-  const bool display = m_displayConsole || consoleRequest;
-  const bool capture = !display && m_logOutput;
+  run.display = m_displayConsole || consoleRequest;
+  run.capture = !run.display && m_logOutput;
+}
+
+void LaunchScript::logOutput(const SString& standardOutput, unsigned outFrom,
+                             const SString& standardError, unsigned errFrom,
+                             const ChildRunResult& result) const {
+  const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;
+  Launcher::logMessage("Output from the launch script execution", LOG_INFO);
+  Launcher::logMessage("StdOut:", LOG_INFO);
+  logCaptured(standardOutput, outFrom, edges ? result.headLength[0] : 0, result.leftOut[0]);
+  Launcher::logMessage("ErrOut:", LOG_INFO);
+  logCaptured(standardError, errFrom, edges ? result.headLength[1] : 0, result.leftOut[1]);
+}
+
+int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+                          bool consoleRequest) {
+  LaunchRun run;
+  prepare(jvm, extraArguments, consoleRequest, run);
   const unsigned outFrom = m_stdOut.length();
   const unsigned errFrom = m_stdErr.length();
   m_runResult = ChildRunResult();
   ChildRunOptions options = m_runOptions;
-  options.environment = &shell.environment;
-  m_runResult = PlatformImpl::executeProcess(command, directory, display, capture, true,
-                                             &m_stdOut, &m_stdErr, options);
-
-  if (capture) {
-    const bool edges = m_runOptions.captureMode == CAPTURE_HEAD_AND_TAIL;
-    Launcher::logMessage("Output from the launch script execution", LOG_INFO);
-    Launcher::logMessage("StdOut:", LOG_INFO);
-    logCaptured(m_stdOut, outFrom, edges ? m_runResult.headLength[0] : 0, m_runResult.leftOut[0]);
-    Launcher::logMessage("ErrOut:", LOG_INFO);
-    logCaptured(m_stdErr, errFrom, edges ? m_runResult.headLength[1] : 0, m_runResult.leftOut[1]);
-  }
+  options.environment = &run.shell.environment;
+  m_runResult = PlatformImpl::executeProcess(run.shell.text, run.directory, run.display,
+                                             run.capture, true, &m_stdOut, &m_stdErr, options);
+  if (run.capture) logOutput(m_stdOut, outFrom, m_stdErr, errFrom, m_runResult);
   return m_runResult.status;
 }

@@ -14,6 +14,16 @@ class JVMFile;
 class StringDeque;
 class TagFile;
 
+// A command as execute() runs it: fully expanded, with the extra arguments and the paths it
+// takes from its environment, the directory it runs in (empty: the current one), and whether
+// it shows a console or is captured.
+struct LaunchRun {
+  ShellCommand shell;
+  SString directory;
+  bool display = false;
+  bool capture = false;
+};
+
 class LaunchScript final : public MacroHandler {
  public:
   // From a launch script tag file ("COMMAND", "DISPLAY_CONSOLE", "AUTO_SET_WORKING_DIR",
@@ -49,6 +59,13 @@ class LaunchScript final : public MacroHandler {
   // The fully expanded command: the text for the shell, with a parameter reference in the
   // place of each path, and the environment entries that hold the paths.
   void resolve(const JVMFile& jvm, ShellCommand& command);
+  // The two halves of execute() for a caller that runs the command itself (the verification
+  // of candidates side by side): everything before the run, logged as execute() logs it, and
+  // the log of the captured output after it (the texts from the positions given on).
+  void prepare(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest,
+               LaunchRun& run);
+  void logOutput(const SString& standardOutput, unsigned outFrom, const SString& standardError,
+                 unsigned errFrom, const ChildRunResult& result) const;
   // Its text alone.
   SString resolve(const JVMFile& jvm);
 

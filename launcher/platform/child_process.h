@@ -62,4 +62,38 @@ struct Pipe {
   bool closeOnExec();
 };
 
+// The pipes of a child: its standard output and standard error when captured, and one that
+// reports a failure to enter the working directory (closed on exec, so that its end means
+// the command runs).
+struct ChildPipes {
+  Pipe out;
+  Pipe err;
+  Pipe report;
+
+  // Both capture pipes, enlarged where the system allows; false (errno tells why) on failure.
+  bool openOutput();
+  bool openReport();
+};
+
+class GroupMembers;
+class StringDeque;
+
+// The child's side of a run through the shell (process_unix.cc): a process group of its own,
+// the terminal when one is given, the working directory (null: the current one), the
+// capture pipes, the environment entries given ("NAME=value"; null: none), then the shell in
+// place of the child. A stoppable run reads /dev/null. Never returns into the launcher.
+[[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
+                           GroupMembers& members, bool capture, bool stoppable, int terminal,
+                           const StringDeque* environment);
+
+// The shell's exit status from a wait status; 128 + n when signal n ended it.
+int exitStatusOf(int waitStatus);
+
+// The text the shell runs for a command: when the command is one simple command that names a
+// program by its path (words and parameter expansions, quoted or not, and nothing else: no
+// operator, redirection, assignment, reserved word, comment or command substitution), it is
+// preceded by exec, so that the shell becomes the program instead of waiting for it.
+// Anything else stays as it is.
+SString shellCommandText(const SString& command);
+
 #endif  // LAUNCHER_PLATFORM_CHILD_PROCESS_H

@@ -7,9 +7,15 @@
 // only the directories queued for them and the shared state behind one mutex. The state
 // keeps its own copies of the mount table and of the directories never read ahead.
 //
-// Memory stays bounded: readers stop while 2048 directories, or 16 MiB of listings, are
+// Memory stays bounded: readers stop while 8192 directories, or 16 MiB of listings, are
 // being read or read but not yet visited. The walking thread reads a
 // directory itself when no reader has got to it, so a full window never stalls the walk.
+//
+// The lock is taken seldom, since most directories cost less to read than a wait for it: a
+// directory read ahead is taken without it (its state, an atomic, is written last), a reader
+// takes several queued directories at once and hands them over together unless the walk
+// waits, and the walk gives directories back in batches, to be freed by the readers that
+// allocated them.
 #ifndef LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 #define LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 
@@ -77,8 +83,8 @@ class DirectoryReadAhead {
   const DirectoryListing& take(Node* node);
   // The directory of the listing's index-th entry that is a directory (listing order).
   Node* subdirectory(Node* node, size_t index);
-  // The walk is done with the directory: frees it, and abandons its subdirectories from
-  // index taken on (those the walk never went on to).
+  // The walk is done with the directory: frees it (now or with the next batch), and abandons
+  // its subdirectories from index taken on (those the walk never went on to).
   void release(Node* node, size_t taken);
   // The walk will never list the directory: frees it with whatever was read below it.
   void abandon(Node* node);
@@ -106,7 +112,12 @@ class DirectoryReadAhead {
   void read(Node* node);
   // Under the lock: queues a read directory's subdirectories and counts it as held.
   void publishLocked(Node* node);
+  // The same for the directories [from, to) of a reader's batch, with the wake-ups.
+  void publishBatchLocked(const std::vector<Node*>& batch, size_t from, size_t to);
+  // Frees the directories the walk has given back and that wait for the lock.
+  void freeReleasedLocked();
   void abandonLocked(Node* node);
+  void unlinkLocked(Node* node);
   void freeLocked(Node* node);
   // Whether readers may read more; updates the window's full mark.
   bool roomLocked();
@@ -129,9 +140,15 @@ class DirectoryReadAhead {
   bool m_readingAhead = false;            // readers exist; set before they start
   bool m_quit = false;
   std::atomic<bool> m_stopping{false};    // the walk has ended: readers cut listings short
-  bool m_full = false;                    // readers wait until the walk has used some up
+  // Readers wait until the walk has used some up; written under the lock, read without it
+  // by the walking thread.
+  std::atomic<bool> m_full{false};
   size_t m_idleReaders = 0;
-  const Node* m_awaited = nullptr;        // the directory the walking thread waits for
+  // The directory the walking thread waits for: written under the lock, read without it by
+  // readers that decide whether to hand over what they have read.
+  std::atomic<const Node*> m_awaited{nullptr};
+  std::vector<Node*> m_released;          // given back by the walk, freed with the next lock
+  std::vector<Node*> m_unlinked;          // given back and counted out, for a reader to free
   Node* m_allNodes = nullptr;             // every live node, so that the end frees them all
   size_t m_readers = 0;
 };

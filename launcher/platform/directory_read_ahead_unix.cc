@@ -16,12 +16,24 @@
 namespace {
 
 const size_t kMaxReaders = 8;
-const size_t kMaxHeldDirectories = 2048;
+// Directories held read but not yet visited. The readers run ahead into the next sibling
+// trees while a large directory is still being read, whose subdirectories the walk then
+// visits first: the bound leaves room for several thousand of those, so that the readers are
+// not held up by what they read further on (a few hundred bytes each).
+const size_t kMaxHeldDirectories = 8192;
 const size_t kMaxHeldBytes = 16 * 1024 * 1024;
 // Once the window is full, the readers wait until the walk has used up a quarter of it: one
 // wake-up per read freed would cost more than the read.
 const size_t kResumeShare = 4;
 const size_t kResumeHeldBytes = kMaxHeldBytes - kMaxHeldBytes / kResumeShare;
+// Most directories are small, and taking the lock for each one would cost more than reading
+// it: a reader takes up to this many queued directories at a time (fewer while the queue is
+// short, so that the readers share the work), and the walk gives back the directories it is
+// done with this many at a time.
+const size_t kMaxReadBatch = 16;
+const size_t kReleaseBatch = 64;
+// Directories given back wait at most this many for a reader to free them.
+const size_t kMaxUnlinked = 4096;
 
 // Reads the directory whole. Its own status comes first: it names the file system, and for
 // an automount point it must come without opening the directory, which would mount it.
@@ -83,7 +95,9 @@ struct DirectoryReadAhead::Node {
   std::vector<uint32_t> place;
   bool parentKnown = false;
   dev_t parentDevice = 0;
-  State state = kQueued;
+  // Written under the lock; kDone is also read without it by the walking thread, which then
+  // sees everything the reader wrote before.
+  std::atomic<State> state{kQueued};
   bool queued = false;     // in the readers' queue
   bool abandoned = false;  // the walk no longer wants it; the reader that holds it frees it
   bool byReader = false;   // read ahead, so the walk checks that it is still the same
@@ -156,6 +170,7 @@ DirectoryReadAhead::~DirectoryReadAhead() {
     m_allNodes = node->next;
     delete node;
   }
+  for (Node* node : m_unlinked) delete node;
 }
 
 DirectoryReadAhead::Node* DirectoryReadAhead::newNode(std::string path, Node* parent,
@@ -218,10 +233,14 @@ void DirectoryReadAhead::publishLocked(Node* node) {
   m_heldBytes += node->bytes;
 }
 
-void DirectoryReadAhead::freeLocked(Node* node) {
+void DirectoryReadAhead::unlinkLocked(Node* node) {
   if (node->previous != nullptr) node->previous->next = node->next;
   if (node->next != nullptr) node->next->previous = node->previous;
   if (m_allNodes == node) m_allNodes = node->next;
+}
+
+void DirectoryReadAhead::freeLocked(Node* node) {
+  unlinkLocked(node);
   delete node;
 }
 
@@ -270,83 +289,141 @@ void DirectoryReadAhead::runReader(std::shared_ptr<DirectoryReadAhead> self) {
 
 void DirectoryReadAhead::readerLoop() {
   std::unique_lock<std::mutex> hold(m_lock);
+  std::vector<Node*> batch;
+  batch.reserve(kMaxReadBatch);
+  std::vector<Node*> unlinked;
   for (;;) {
     ++m_idleReaders;
     if (m_awaitingIdle) m_readersIdle.notify_all();
     m_workChanged.wait(hold, [this] { return m_quit || (!m_queue.empty() && roomLocked()); });
     --m_idleReaders;
     if (m_quit) return;
-    Node* node = *m_queue.begin();
-    m_queue.erase(m_queue.begin());
-    node->queued = false;
-    node->state = Node::kReading;
-    ++m_heldDirectories;
-    bool mayRead = std::find(m_neverReadAhead.begin(), m_neverReadAhead.end(), node->path) ==
-                   m_neverReadAhead.end();
-    hold.unlock();
-    if (mayRead) {
-      read(node);
-      node->byReader = true;
+    // A share of the queue from its front, within the room left in the window (there is room
+    // for at least one, or the wait would go on).
+    size_t want = std::max<size_t>(1, m_queue.size() / (2 * m_readers));
+    want = std::min(want, kMaxReadBatch);
+    if (m_heldDirectories < m_maxHeld) want = std::min(want, m_maxHeld - m_heldDirectories);
+    batch.clear();
+    while (batch.size() < want && !m_queue.empty()) {
+      Node* node = *m_queue.begin();
+      m_queue.erase(m_queue.begin());
+      node->queued = false;
+      node->state = Node::kReading;
+      ++m_heldDirectories;
+      batch.push_back(node);
     }
-    hold.lock();
+    unlinked.swap(m_unlinked);
+    hold.unlock();
+    for (Node* node : unlinked) delete node;
+    unlinked.clear();
+    size_t done = 0;
+    size_t published = 0;
+    while (done < batch.size()) {
+      Node* node = batch[done++];
+      if (std::find(m_neverReadAhead.begin(), m_neverReadAhead.end(), node->path) ==
+          m_neverReadAhead.end()) {
+        read(node);
+        node->byReader = true;
+      }
+      // While the walk waits, what is read goes to it at once, not with the rest. A directory
+      // with subdirectories comes before the rest of the batch in the walk's order, so the
+      // rest goes back to the queue behind them.
+      const bool branches = !node->subdirectories.empty();
+      if (done < batch.size() && !branches && m_awaited.load() == nullptr) continue;
+      hold.lock();
+      publishBatchLocked(batch, published, done);
+      published = done;
+      if (branches) {
+        for (size_t i = done; i < batch.size(); ++i) {
+          Node* back = batch[i];
+          back->state = Node::kQueued;
+          --m_heldDirectories;
+          if (back->abandoned) {
+            freeLocked(back);
+          } else {
+            back->queued = true;
+            m_queue.insert(back);
+          }
+        }
+        break;
+      }
+      if (done < batch.size()) hold.unlock();
+    }
+  }
+}
+
+void DirectoryReadAhead::publishBatchLocked(const std::vector<Node*>& batch, size_t from,
+                                            size_t to) {
+  size_t found = 0;
+  bool abandoned = false;
+  for (size_t i = from; i < to; ++i) {
+    Node* node = batch[i];
     if (node->abandoned) {
       for (Node* sub : node->subdirectories) delete sub;  // never linked
       --m_heldDirectories;
       freeLocked(node);
-      wakeReadersLocked(m_queue.size());
+      abandoned = true;
       continue;
     }
     publishLocked(node);
-    // This reader takes the next directory itself; others only for what is left.
-    if (node->subdirectories.size() > 1) wakeReadersLocked(node->subdirectories.size() - 1);
-    if (m_awaited == node) m_readDone.notify_one();
+    found += node->subdirectories.size();
+    if (m_awaited.load() == node) m_readDone.notify_one();
+  }
+  if (abandoned) {
+    wakeReadersLocked(m_queue.size());
+  } else if (found > 1) {
+    // This reader takes the next directories itself; others only for what is left.
+    wakeReadersLocked(found - 1);
   }
 }
 
 const DirectoryListing& DirectoryReadAhead::take(Node* node) {
-  std::unique_lock<std::mutex> hold(m_lock);
-  if (node->state == Node::kQueued) {
-    if (node->queued) m_queue.erase(node);
-    node->queued = false;
-    node->state = Node::kReading;
-    ++m_heldDirectories;
-    hold.unlock();
-    read(node);
-    hold.lock();
-    publishLocked(node);
-    wakeReadersLocked(node->subdirectories.size());
-    return node->listing;
-  }
-  if (node->state != Node::kDone) {
-    m_awaited = node;
-    m_readDone.wait(hold, [node] { return node->state == Node::kDone; });
-    m_awaited = nullptr;
+  // A directory read ahead needs no lock to be taken: nothing changes it once it is done.
+  if (node->state.load(std::memory_order_acquire) != Node::kDone) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (node->state == Node::kQueued) {
+      if (node->queued) m_queue.erase(node);
+      node->queued = false;
+      node->state = Node::kReading;
+      ++m_heldDirectories;
+      hold.unlock();
+      read(node);
+      hold.lock();
+      publishLocked(node);
+      wakeReadersLocked(node->subdirectories.size());
+      return node->listing;
+    }
+    if (node->state != Node::kDone) {
+      m_awaited = node;
+      m_readDone.wait(hold, [node] { return node->state == Node::kDone; });
+      m_awaited = nullptr;
+    }
   }
   if (!node->byReader && node->listing.outcome != DirectoryListing::kNotRead) {
     return node->listing;
   }
-  bool readAgain = node->listing.outcome == DirectoryListing::kNotRead;
+  const bool readAgain = node->listing.outcome == DirectoryListing::kNotRead;
+  bool present = true;
   if (!readAgain) {
     // Read ahead: it counts as long as it is the same directory. One gone since reads as
     // unlistable, as it would have when read now; one put in its place is read now.
-    hold.unlock();
     struct stat info;
-    bool present = lstat(node->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    present = lstat(node->path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     bool same = present ? node->listing.examined && info.st_dev == node->listing.device &&
                               info.st_ino == node->listing.inode
                         : !node->listing.examined;
-    hold.lock();
     if (same) return node->listing;
-    if (!present) {
-      for (Node* sub : node->subdirectories) abandonLocked(sub);
-      node->subdirectories.clear();
-      m_heldBytes -= node->bytes;
-      node->bytes = 0;
-      node->listing = DirectoryListing();
-      node->listing.outcome = DirectoryListing::kUnlistable;
-      wakeReadersLocked(m_queue.size());
-      return node->listing;
-    }
+  }
+  std::unique_lock<std::mutex> hold(m_lock);
+  if (!present) {
+    for (Node* sub : node->subdirectories) abandonLocked(sub);
+    node->subdirectories.clear();
+    m_heldBytes -= node->bytes;
+    node->bytes = 0;
+    node->listing = DirectoryListing();
+    node->listing.outcome = DirectoryListing::kUnlistable;
+    wakeReadersLocked(m_queue.size());
+    return node->listing;
   }
   for (Node* sub : node->subdirectories) abandonLocked(sub);
   node->subdirectories.clear();
@@ -365,6 +442,7 @@ size_t DirectoryReadAhead::maxHeldDirectories() { return kMaxHeldDirectories; }
 
 size_t DirectoryReadAhead::settledHeldDirectories() {
   std::unique_lock<std::mutex> hold(m_lock);
+  freeReleasedLocked();
   m_awaitingIdle = true;
   m_readersIdle.wait(hold, [this] {
     return m_idleReaders == m_readers && (m_queue.empty() || !roomLocked());
@@ -378,15 +456,48 @@ DirectoryReadAhead::Node* DirectoryReadAhead::subdirectory(Node* node, size_t in
 }
 
 void DirectoryReadAhead::release(Node* node, size_t taken) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  bool hadRoom = roomLocked();
-  for (size_t i = taken; i < node->subdirectories.size(); ++i) {
-    abandonLocked(node->subdirectories[i]);
+  const bool whole = taken == node->subdirectories.size();
+  if (whole) {
+    // The walk holds every subdirectory, so nothing below the directory is touched: it waits
+    // with others for one lock, unless the readers wait for room.
+    m_released.push_back(node);
+    if (m_released.size() < kReleaseBatch && !m_full.load(std::memory_order_relaxed)) return;
   }
-  --m_heldDirectories;
-  m_heldBytes -= node->bytes;
-  freeLocked(node);
-  if (!hadRoom) wakeReadersLocked(m_queue.size());
+  std::vector<Node*> unfreed;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    bool hadRoom = roomLocked();
+    freeReleasedLocked();
+    // Readers that get no work (all of them stuck in directories that hang, say) free
+    // nothing: then the walk does.
+    if (m_unlinked.size() >= kMaxUnlinked) unfreed.swap(m_unlinked);
+    if (!whole) {
+      for (size_t i = taken; i < node->subdirectories.size(); ++i) {
+        abandonLocked(node->subdirectories[i]);
+      }
+      --m_heldDirectories;
+      m_heldBytes -= node->bytes;
+      freeLocked(node);
+    }
+    if (!hadRoom) wakeReadersLocked(m_queue.size());
+  }
+  for (Node* each : unfreed) delete each;
+}
+
+void DirectoryReadAhead::freeReleasedLocked() {
+  for (Node* node : m_released) {
+    --m_heldDirectories;
+    m_heldBytes -= node->bytes;
+    // A reader allocated most of the node: the readers free it too, so that the walk never
+    // waits for the lock of a reader's memory arena.
+    if (m_readingAhead) {
+      unlinkLocked(node);
+      m_unlinked.push_back(node);
+    } else {
+      freeLocked(node);
+    }
+  }
+  m_released.clear();
 }
 
 void DirectoryReadAhead::abandon(Node* node) {

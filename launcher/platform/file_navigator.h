@@ -8,6 +8,8 @@
 #ifndef LAUNCHER_PLATFORM_FILE_NAVIGATOR_H
 #define LAUNCHER_PLATFORM_FILE_NAVIGATOR_H
 
+#include <vector>
+
 #include "core/sstring.h"
 #include "core/string_deque.h"
 #include "platform/platform_impl.h"
@@ -15,8 +17,9 @@
 class FileNavigator {
  public:
   // readers: threads that read directories ahead of the walk; 0 reads each directory when
-  // the walk gets there.
-  explicit FileNavigator(bool cancelable, unsigned readers = 0);
+  // the walk gets there. keepVisited: the walk lists every directory it takes in
+  // m_visitedDirs (only the deletion needs that list; a search would hold the whole tree).
+  explicit FileNavigator(bool cancelable, unsigned readers = 0, bool keepVisited = false);
   virtual ~FileNavigator();
   FileNavigator(const FileNavigator&) = delete;
   FileNavigator& operator=(const FileNavigator&) = delete;
@@ -32,15 +35,21 @@ class FileNavigator {
   virtual bool processFile(const SString& path) = 0;
   // Called for every directory before it is listed; true leaves it unlisted.
   virtual bool skipDirectory(const SString& dir);
+  // Asked before each directory is taken from the stack; true stops the walk, which then
+  // returns true.
+  virtual bool stopRequested();
 
   bool isCanceled() const;
   // True when the path, examined without following a symbolic link, is a directory.
   static bool isDirectory(const char* path);
 
  protected:
-  StringDeque m_visitedDirs;  // every directory taken from the stack, in the order taken
-  StringDeque m_pendingDirs;  // the work stack: push and take at the back
+  // Every directory taken from the stack, in the order taken; kept only when asked for. Both
+  // lists grow with the tree, so they double their room rather than grow by a fixed step.
+  std::vector<SString> m_visitedDirs;
+  std::vector<SString> m_pendingDirs;  // the work stack: push and take at the back
   bool m_cancelable;
+  bool m_keepVisited;
   unsigned m_readers;
   StringDeque m_alwaysSkippedDirs;  // skipDirectory is true for these: never read ahead
 };
@@ -56,6 +65,8 @@ class FindFiles : public FileNavigator {
   // entries actually go into (TMPDIR when it is set), so that the search never reports the
   // launcher's own files.
   bool skipDirectory(const SString& dir) override;
+  // The listener's keepSearching.
+  bool stopRequested() override;
 
  private:
   const StringDeque& m_names;

@@ -52,8 +52,8 @@ SString asWalkedPath(const SString& dir) {
 
 }  // namespace
 
-FileNavigator::FileNavigator(bool cancelable, unsigned readers)
-    : m_cancelable(cancelable), m_readers(readers) {}
+FileNavigator::FileNavigator(bool cancelable, unsigned readers, bool keepVisited)
+    : m_cancelable(cancelable), m_keepVisited(keepVisited), m_readers(readers) {}
 
 FileNavigator::~FileNavigator() {}
 
@@ -65,6 +65,8 @@ bool FileNavigator::isDirectory(const char* path) {
 }
 
 bool FileNavigator::skipDirectory(const SString&) { return false; }
+
+bool FileNavigator::stopRequested() { return false; }
 
 bool FileNavigator::process(const SString& root) {
   m_visitedDirs.clear();
@@ -90,12 +92,16 @@ bool FileNavigator::process(const SString& root) {
   pending.push_back(reads.root(std::string(root.c_str(), root.length())));
   bool stop = false;
   long files = 0;
-  while (m_pendingDirs.count > 0 && !stop && !isCanceled()) {
+  while (!m_pendingDirs.empty() && !stop && !isCanceled()) {
+    if (stopRequested()) {
+      stop = true;
+      break;
+    }
     SString current = m_pendingDirs.back();
-    m_pendingDirs.erase(m_pendingDirs.count - 1);
+    m_pendingDirs.pop_back();
     DirectoryReadAhead::Node* node = pending.back();
     pending.pop_back();
-    m_visitedDirs.push_back(current);
+    if (m_keepVisited) m_visitedDirs.push_back(current);
     if (skipDirectory(current)) {
       reads.abandon(node);
       continue;
@@ -147,6 +153,8 @@ bool FindFiles::processFile(const SString& path) {
   return false;
 }
 
+bool FindFiles::stopRequested() { return !m_listener.keepSearching(); }
+
 bool FindFiles::skipDirectory(const SString& dir) {
   // An empty text stands for the root, which is never skipped.
   return (!m_tempDir.empty() && equalTexts(dir, m_tempDir.c_str())) ||
@@ -154,7 +162,7 @@ bool FindFiles::skipDirectory(const SString& dir) {
          equalTexts(dir, "/var/tmp");
 }
 
-DeleteFullDir::DeleteFullDir() : FileNavigator(false) {}
+DeleteFullDir::DeleteFullDir() : FileNavigator(false, 0, true) {}
 
 bool DeleteFullDir::processFile(const SString& path) {
   deleteOneFile(path);
@@ -164,8 +172,8 @@ bool DeleteFullDir::processFile(const SString& path) {
 bool DeleteFullDir::process(const SString& root) {
   m_undeletedDirs.clear();
   bool result = FileNavigator::process(root);
-  for (long i = m_visitedDirs.count - 1; i >= 0; --i) {
-    const SString& dir = m_visitedDirs.at(i);
+  for (size_t i = m_visitedDirs.size(); i-- > 0;) {
+    const SString& dir = m_visitedDirs[i];
     bool holdsUndeleted = false;
     for (long j = 0; j < m_undeletedDirs.count && !holdsUndeleted; ++j) {
       holdsUndeleted = isAtOrBelow(m_undeletedDirs.at(j), dir);

@@ -11,6 +11,8 @@ namespace {
 // Head and tail capture keeps the tail in a ring this large (trimmed at the end), so that
 // the pipe is read in large pieces straight into the ring.
 const size_t kTailRingSize = 1024 * 1024;
+// Bounded capture reads at first into this much room.
+const size_t kFirstBoundedRead = 64 * 1024;
 
 }  // namespace
 
@@ -62,6 +64,8 @@ void CapturedStream::finish(unsigned& headLength, unsigned long long& leftOut) {
   if (m_mode == CAPTURE_BOUNDED) {
     const size_t kept = m_used < m_limit ? m_used : m_limit;
     appendGrowing(m_text, m_kept.data(), kept);
+    // The text holds it now: runs that end together hold each stream once, not twice.
+    std::vector<char>().swap(m_kept);
     return;
   }
   if (m_mode != CAPTURE_HEAD_AND_TAIL) return;
@@ -78,10 +82,17 @@ void CapturedStream::finish(unsigned& headLength, unsigned long long& leftOut) {
 
 void CapturedStream::spaceFor(std::vector<char>& scratch, char*& into, size_t& room) {
   if (m_mode == CAPTURE_BOUNDED) {
-    // One byte beyond the limit tells a child that writes too much.
+    // One byte beyond the limit tells a child that writes too much. The room doubles with
+    // what was read, up to that byte and never past it: most children write a few lines,
+    // and several runs side by side keep no more than they were sent.
     const size_t wanted = m_limit + 1 - m_used;
-    room = wanted < kPipeReadSize ? wanted : kPipeReadSize;
-    if (m_kept.size() < m_used + room) m_kept.resize(m_used + room);
+    const size_t grown = m_used > kFirstBoundedRead ? m_used : kFirstBoundedRead;
+    room = wanted < grown ? wanted : grown;
+    if (room > kPipeReadSize) room = kPipeReadSize;
+    if (m_kept.size() < m_used + room) {
+      if (m_kept.capacity() < m_used + room) m_kept.reserve(m_used + room);
+      m_kept.resize(m_used + room);
+    }
     into = m_kept.data() + m_used;
     return;
   }

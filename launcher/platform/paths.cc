@@ -1,8 +1,10 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "core/text_helpers.h"
@@ -33,4 +35,31 @@ SString absolutePath(const SString& path) {
   const SString directory = currentWorkingDirectory();
   if (directory.empty()) return SString();
   return pathInDirectory(directory, path);
+}
+
+SString programOnSearchPath(const SString& name, const SString& searchPath) {
+  if (searchPath.empty()) return SString();
+  unsigned start = 0;
+  for (;;) {
+    unsigned colon = searchPath.find(':', start);
+    const unsigned end = colon == SString::npos ? searchPath.length() : colon;
+    SString directory = searchPath.substr(start, end - start);
+    if (directory.empty()) directory = ".";
+    const SString candidate = pathInDirectory(directory, name);
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == SString::npos) return SString();
+    start = colon + 1;
+  }
+}
+
+SString resolvedPath(const SString& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return SString();
+  SString result(resolved);
+  std::free(resolved);
+  return result;
 }

@@ -17,4 +17,13 @@ SString pathInDirectory(const SString& directory, const SString& name);
 // as it is, and so is an empty one; empty when the working directory cannot be read.
 SString absolutePath(const SString& path);
 
+// The first executable regular file of that name in the directories of a search path (the
+// form of PATH: directories separated by colons, an empty one standing for the current
+// directory), as the shell would find it; empty when there is none.
+SString programOnSearchPath(const SString& name, const SString& searchPath);
+
+// The path with every symbolic link resolved, as an absolute path without "." or ".."
+// components; empty when it cannot be resolved.
+SString resolvedPath(const SString& path);
+
 #endif  // LAUNCHER_PLATFORM_PATHS_H

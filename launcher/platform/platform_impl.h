@@ -98,6 +98,9 @@ class FileFindListener {
  public:
   virtual ~FileFindListener() {}
   virtual bool foundFile(const SString& path) = 0;
+  // Asked before each directory the walk lists, so that work of the listener's own that goes
+  // on beside the walk is looked after; false ends the search.
+  virtual bool keepSearching() { return true; }
 };
 
 class PlatformImpl {

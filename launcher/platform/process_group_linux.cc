@@ -14,12 +14,25 @@ struct GroupMembers::Tracking {
   bool adopting = false;
 };
 
+namespace {
+
+// Children that run side by side (probes) each follow their group: the launcher adopts from
+// the first one's start until the last one ends.
+int g_adopters = 0;
+bool g_adopting = false;
+
+}  // namespace
+
 GroupMembers::GroupMembers() : m_tracking(new Tracking) {
-  m_tracking->adopting = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+  if (g_adopters++ == 0) g_adopting = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+  m_tracking->adopting = g_adopting;
 }
 
 GroupMembers::~GroupMembers() {
-  if (m_tracking->adopting) prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+  if (--g_adopters == 0 && g_adopting) {
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+    g_adopting = false;
+  }
 }
 
 void GroupMembers::enterChild() {}

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/child_end_wakeup.h"
 #include "platform/termination.h"
 
 namespace {
@@ -57,9 +58,11 @@ void superviseChild(RunningChild& child, GroupMembers& members, CapturedStream* 
       options.timeLimitSeconds > 0 ? nowMilliseconds() + 1000LL * options.timeLimitSeconds : 0;
   std::vector<char> scratch(kPipeReadSize);
   const int wake = termination::wakeDescriptor();
+  // The child's end wakes the wait as its output does, so that it is noticed at once.
+  const int ended = childEndDescriptor();
   for (;;) {
-    struct pollfd polled[3];
-    CapturedStream* source[3];
+    struct pollfd polled[4];
+    CapturedStream* source[2];
     nfds_t count = 0;
     for (int i = 0; i < streamCount; ++i) {
       if (streams[i].fd() < 0) continue;
@@ -68,6 +71,7 @@ void superviseChild(RunningChild& child, GroupMembers& members, CapturedStream* 
     }
     const nfds_t outputs = count;
     if (outputs == 0 && child.ended) break;
+    if (ended >= 0 && !child.ended) polled[count++] = {ended, POLLIN, 0};
     if (wake >= 0) polled[count++] = {wake, POLLIN, 0};
 
     int timeout = child.ended ? 0 : kIdleRoundMilliseconds;
@@ -91,6 +95,7 @@ void superviseChild(RunningChild& child, GroupMembers& members, CapturedStream* 
       if (stream.overLimit()) result.outputExceeded = true;
     }
     if (wake >= 0 && polled[count - 1].revents != 0) termination::drainWakeups();
+    if (ended >= 0 && !child.ended) drainChildEnds();
 
     const bool signalled = termination::requestedSignal() != 0;
     const bool late = deadline != 0 && nowMilliseconds() >= deadline;

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/launcher_exception.h"
+#include "platform/child_process.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
 #include "support/sstring_printer.h"
@@ -386,6 +388,54 @@ TEST_F(ProcessTest, ReplaceModeLeavesTheTemporaryEntriesOnlyOnceTheProgramRuns) 
     });
     EXPECT_EQ(printed, c.printed) << c.name;
   }
+}
+
+TEST(ShellCommandTextTest, OneSimpleCommandByPathIsExecuted) {
+  struct Case {
+    const char* name;
+    const char* command;
+    bool exec;
+  };
+  const Case cases[] = {
+      {"a path and words", "/opt/jdk/bin/java -version", true},
+      {"quoted words", "\"/opt/my jdk/bin/java\" -cp 'a b.jar' \"Verify\" os.name", true},
+      {"a relative path", "bin/java -version", true},
+      {"parameter expansions", "\"${JDK}/bin/java\" $ARGS \"$1\"", true},
+      {"escaped blanks and quotes", "/opt/a\\ b/java \\\" \"x\\\"y\"", true},
+      {"a program found along PATH", "java -version", false},
+      {"exec already", "exec \"/opt/jdk/bin/java\"", false},
+      {"a list", "/bin/true; /bin/false", false},
+      {"and", "/bin/true && echo done", false},
+      {"a pipe", "/bin/cat /etc/hostname | tr a b", false},
+      {"in the background", "/bin/sleep 1 &", false},
+      {"a redirection", "/bin/echo x > out", false},
+      {"an assignment first", "A=1 /bin/env", false},
+      {"a subshell", "(/bin/true)", false},
+      {"a command substitution", "/bin/echo $(date)", false},
+      {"one in double quotes", "/bin/echo \"$(date)\"", false},
+      {"backquotes", "/bin/echo `date`", false},
+      {"a comment", "/bin/true # note", false},
+      {"two lines", "/bin/true\n/bin/false", false},
+      {"an open quote", "\"/bin/true", false},
+      {"a line continuation", "/bin/echo a\\\nb", false},
+      {"nothing", "   ", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = str(shellCommandText(c.command));
+    EXPECT_EQ(text, c.exec ? std::string("exec ") + c.command : std::string(c.command)) << c.name;
+  }
+}
+
+TEST_F(ProcessTest, TheShellBecomesAProgramNamedByItsPath) {
+  // The program's parent is the launcher itself: no shell waits in between.
+  SString out;
+  SString err;
+  capture("/bin/cat /proc/self/stat", out, err);
+  std::istringstream fields(str(out).substr(str(out).rfind(')') + 2));
+  std::string state;
+  long parent = 0;
+  fields >> state >> parent;
+  EXPECT_EQ(parent, static_cast<long>(getpid())) << str(out);
 }
 
 TEST_F(ProcessTest, ReadFromFileDrainsAStream) {

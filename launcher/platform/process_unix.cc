@@ -26,23 +26,6 @@ namespace {
 
 const int kChildCaptureFailed = 127;
 
-// The pipes of a child: its standard output and standard error when captured, and one that
-// reports a failure to enter the working directory (closed on exec, so that its end means
-// the command runs).
-struct ChildPipes {
-  Pipe out;
-  Pipe err;
-  Pipe report;
-
-  bool openOutput() {
-    if (!out.open() || !err.open()) return false;
-    enlargeCapturePipe(out.readEnd.get());
-    enlargeCapturePipe(err.readEnd.get());
-    return true;
-  }
-  bool openReport() { return report.open() && report.closeOnExec(); }
-};
-
 // A descriptor open on the terminal whose foreground the launcher holds; -1 when there is
 // none (no terminal, or the launcher runs in the background).
 int foregroundTerminal() {
@@ -64,11 +47,20 @@ void giveTerminalTo(int terminal, pid_t group) {
   sigaction(SIGTTOU, &previous, nullptr);
 }
 
-// The child's side: a process group of its own, the terminal when it is the launcher's to
-// give, the working directory, the pipes, then the shell in place of the child. A stoppable
-// run reads /dev/null: outside the terminal's foreground group, a read of the terminal would
-// stop it for good. The child never returns into the launcher and ends with _exit, so that it
-// neither flushes the launcher's buffered output again nor runs the launcher's clean-up.
+}  // namespace
+
+bool ChildPipes::openOutput() {
+  if (!out.open() || !err.open()) return false;
+  enlargeCapturePipe(out.readEnd.get());
+  enlargeCapturePipe(err.readEnd.get());
+  return true;
+}
+
+bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
+
+// A stoppable run reads /dev/null: outside the terminal's foreground group, a read of the
+// terminal would stop it for good. The child ends with _exit, so that it neither flushes the
+// launcher's buffered output again nor runs the launcher's clean-up.
 [[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
                            GroupMembers& members, bool capture, bool stoppable, int terminal,
                            const StringDeque* environment) {
@@ -127,6 +119,8 @@ int exitStatusOf(int waitStatus) {
   return 0;
 }
 
+namespace {
+
 void replaceLauncher(const SString& command) {
   CmdLine line;
   line.parse(command);
@@ -156,6 +150,8 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     throw LauncherException(systemError("Error forking new process: ", errno));
   }
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
+  // Made before the fork: the child only runs it.
+  const SString shellText = shellCommandText(command);
   flushOwnOutput();
   GroupMembers members;
   termination::blockSignals();
@@ -166,7 +162,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     throw LauncherException(systemError("Error forking new process: ", error));
   }
   if (pid == 0) {
-    runChild(command.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
              pipes, members, capture, options.stoppable, terminal, options.environment);
   }
   // Both sides set the group, so that it exists before either goes on.

@@ -46,6 +46,11 @@ int wakeDescriptor();
 void drainWakeups();
 // The child that signals act on from now on; CHILD_NONE with pid 0 when none runs.
 void setChild(pid_t pid, ChildRole role);
+// Process groups that a signal stops at once (SIGTERM) beside the child above: the probes
+// that run side by side. At most kMaxStoppableGroups at a time; false when that is full.
+const int kMaxStoppableGroups = 16;
+bool addStoppableGroup(pid_t group);
+void removeStoppableGroup(pid_t group);
 // Blocks and unblocks the three signals around the creation of a child, so that the child
 // is known before a handler can run.
 void blockSignals();

@@ -17,6 +17,7 @@ const int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t g_requested = 0;
 volatile std::sig_atomic_t g_childPid = 0;
 volatile std::sig_atomic_t g_childRole = termination::CHILD_NONE;
+volatile std::sig_atomic_t g_stoppableGroups[termination::kMaxStoppableGroups] = {};
 int g_wake[2] = {-1, -1};
 bool g_installed = false;
 bool g_handled[3] = {false, false, false};  // per kCaught: a handler was installed
@@ -44,6 +45,9 @@ extern "C" void onTerminationSignal(int signal) {
   const pid_t pid = static_cast<pid_t>(g_childPid);
   for (const RoleAction& row : kRoleActions) {
     if (row.role == g_childRole && row.act != nullptr && pid > 0) row.act(signal, pid);
+  }
+  for (const volatile std::sig_atomic_t& group : g_stoppableGroups) {
+    if (group > 0) stopGroup(signal, static_cast<pid_t>(group));
   }
   if (g_wake[1] >= 0) {
     const char byte = 1;
@@ -108,6 +112,22 @@ void setChild(pid_t pid, ChildRole role) {
   g_childRole = CHILD_NONE;
   g_childPid = static_cast<std::sig_atomic_t>(pid);
   g_childRole = role;
+}
+
+bool addStoppableGroup(pid_t group) {
+  for (volatile std::sig_atomic_t& slot : g_stoppableGroups) {
+    if (slot == 0) {
+      slot = static_cast<std::sig_atomic_t>(group);
+      return true;
+    }
+  }
+  return false;
+}
+
+void removeStoppableGroup(pid_t group) {
+  for (volatile std::sig_atomic_t& slot : g_stoppableGroups) {
+    if (slot == static_cast<std::sig_atomic_t>(group)) slot = 0;
+  }
 }
 
 void blockSignals() {

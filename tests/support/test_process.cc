@@ -103,7 +103,9 @@ std::vector<std::string> environmentWith(
   for (char** e = environ; *e; ++e) {
     std::string entry(*e);
     std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
+    // The machine's JAVA_HOME is no part of a test (the launcher tries it as a candidate):
+    // only a test that names it passes one on.
+    bool replaced = name == "JAVA_HOME";
     for (const auto& c : changes) replaced = replaced || c.first == name;
     if (!replaced) out.push_back(entry);
   }

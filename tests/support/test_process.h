@@ -30,7 +30,8 @@ bool running(long pid);
 // cannot be read.
 std::vector<long> pidsIn(const std::string& path);
 
-// The test's own environment with the named variables replaced (value null: removed).
+// The test's own environment with the named variables replaced (value null: removed), and
+// without JAVA_HOME unless it is named.
 std::vector<std::string> environmentWith(
     const std::vector<std::pair<std::string, const char*>>& changes);
 
