@@ -1,8 +1,16 @@
+include(${CMAKE_CURRENT_LIST_DIR}/launcher_platform.cmake)
+
 # add_unit_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
 #
 # One GoogleTest binary, its cases registered with CTest one by one. Labels select the suites
 # that a build runs: "unit" needs nothing beyond the binary, "jvm" starts a real JVM, "e2e"
-# drives the built executables. Every test links the tests' support (tests/support).
+# drives the built executables. Every test links the tests' support (tests/support) and its
+# main (tests/support/test_main.cc): a skip fails the run in CI (CI=true), and CTest shows a
+# test as skipped only by that main's marker, printed outside CI with the reason. GoogleTest's
+# own "[  SKIPPED ]" would also match a suite whose SetUpTestSuite failed, which must fail.
+# LAUNCHER_PLATFORM_LINUX (1 or 0) tells a test which platform files the launcher is built
+# of. With the POSIX files the tests run through mnttab_view (tests/support), which shows the
+# machine's mounts at /etc/mnttab, where that build's mount table reads them.
 function(add_unit_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -12,10 +20,17 @@ function(add_unit_test name)
     set(T_LABELS unit)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support launcher_test_main gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(LAUNCHER_PLATFORM STREQUAL "linux")
+    target_compile_definitions(${name} PRIVATE LAUNCHER_PLATFORM_LINUX=1)
+  else()
+    target_compile_definitions(${name} PRIVATE LAUNCHER_PLATFORM_LINUX=0)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:mnttab_view>)
+    add_dependencies(${name} mnttab_view)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES LABELS "${T_LABELS}" SKIP_REGULAR_EXPRESSION "Skipped outside CI"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -25,6 +25,7 @@
 #include "platform/mount_table.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
+#include "support/solaris_mount_table.h"
 
 namespace {
 
@@ -619,63 +620,13 @@ class ScopedLog {
   std::string m_file;
 };
 
+#if LAUNCHER_PLATFORM_LINUX
+// The kernel's pseudo file systems, which the Linux build's mount table names (the POSIX
+// build's table names Solaris' own: mount_table_posix_test.cc).
+
 dev_t deviceOf(const char* path) {
   struct stat info;
   return lstat(path, &info) == 0 ? info.st_dev : 0;
-}
-
-TEST(MountTableTest, NamesTheFileSystemsThatTheWalkStaysOutOf) {
-  MountTable table;
-  table.parse(
-      "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
-      "27 32 0:25 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
-      "32 2 254:0 / / rw,relatime shared:1 master:2 - ext4 /dev/vda rw\n"
-      "40 32 0:40 / /net rw,relatime - autofs /etc/auto.net rw,fd=6,pgrp=1,timeout=300,"
-      "minproto=5,maxproto=5,indirect,pipe_ino=123\n"
-      "41 32 0:41 / /data rw,relatime - autofs /etc/auto.direct rw,fd=6,pgrp=1,direct\n"
-      "42 40 0:42 / /net/host rw - nfs4 host:/ rw,vers=4.2\n"
-      "43 32 0:43 / /mnt/my\\040disk rw - fuse.sshfs me@host: rw\n"
-      "44 32 0:44 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-      "45 32 0:45 / /x rw - binfmt_misc binfmt_misc rw\n"
-      "not a mount line\n"
-      "46 32 0:x / /bad rw - proc proc rw\n"
-      "47 32 0:47 / /short rw\n");
-  struct Case {
-    const char* name;
-    unsigned major, minor;
-    bool mountRoot;
-    const char* skipped;  // null: walked
-  };
-  const Case cases[] = {
-      {"proc", 0, 24, true, "proc"},
-      {"sysfs, with optional fields", 0, 25, true, "sysfs"},
-      {"below the mount point of a pseudo file system", 0, 25, false, "sysfs"},
-      {"the root file system, two optional fields", 254, 0, true, nullptr},
-      {"an indirect map's root lists its keys", 0, 40, true, nullptr},
-      {"a key of an indirect map not mounted yet", 0, 40, false, "autofs"},
-      {"a direct automount point not mounted yet", 0, 41, true, "autofs"},
-      {"a network file system mounted by the automounter", 0, 42, true, nullptr},
-      {"a FUSE file system", 0, 43, true, nullptr},
-      {"cgroup2", 0, 44, true, "cgroup2"},
-      {"binfmt_misc", 0, 45, true, "binfmt_misc"},
-      {"a device the table does not hold", 8, 1, true, nullptr},
-      {"a line with a malformed device number is passed over", 0, 46, true, nullptr},
-      {"a line without a file-system type is passed over", 0, 47, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    const char* skipped = table.skippedFileSystem(makedev(c.major, c.minor), c.mountRoot);
-    EXPECT_STREQ(skipped, c.skipped) << c.name;
-  }
-
-  MountTable none;
-  none.parse("");
-  EXPECT_TRUE(none.empty());
-  EXPECT_EQ(none.skippedFileSystem(makedev(0, 24), true), nullptr);
-
-  MountTable system;
-  system.load();
-  ASSERT_FALSE(system.empty());
-  EXPECT_STREQ(system.skippedFileSystem(deviceOf("/proc/self"), true), "proc");
 }
 
 // Reports every file whose path ends with one of the names, and records every directory
@@ -763,6 +714,42 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
   EXPECT_EQ(seen.find("(tmpfs file system)"), std::string::npos) << seen;
 }
 
+#endif  // LAUNCHER_PLATFORM_LINUX
+
+TEST_F(WalkTest, WithoutAMountTableTheSearchSaysSoAndWalksEverything) {
+  // In a mount namespace of a child process, an empty file system hides the system's table.
+  for (const char* dir : {"t/proc", "t/memory"}) m_tree.dir(dir);
+  const std::string root = m_tree.path("t");
+  std::string table = MountTable::systemTablePath();
+  const std::string tableTop = table.substr(0, table.find('/', 1));
+  std::string seen = runInChildProcess([&] {
+    if (!enterOwnMountNamespace()) return;
+    if (mount("proc", (root + "/proc").c_str(), "proc", 0, nullptr) != 0 ||
+        mount("tmpfs", (root + "/memory").c_str(), "tmpfs", 0, "size=64k") != 0 ||
+        std::fclose(std::fopen((root + "/memory/cmdline").c_str(), "w")) != 0 ||
+        mount("tmpfs", tableTop.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      std::printf("cannot mount: %s\n", std::strerror(errno));
+      return;
+    }
+    ScopedLog log(root + "/memory/walk.log");
+    Recorder walker(8);
+    // Into the proc file system: its first file ends the walk.
+    walker.onFile = [&](const std::string& path, long) {
+      return path.rfind(root + "/proc/", 0) == 0;
+    };
+    const bool stopped = walker.process(root.c_str());
+    std::printf("stopped=%d\n%s====\n%s", stopped, joined(walker.events).c_str(),
+                log.text().c_str());
+  });
+  EXPECT_NE(seen.find("stopped=1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\nCannot read the mount table (" + table + ": " + std::strerror(ENOENT) +
+                      "); searching every file system.\n"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("Not searching"), std::string::npos) << seen;
+}
+
 // Mounts a FUSE file system at dir that answers its start-up and nothing after it: whatever
 // looks into it waits until the descriptor returned is closed. -1 when that cannot be done.
 int mountUnansweredFileSystem(const std::string& dir) {
@@ -815,6 +802,15 @@ TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
       std::printf("SKIP no FUSE mount: %s\n", std::strerror(errno));
       return;
     }
+#if !LAUNCHER_PLATFORM_LINUX
+    // The POSIX build knows the mount point from /etc/mnttab: without the listing's types it
+    // would have to examine the entry, and wait for the file system with the reader.
+    std::string problem;
+    if (!test_support::showMnttab(test_support::currentMnttab(), &problem)) {
+      std::printf("SKIP no mount table: %s\n", problem.c_str());
+      return;
+    }
+#endif
     alarm(20);  // a walk that waits for the reader ends here, and the test with it
     bool readerStuck = false;
     Recorder walker(8);
