@@ -11,6 +11,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/launcher_platform.cmake)
 # LAUNCHER_PLATFORM_LINUX (1 or 0) tells a test which platform files the launcher is built
 # of. With the POSIX files the tests run through mnttab_view (tests/support), which shows the
 # machine's mounts at /etc/mnttab, where that build's mount table reads them.
+# A test program is compiled without optimisation whatever the build type (the code it tests
+# keeps the build's own): it spends its time in the launcher's code and in the processes it
+# waits for, and compiles several times faster. tests_<label> builds every test of a label,
+# for a build that runs only some (the sanitizer and POSIX presets).
 function(add_unit_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -21,6 +25,13 @@ function(add_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support launcher_test_main gtest)
+  target_compile_options(${name} PRIVATE -O0)
+  foreach(label ${T_LABELS})
+    if(NOT TARGET tests_${label})
+      add_custom_target(tests_${label})
+    endif()
+    add_dependencies(tests_${label} ${name})
+  endforeach()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(LAUNCHER_PLATFORM STREQUAL "linux")
     target_compile_definitions(${name} PRIVATE LAUNCHER_PLATFORM_LINUX=1)

@@ -3,9 +3,13 @@
 # a Java runtime made with jlink, appended behind the marker line at its end. The launcher
 # runs it in the destination directory; it unpacks the runtime there and describes it in the
 # file "jvm", which the launcher completes with the runtime's home.
+# Written for any Bourne-family /bin/sh, Solaris 10's too: no $( ), no $(( )), and only
+# the options of the POSIX tools (sed stops at the marker, before the runtime's bytes).
 set -eu
-line=$(grep -a -n -m 1 '^__TARNWICK_RUNTIME_FOLLOWS__$' "$0" | cut -d: -f1)
-tail -n +"$((line + 1))" "$0" | tar -xzf -
+line=`sed -n -e '/^__TARNWICK_RUNTIME_FOLLOWS__$/=' -e '/^__TARNWICK_RUNTIME_FOLLOWS__$/q' "$0"`
+script=`sed -n "1,${line}p" "$0" | wc -c`
+script=`expr $script + 0`
+dd if="$0" bs="$script" skip=1 2>/dev/null | gzip -dc | tar -xf -
 cat > jvm <<'END'
 DESC: Tarnwick bundled runtime
 JVM_EXE: bin/java

@@ -5,7 +5,9 @@
 // from the child and kept across exec; the launcher holds the read end, whose end of file
 // comes when the last member has ended (an ended process holds no descriptor). A member that
 // closes descriptors it did not open, or leaves them to a daemon, is followed only as long
-// as the group exists.
+// as the group exists. A process closes its descriptors a moment before it has ended for
+// good; the launcher gives the group that moment to disappear (at once where the system's
+// reaper collects the ended members).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,9 +19,30 @@
 #include "platform/child_process.h"
 #include "platform/process_group.h"
 
+namespace {
+
+// How long the group may take to disappear once its members have closed the pipe.
+const int kEndingMilliseconds = 100;
+
+bool groupGone(pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
 struct GroupMembers::Tracking {
   Pipe held;          // the write end goes to the child, without close-on-exec
   bool following = false;
+  bool settled = false;  // the pipe's end has come and the moment after it has passed
+
+  // Whether every member has ended, waiting at most timeout milliseconds for the pipe's end
+  // (-1: no limit).
+  bool allEnded(pid_t group, int timeout) {
+    if (settled) return true;
+    if (!ended(timeout)) return false;
+    const long long deadline = nowMilliseconds() + kEndingMilliseconds;
+    while (!groupGone(group) && nowMilliseconds() < deadline) ::poll(nullptr, 0, 2);
+    settled = true;
+    return true;
+  }
 
   // Whether the pipe's end has come, waiting at most timeout milliseconds (-1: no limit).
   bool ended(int timeout) {
@@ -70,13 +93,13 @@ void GroupMembers::reapEnded() {
 }
 
 bool GroupMembers::allEnded() {
-  if (kill(-m_group, 0) != 0 && errno == ESRCH) return true;
-  return m_tracking->following && m_tracking->ended(0);
+  if (groupGone(m_group)) return true;
+  return m_tracking->following && m_tracking->allEnded(m_group, 0);
 }
 
 void GroupMembers::waitForAll() {
   if (m_tracking->following) {
-    m_tracking->ended(-1);
+    m_tracking->allEnded(m_group, -1);
     return;
   }
   int status;
