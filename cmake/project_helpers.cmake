@@ -15,6 +15,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/launcher_platform.cmake)
 # keeps the build's own): it spends its time in the launcher's code and in the processes it
 # waits for, and compiles several times faster. tests_<label> builds every test of a label,
 # for a build that runs only some (the sanitizer and POSIX presets).
+# The line that the tests' main prints for a skip outside CI; CTest takes it for a skip.
+set(LAUNCHER_TEST_SKIP_MARKER "Skipped outside CI")
+
 function(add_unit_test name)
   if(NOT BUILD_TESTING)
     return()
@@ -42,6 +45,6 @@ function(add_unit_test name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" SKIP_REGULAR_EXPRESSION "Skipped outside CI"
+    PROPERTIES LABELS "${T_LABELS}" SKIP_REGULAR_EXPRESSION "${LAUNCHER_TEST_SKIP_MARKER}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -12,6 +12,9 @@ ensure_packages() {
   fi
 }
 BUILD_PACKAGES=(cmake make g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev)
+# The shells that the tests run the examples and the end-to-end tests with: posh (POSIX and
+# nothing more) and ksh93 (Solaris 11's /bin/sh).
+TEST_SHELL_PACKAGES=(posh ksh)
 
 # The 32-bit Java runtime that the 32-bit build runs VELMOR's JVM tests in, from Debian's i386
 # packages (multiarch). It must be the version of the 64-bit JDK, so installing it may bring

@@ -25,6 +25,7 @@
 #include "platform/mount_table.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
+#include "support/own_root.h"
 #include "support/solaris_mount_table.h"
 
 namespace {
@@ -624,11 +625,6 @@ class ScopedLog {
 // The kernel's pseudo file systems, which the Linux build's mount table names (the POSIX
 // build's table names Solaris' own: mount_table_posix_test.cc).
 
-dev_t deviceOf(const char* path) {
-  struct stat info;
-  return lstat(path, &info) == 0 ? info.st_dev : 0;
-}
-
 // Reports every file whose path ends with one of the names, and records every directory
 // that the walk takes under /proc or /sys.
 class WatchedSearch : public FindFiles {
@@ -644,35 +640,47 @@ class WatchedSearch : public FindFiles {
 };
 
 TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
-  // Names that every system has under /proc and /sys; elsewhere they may or may not exist.
-  struct stat info;
-  ASSERT_EQ(stat("/proc/self/status", &info), 0) << "the names exist under /proc";
-  MountTable mounts;
-  mounts.load();
-  const bool sysIsSysfs = mounts.skippedFileSystem(deviceOf("/sys"), true) != nullptr &&
-                          std::string(mounts.skippedFileSystem(deviceOf("/sys"), true)) == "sysfs";
-  ScopedEnv tmpdir("TMPDIR", m_tree.root().c_str());
-  ScopedLog log(m_tree.path("walk.log"));
-  PlatformImpl::hideUI(0);
-  StringDeque names;
-  for (const char* name : {"status", "cmdline", "uevent", "self/status"}) names.push_back(name);
-  Listener listener;
-  WatchedSearch search(names, listener);
-  EXPECT_FALSE(search.process("/"));
-  std::vector<std::string> reportedInside;
-  for (const std::string& found : listener.found) {
-    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) {
-      reportedInside.push_back(found);
+  // The whole file system of a root of the test's own, in a child process: a fresh /proc and
+  // /sys, /dev, and a file of the test's. Names that /proc and /sys hold, the file too.
+  if (!test_support::canHaveOwnRoot()) {
+    GTEST_SKIP() << "a root of its own needs a private mount namespace, which needs root";
+  }
+  const std::string rootDir = m_tree.dir("root");
+  std::string seen = runInChildProcess([&] {
+    std::string problem;
+    if (!test_support::enterOwnRoot(rootDir, {}, &problem, false)) {
+      std::printf("no root of its own: %s\n", problem.c_str());
+      return;
     }
-  }
-  EXPECT_EQ(reportedInside, std::vector<std::string>{});
-  EXPECT_TRUE(search.inside.empty()) << search.inside.size() << " directories, the first "
-                                     << (search.inside.empty() ? "" : search.inside.front());
-  const std::string text = log.text();
+    struct stat info;
+    if (stat("/proc/self/status", &info) != 0 || stat("/sys/kernel", &info) != 0) {
+      std::printf("no /proc/self/status or /sys/kernel\n");
+      return;
+    }
+    test_support::writeFile("/plain/status", "");
+    ScopedEnv tmpdir("TMPDIR", "/tmp");
+    ScopedLog log("/tmp/walk.log");
+    PlatformImpl::hideUI(0);
+    StringDeque names;
+    for (const char* name : {"status", "cmdline", "uevent", "self/status"}) {
+      names.push_back(name);
+    }
+    Listener listener;
+    WatchedSearch search(names, listener);
+    const bool stopped = search.process("/");
+    std::printf("stopped=%d\n", stopped);
+    for (const std::string& found : listener.found) std::printf("found %s\n", found.c_str());
+    for (const std::string& dir : search.inside) std::printf("inside %s\n", dir.c_str());
+    std::printf("====\n%s", log.text().c_str());
+  });
+  ASSERT_NE(seen.find("stopped=0\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("found /plain/status\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("found /proc/"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("found /sys/"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("inside "), std::string::npos) << seen;
+  const std::string text = seen.substr(seen.find("====\n"));
   EXPECT_NE(text.find("\nNot searching /proc (proc file system).\n"), std::string::npos) << text;
-  if (sysIsSysfs) {
-    EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
-  }
+  EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
   size_t first = text.find("Not searching /proc ");
   EXPECT_EQ(text.find("Not searching /proc ", first + 1), std::string::npos) << "logged once";
 }

@@ -57,13 +57,14 @@ bool makeDirectories(const std::string& path, const std::vector<dev_t>& own,
 bool canHaveOwnRoot() { return geteuid() == 0; }
 
 bool enterOwnRoot(const std::string& at, const std::vector<std::string>& shown,
-                  std::string* problem) {
+                  std::string* problem, bool withSystem) {
   if (!enterPrivateMountNamespace(problem)) return false;
   if (mount("own-root", at.c_str(), "tmpfs", 0, "mode=755") != 0) {
     return failed("mounting a tmpfs on " + at, problem);
   }
   std::vector<dev_t> own = {deviceOf(at)};
   for (const char* dir : kSystemDirectories) {
+    if (!withSystem) break;
     struct stat info;
     if (lstat(dir, &info) != 0) continue;
     const std::string inRoot = at + dir;
@@ -95,6 +96,11 @@ bool enterOwnRoot(const std::string& at, const std::vector<std::string>& shown,
       mount("proc", (at + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC,
             nullptr) != 0) {
     return failed("mounting /proc", problem);
+  }
+  if (mkdir((at + "/sys").c_str(), 0555) != 0 ||
+      mount("sysfs", (at + "/sys").c_str(), "sysfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+            nullptr) != 0) {
+    return failed("mounting /sys", problem);
   }
   if (mkdir((at + "/tmp").c_str(), 01777) != 0 || chmod((at + "/tmp").c_str(), 01777) != 0) {
     return failed("making /tmp", problem);
