@@ -111,8 +111,9 @@ TEST_F(ProcessLimitsTest, ARunThatWritesPastItsLimitIsStoppedAtOnce) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_LE(out.length(), limit);
   EXPECT_LE(err.length(), limit);
-  EXPECT_TRUE(out.length() == limit || err.length() == limit);
-  EXPECT_EQ(str(out).substr(0, 4), "y\ny\n");
+  // Either writer may get to the limit first.
+  ASSERT_TRUE(out.length() == limit || err.length() == limit);
+  EXPECT_EQ(str(out.length() == limit ? out : err).substr(0, 4), "y\ny\n");
   const std::vector<long> started = pidsIn(pids);
   ASSERT_GE(started.size(), 2u) << "the shell and a writer";
   for (long pid : started) EXPECT_FALSE(running(pid)) << pid;
