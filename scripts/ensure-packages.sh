@@ -25,7 +25,8 @@ ensure_m32_packages() {
 }
 
 # The shells that may be /bin/sh (dash, ksh93, mksh, posh, yash, busybox sh): the tests run the
-# launch commands through each (launcher/launch/shell_differential_test.cc). A shell that
+# launch commands through each (launcher/launch/shell_differential_test.cc), and the examples
+# and the end-to-end tests also run with posh (POSIX and nothing more) and ksh93. A shell that
 # cannot be installed is said here and left out of that test, which fails for it under CI.
 SHELL_PACKAGES=(dash ksh mksh posh yash busybox)
 ensure_shells() {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/own_root.h"
 #include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
@@ -97,9 +98,15 @@ class GuideActionsTest : public ::testing::Test {
 
 // One walk of the whole file system with the sample's three descriptions: every JVM reported
 // comes with a kept description file that names it, and this machine's JDK is among them.
+// The walk runs in a root of the test's own, which shows the system's programs, this JDK and
+// the test's files only: what else lies on the machine cannot be met, such as the JVM home
+// with a line feed in its name laid out here beside it.
 TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
+  if (!test_support::canHaveOwnRoot()) {
+    GTEST_SKIP() << "the walk's own root needs a private mount namespace, which needs root";
+  }
   // The sample's descriptions with a short verification time: a stray program named java
-  // elsewhere on the machine cannot stall the walk.
+  // among the system's programs cannot stall the walk.
   std::string input = readFile(kExamples / "input-files/search-all.tag") + "JVM:\n";
   for (const char* name : {"jvm-debian.tag", "jvm-solaris.tag", "jvm-any.tag"}) {
     const fs::path copy = root_ / name;
@@ -108,7 +115,20 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
   }
   const fs::path inputFile = root_ / "search-all.tag";
   writeFile(inputFile, input + "/:\n");
-  ProcessResult result = run(SAMPLE_INSTALLER, {"-tw:silent", "-tw:in", inputFile.string()});
+  test_support::ScratchDirectory elsewhere("guide-actions-elsewhere-");
+  const fs::path hostileHome = fs::path(elsewhere.path()) / "jdk\nhome";
+  fs::create_directories(hostileHome / "bin");
+  fs::create_symlink(fs::path(TEST_JAVA_HOME) / "bin" / "java", hostileHome / "bin" / "java");
+  const fs::path ownRoot = root_ / "root";
+  fs::create_directory(ownRoot);
+  const std::vector<std::string> shown = {
+      root_.string(), fs::path(SAMPLE_INSTALLER).parent_path().string(),
+      fs::canonical(TEST_JAVA_HOME).string()};
+  ProcessResult result = test_support::runProcessPrepared(
+      SAMPLE_INSTALLER, {SAMPLE_INSTALLER, "-tw:silent", "-tw:in", inputFile.string()},
+      environment(), "", [&](std::string* problem) {
+        return test_support::enterOwnRoot(ownRoot.string(), shown, problem);
+      });
   SCOPED_TRACE("standard output:\n" + result.out + "\nstandard error:\n" +
                result.err);
   EXPECT_EQ(result.status, 0);
@@ -127,9 +147,8 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
     const std::string& home = printed[1 + 2 * i];
     const fs::path file = printed[2 + 2 * i];
     SCOPED_TRACE(home + " with " + file.string());
-    // Other tests running meanwhile lay out runtimes of their own and remove them, so a
-    // reported home may be gone already; only the JDK is sure to stay.
     EXPECT_TRUE(fs::path(home).is_absolute());
+    EXPECT_EQ(home.find('\n'), std::string::npos) << home;
     ASSERT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(fs::canonical(file.parent_path()), fs::canonical(tempDir_));
     std::string text = readFile(file);

@@ -4,6 +4,7 @@
 // always did.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,16 +60,19 @@ class DamagedInstallerTest : public ::testing::Test {
       mkdir(dir.file(sub).c_str(), 0755);
     }
     // The probe: a JVM home outside the installer whose java leaves a marker and answers as
-    // no JVM does, so that the search goes on to install one.
-    writeFile(dir.file("home/bin/java"), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n");
-    chmod(dir.file("home/bin/java").c_str(), 0755);
+    // no JVM does, so that the search goes on to install one. Its name is this process's own,
+    // so that no other test's walk of the machine runs it and leaves the marker.
+    const std::string probe = "home/bin/" + probeName();
+    writeFile(dir.file(probe), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n");
+    chmod(dir.file(probe).c_str(), 0755);
     // Every embedded file is used on the way: the descriptions and scripts when the archive
     // is loaded, the verification jar by FIND_JVM, the JVM installer by INSTALL_JVM, the
     // class-path jar by the launch command's class path.
     write("install.tag",
           "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JVM 0 0\n  INSTALL_JVM 0\n"
           "  LAUNCH \"@S1@\" 0\n/:\n");
-    write("probe.tag", "DESC: probe\nJVM_EXE: bin/java\nPATH_HINT: " + dir.file("home") +
+    write("probe.tag", "DESC: probe\nJVM_EXE: bin/" + probeName() +
+                           "\nPATH_HINT: " + dir.file("home") +
                            "\nJVM_PROPERTIES: java.vendor=nobody\nCLASSPATH: \"-cp \"\n");
     write("launch.tag", "DESC: Damage test\nDISPLAY_CONSOLE: 1\nCOMMAND: : > '" +
                             mark("program-ran") + "'; echo launched %CP%()\n");
@@ -80,6 +84,8 @@ class DamagedInstallerTest : public ::testing::Test {
   }
 
   std::string mark(const std::string& name) { return dir.file("marks/" + name); }
+
+  static std::string probeName() { return "java-damaged-" + std::to_string(getpid()); }
 
   void write(const std::string& name, const std::string& content) {
     writeFile(dir.file("in/" + name), content);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,36 @@ TEST_F(LauncherPackCliTest, ListsRowsWithTheirChecksumState) {
               "#    type                         id       size  checksum   name\n" + c.rows)
         << c.name;
   }
+}
+
+TEST_F(LauncherPackCliTest, InputsNearTheFormatsLimitGetItsOwnMessage) {
+  // Sparse members: only their sizes count, no byte is written. The first fits 31 bits, the
+  // archive it would make does not; the others are too large for a 32-bit file offset, which
+  // the tools of the 32-bit build examine too.
+  const std::string launcher = input("launcher", "L");
+  const long long sizes[] = {2147483647LL - 1000, 2147483648LL, 4294967296LL + 5};
+  std::vector<std::string> messages;
+  for (long long size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string member = dir.file("big");
+    ASSERT_EQ(truncate(input("big", "").c_str(), size), 0) << std::strerror(errno);
+    ToolRun created = run({"create", "-o", dir.file("out"), launcher, "jvm:1:" + member});
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.err.find(std::strerror(EOVERFLOW)), std::string::npos) << created.err;
+    EXPECT_FALSE(exists(dir.file("out")));
+    // The same message for each, but for the numbers in it.
+    std::string shape;
+    for (char c : created.err) {
+      if (c < '0' || c > '9') {
+        shape += c;
+      } else if (shape.empty() || shape.back() != '#') {
+        shape += '#';
+      }
+    }
+    messages.push_back(shape);
+  }
+  EXPECT_EQ(messages[1], messages[0]);
+  EXPECT_EQ(messages[2], messages[0]);
 }
 
 TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {

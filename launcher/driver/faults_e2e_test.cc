@@ -221,7 +221,7 @@ class Faults : public LauncherRunTest {
     probeClasses_ = suiteRoot() / "classes";
     fs::create_directories(probeClasses_);
     ProcessResult javac =
-        runProcess((kJdk / "bin" / "javac").string(),
+        runProcess(std::string(TEST_JDK_HOME) + "/bin/javac",
                    {"javac", "-nowarn", "-XDignore.symbol.file", "-d", probeClasses_.string(),
                     source.string()},
                    environmentWith({}));

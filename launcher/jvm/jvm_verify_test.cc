@@ -139,7 +139,7 @@ TEST_F(RealJVMTest, MissingExecutable) {
 // One jlink for every case below: it is the slow part.
 TEST_F(RealJVMTest, ALinkedRuntimeInAHostileDirectory) {
   const std::string linked = m_dir / "run time \"q\" $HOME `false` \\x %CP% @DESC@ #PATH#";
-  ASSERT_EQ(run({g_jdk + "/bin/jlink", "--add-modules", "java.base", "--no-header-files",
+  ASSERT_EQ(run({std::string(TEST_JDK_HOME) + "/bin/jlink", "--add-modules", "java.base", "--no-header-files",
                  "--no-man-pages", "--output", linked}),
             0);
 

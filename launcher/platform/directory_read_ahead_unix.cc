@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -68,7 +69,7 @@ void readDirectory(const std::string& path, bool parentKnown, dev_t parentDevice
   while (struct dirent* entry = readdir(directory)) {
     const char* name = entry->d_name;
     // The offsets of the listing have 31 bits; no real directory comes near.
-    if (listing.names.size() + sizeof(entry->d_name) >= 0x7FFFFFFFu) break;
+    if (listing.names.size() + std::strlen(name) + 1 >= 0x7FFFFFFFu) break;
     if (listing.entries.size() % 1024 == 1023 && stopping.load(std::memory_order_relaxed)) break;
     if (std::char_traits<char>::compare(name, ".", 2) == 0 ||
         std::char_traits<char>::compare(name, "..", 3) == 0) {

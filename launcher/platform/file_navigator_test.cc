@@ -25,6 +25,8 @@
 #include "platform/mount_table.h"
 #include "platform/platform_impl.h"
 #include "platform/test_support/test_tree.h"
+#include "support/own_root.h"
+#include "support/solaris_mount_table.h"
 
 namespace {
 
@@ -619,64 +621,9 @@ class ScopedLog {
   std::string m_file;
 };
 
-dev_t deviceOf(const char* path) {
-  struct stat info;
-  return lstat(path, &info) == 0 ? info.st_dev : 0;
-}
-
-TEST(MountTableTest, NamesTheFileSystemsThatTheWalkStaysOutOf) {
-  MountTable table;
-  table.parse(
-      "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
-      "27 32 0:25 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
-      "32 2 254:0 / / rw,relatime shared:1 master:2 - ext4 /dev/vda rw\n"
-      "40 32 0:40 / /net rw,relatime - autofs /etc/auto.net rw,fd=6,pgrp=1,timeout=300,"
-      "minproto=5,maxproto=5,indirect,pipe_ino=123\n"
-      "41 32 0:41 / /data rw,relatime - autofs /etc/auto.direct rw,fd=6,pgrp=1,direct\n"
-      "42 40 0:42 / /net/host rw - nfs4 host:/ rw,vers=4.2\n"
-      "43 32 0:43 / /mnt/my\\040disk rw - fuse.sshfs me@host: rw\n"
-      "44 32 0:44 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-      "45 32 0:45 / /x rw - binfmt_misc binfmt_misc rw\n"
-      "not a mount line\n"
-      "46 32 0:x / /bad rw - proc proc rw\n"
-      "47 32 0:47 / /short rw\n");
-  struct Case {
-    const char* name;
-    unsigned major, minor;
-    bool mountRoot;
-    const char* skipped;  // null: walked
-  };
-  const Case cases[] = {
-      {"proc", 0, 24, true, "proc"},
-      {"sysfs, with optional fields", 0, 25, true, "sysfs"},
-      {"below the mount point of a pseudo file system", 0, 25, false, "sysfs"},
-      {"the root file system, two optional fields", 254, 0, true, nullptr},
-      {"an indirect map's root lists its keys", 0, 40, true, nullptr},
-      {"a key of an indirect map not mounted yet", 0, 40, false, "autofs"},
-      {"a direct automount point not mounted yet", 0, 41, true, "autofs"},
-      {"a network file system mounted by the automounter", 0, 42, true, nullptr},
-      {"a FUSE file system", 0, 43, true, nullptr},
-      {"cgroup2", 0, 44, true, "cgroup2"},
-      {"binfmt_misc", 0, 45, true, "binfmt_misc"},
-      {"a device the table does not hold", 8, 1, true, nullptr},
-      {"a line with a malformed device number is passed over", 0, 46, true, nullptr},
-      {"a line without a file-system type is passed over", 0, 47, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    const char* skipped = table.skippedFileSystem(makedev(c.major, c.minor), c.mountRoot);
-    EXPECT_STREQ(skipped, c.skipped) << c.name;
-  }
-
-  MountTable none;
-  none.parse("");
-  EXPECT_TRUE(none.empty());
-  EXPECT_EQ(none.skippedFileSystem(makedev(0, 24), true), nullptr);
-
-  MountTable system;
-  system.load();
-  ASSERT_FALSE(system.empty());
-  EXPECT_STREQ(system.skippedFileSystem(deviceOf("/proc/self"), true), "proc");
-}
+#if LAUNCHER_PLATFORM_LINUX
+// The kernel's pseudo file systems, which the Linux build's mount table names (the POSIX
+// build's table names Solaris' own: mount_table_posix_test.cc).
 
 // Reports every file whose path ends with one of the names, and records every directory
 // that the walk takes under /proc or /sys.
@@ -693,35 +640,47 @@ class WatchedSearch : public FindFiles {
 };
 
 TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
-  // Names that every system has under /proc and /sys; elsewhere they may or may not exist.
-  struct stat info;
-  ASSERT_EQ(stat("/proc/self/status", &info), 0) << "the names exist under /proc";
-  MountTable mounts;
-  mounts.load();
-  const bool sysIsSysfs = mounts.skippedFileSystem(deviceOf("/sys"), true) != nullptr &&
-                          std::string(mounts.skippedFileSystem(deviceOf("/sys"), true)) == "sysfs";
-  ScopedEnv tmpdir("TMPDIR", m_tree.root().c_str());
-  ScopedLog log(m_tree.path("walk.log"));
-  PlatformImpl::hideUI(0);
-  StringDeque names;
-  for (const char* name : {"status", "cmdline", "uevent", "self/status"}) names.push_back(name);
-  Listener listener;
-  WatchedSearch search(names, listener);
-  EXPECT_FALSE(search.process("/"));
-  std::vector<std::string> reportedInside;
-  for (const std::string& found : listener.found) {
-    if (found.rfind("/proc/", 0) == 0 || found.rfind("/sys/", 0) == 0) {
-      reportedInside.push_back(found);
+  // The whole file system of a root of the test's own, in a child process: a fresh /proc and
+  // /sys, /dev, and a file of the test's. Names that /proc and /sys hold, the file too.
+  if (!test_support::canHaveOwnRoot()) {
+    GTEST_SKIP() << "a root of its own needs a private mount namespace, which needs root";
+  }
+  const std::string rootDir = m_tree.dir("root");
+  std::string seen = runInChildProcess([&] {
+    std::string problem;
+    if (!test_support::enterOwnRoot(rootDir, {}, &problem, false)) {
+      std::printf("no root of its own: %s\n", problem.c_str());
+      return;
     }
-  }
-  EXPECT_EQ(reportedInside, std::vector<std::string>{});
-  EXPECT_TRUE(search.inside.empty()) << search.inside.size() << " directories, the first "
-                                     << (search.inside.empty() ? "" : search.inside.front());
-  const std::string text = log.text();
+    struct stat info;
+    if (stat("/proc/self/status", &info) != 0 || stat("/sys/kernel", &info) != 0) {
+      std::printf("no /proc/self/status or /sys/kernel\n");
+      return;
+    }
+    test_support::writeFile("/plain/status", "");
+    ScopedEnv tmpdir("TMPDIR", "/tmp");
+    ScopedLog log("/tmp/walk.log");
+    PlatformImpl::hideUI(0);
+    StringDeque names;
+    for (const char* name : {"status", "cmdline", "uevent", "self/status"}) {
+      names.push_back(name);
+    }
+    Listener listener;
+    WatchedSearch search(names, listener);
+    const bool stopped = search.process("/");
+    std::printf("stopped=%d\n", stopped);
+    for (const std::string& found : listener.found) std::printf("found %s\n", found.c_str());
+    for (const std::string& dir : search.inside) std::printf("inside %s\n", dir.c_str());
+    std::printf("====\n%s", log.text().c_str());
+  });
+  ASSERT_NE(seen.find("stopped=0\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("found /plain/status\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("found /proc/"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("found /sys/"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("inside "), std::string::npos) << seen;
+  const std::string text = seen.substr(seen.find("====\n"));
   EXPECT_NE(text.find("\nNot searching /proc (proc file system).\n"), std::string::npos) << text;
-  if (sysIsSysfs) {
-    EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
-  }
+  EXPECT_NE(text.find("\nNot searching /sys (sysfs file system).\n"), std::string::npos) << text;
   size_t first = text.find("Not searching /proc ");
   EXPECT_EQ(text.find("Not searching /proc ", first + 1), std::string::npos) << "logged once";
 }
@@ -761,6 +720,42 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
     EXPECT_NE(seen.find("\n" + line + "\n"), std::string::npos) << line << "\n" << seen;
   }
   EXPECT_EQ(seen.find("(tmpfs file system)"), std::string::npos) << seen;
+}
+
+#endif  // LAUNCHER_PLATFORM_LINUX
+
+TEST_F(WalkTest, WithoutAMountTableTheSearchSaysSoAndWalksEverything) {
+  // In a mount namespace of a child process, an empty file system hides the system's table.
+  for (const char* dir : {"t/proc", "t/memory"}) m_tree.dir(dir);
+  const std::string root = m_tree.path("t");
+  std::string table = MountTable::systemTablePath();
+  const std::string tableTop = table.substr(0, table.find('/', 1));
+  std::string seen = runInChildProcess([&] {
+    if (!enterOwnMountNamespace()) return;
+    if (mount("proc", (root + "/proc").c_str(), "proc", 0, nullptr) != 0 ||
+        mount("tmpfs", (root + "/memory").c_str(), "tmpfs", 0, "size=64k") != 0 ||
+        std::fclose(std::fopen((root + "/memory/cmdline").c_str(), "w")) != 0 ||
+        mount("tmpfs", tableTop.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      std::printf("cannot mount: %s\n", std::strerror(errno));
+      return;
+    }
+    ScopedLog log(root + "/memory/walk.log");
+    Recorder walker(8);
+    // Into the proc file system: its first file ends the walk.
+    walker.onFile = [&](const std::string& path, long) {
+      return path.rfind(root + "/proc/", 0) == 0;
+    };
+    const bool stopped = walker.process(root.c_str());
+    std::printf("stopped=%d\n%s====\n%s", stopped, joined(walker.events).c_str(),
+                log.text().c_str());
+  });
+  EXPECT_NE(seen.find("stopped=1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\nCannot read the mount table (" + table + ": " + std::strerror(ENOENT) +
+                      "); searching every file system.\n"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("Not searching"), std::string::npos) << seen;
 }
 
 // Mounts a FUSE file system at dir that answers its start-up and nothing after it: whatever
@@ -815,6 +810,15 @@ TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
       std::printf("SKIP no FUSE mount: %s\n", std::strerror(errno));
       return;
     }
+#if !LAUNCHER_PLATFORM_LINUX
+    // The POSIX build knows the mount point from /etc/mnttab: without the listing's types it
+    // would have to examine the entry, and wait for the file system with the reader.
+    std::string problem;
+    if (!test_support::showMnttab(test_support::currentMnttab(), &problem)) {
+      std::printf("SKIP no mount table: %s\n", problem.c_str());
+      return;
+    }
+#endif
     alarm(20);  // a walk that waits for the reader ends here, and the test with it
     bool readerStuck = false;
     Recorder walker(8);

@@ -72,7 +72,12 @@ bool FileNavigator::process(const SString& root) {
   m_visitedDirs.clear();
   m_pendingDirs.clear();
   MountTable mounts;
-  mounts.load();
+  std::string problem;
+  // A search says when it goes everywhere, pseudo file systems and automount points too.
+  if (!mounts.load(&problem) && m_cancelable) {
+    Launcher::logMessage(SString("Cannot read the mount table (") + problem.c_str() +
+                         "); searching every file system.");
+  }
   std::vector<std::string> alwaysSkipped;
   for (long i = 0; i < m_alwaysSkippedDirs.count; ++i) {
     const SString& dir = m_alwaysSkippedDirs.at(i);

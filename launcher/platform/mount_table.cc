@@ -1,6 +1,10 @@
 #include "platform/mount_table.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -8,9 +12,29 @@ const char kAutomounter[] = "autofs";
 
 }  // namespace
 
-void MountTable::sortByDevice() {
+bool MountTable::load(std::string* problem) { return loadFrom(systemTablePath(), problem); }
+
+bool MountTable::loadFrom(const std::string& path, std::string* problem) {
+  std::ifstream file(path);
+  if (!file) {
+    const int error = errno;
+    m_mounts.clear();
+    m_mountPoints.clear();
+    if (problem != nullptr) *problem = path + ": " + std::strerror(error);
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  parse(text.str());
+  return true;
+}
+
+void MountTable::index() {
   std::stable_sort(m_mounts.begin(), m_mounts.end(),
                    [](const Mount& a, const Mount& b) { return a.device < b.device; });
+  std::sort(m_mountPoints.begin(), m_mountPoints.end());
+  m_mountPoints.erase(std::unique(m_mountPoints.begin(), m_mountPoints.end()),
+                      m_mountPoints.end());
 }
 
 const char* MountTable::skippedFileSystem(dev_t device, bool mountRoot) const {
@@ -21,4 +45,8 @@ const char* MountTable::skippedFileSystem(dev_t device, bool mountRoot) const {
     return mountRoot && mount->indirectMap ? nullptr : kAutomounter;
   }
   return pseudoFileSystem(mount->type);
+}
+
+bool MountTable::isMountPoint(const std::string& path) const {
+  return std::binary_search(m_mountPoints.begin(), m_mountPoints.end(), path);
 }

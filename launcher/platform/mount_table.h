@@ -1,10 +1,11 @@
 // The mount table as the directory walk needs it: for a directory's device number, whether
-// the walk must stay out of it. Where no table can be read, the table is empty and every
-// directory is walked.
+// the walk must stay out of it, and which paths are mount points. Where no table can be
+// read, the table is empty and every directory is walked.
 //
-// Reading the system's table, its format and the names of the file systems that the walk
-// stays out of are the platform's part (mount_table_linux.cc, mount_table_posix.cc); the
-// lookup is shared (mount_table.cc).
+// The system's table, its format and the names of the file systems that the walk stays out
+// of are the platform's part (mount_table_linux.cc: /proc/self/mountinfo;
+// mount_table_posix.cc: a table in the format of Solaris' /etc/mnttab); reading and the
+// lookups are shared (mount_table.cc).
 //
 // Read once per walk and then only read: the walk's read-ahead threads share one table.
 #ifndef LAUNCHER_PLATFORM_MOUNT_TABLE_H
@@ -17,11 +18,16 @@
 
 class MountTable {
  public:
-  // Replaces the table by the system's current mounts.
-  void load();
+  // Replaces the table by the system's current mounts. False when the system's table cannot
+  // be read: the table is then empty, and problem (when given) says why, for the log.
+  bool load(std::string* problem = nullptr);
+  // As load, from the file at path.
+  bool loadFrom(const std::string& path, std::string* problem = nullptr);
   // Replaces the table by the mounts of a text in the format of the system's table; lines
   // that do not have that format are passed over.
   void parse(const std::string& text);
+  // The path of the system's table.
+  static const char* systemTablePath();
 
   // The file-system type to name when a directory on the device is not walked, or null when
   // it is walked. Pseudo file systems (proc, sysfs, ...) are never walked. On autofs only the
@@ -31,7 +37,12 @@ class MountTable {
   // the directory lies on another device than the directory it was listed in.
   const char* skippedFileSystem(dev_t device, bool mountRoot) const;
 
-  bool empty() const { return m_mounts.empty(); }
+  // Whether something is mounted at the path (absolute, without a trailing separator, as the
+  // walk forms the paths below a root "/"). Such an entry is known to be a directory without
+  // examining it, which would wait for a file system whose server is gone.
+  bool isMountPoint(const std::string& path) const;
+
+  bool empty() const { return m_mounts.empty() && m_mountPoints.empty(); }
 
  private:
   struct Mount {
@@ -41,10 +52,11 @@ class MountTable {
   };
   // The platform's name of a pseudo file system (never walked) of that type, or null.
   static const char* pseudoFileSystem(const std::string& type);
-  // Orders the mounts by device, for the lookup.
-  void sortByDevice();
+  // Orders the mounts by device and the mount points by path, for the lookups.
+  void index();
 
-  std::vector<Mount> m_mounts;  // ordered by device
+  std::vector<Mount> m_mounts;              // those with a device number, ordered by device
+  std::vector<std::string> m_mountPoints;   // ordered
 };
 
 #endif  // LAUNCHER_PLATFORM_MOUNT_TABLE_H

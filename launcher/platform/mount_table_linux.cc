@@ -1,9 +1,13 @@
-// The mount table on Linux: /proc/self/mountinfo.
+// The mount table on Linux: /proc/self/mountinfo. Its lines read
+//   id parent major:minor root mount-point options [optional fields...] - type source
+//   super-options
+// with the fields separated by one blank. The kernel writes a blank, tab, line feed or
+// backslash inside a field as an octal escape (\040, \011, \012, \134), so a field splits
+// only at blanks and tabs: a vertical tab, form feed or carriage return stands raw in a
+// mount point and belongs to it.
 #include <sys/sysmacros.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/mount_table.h"
@@ -18,6 +22,51 @@ const char* const kPseudoFileSystems[] = {
     "fusectl",  "mqueue",  "hugetlbfs", "binfmt_misc",
 };
 
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find_first_of(" \t", start);
+    if (end == std::string::npos) end = line.size();
+    if (end > start) fields.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+// A field with the kernel's octal escapes replaced by the bytes they stand for.
+std::string unescaped(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const char* digits = field.c_str() + i + 1;
+      bool octal = true;
+      for (int k = 0; k < 3; ++k) octal = octal && digits[k] >= '0' && digits[k] <= '7';
+      if (octal && digits[0] <= '3') {
+        text.push_back(static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 +
+                                         (digits[2] - '0')));
+        i += 3;
+        continue;
+      }
+    }
+    text.push_back(field[i]);
+  }
+  return text;
+}
+
+// A decimal number of at most 32 bits, digits only: no sign, no blank, no other character.
+bool decimal32(const std::string& text, size_t from, size_t to, uint32_t& value) {
+  if (from >= to) return false;
+  uint64_t number = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (number > UINT32_MAX) return false;
+  }
+  value = static_cast<uint32_t>(number);
+  return true;
+}
+
 bool hasOption(const std::string& options, const char* option) {
   std::istringstream list(options);
   std::string item;
@@ -29,6 +78,8 @@ bool hasOption(const std::string& options, const char* option) {
 
 }  // namespace
 
+const char* MountTable::systemTablePath() { return "/proc/self/mountinfo"; }
+
 const char* MountTable::pseudoFileSystem(const std::string& type) {
   for (const char* pseudo : kPseudoFileSystems) {
     if (type == pseudo) return pseudo;
@@ -36,42 +87,32 @@ const char* MountTable::pseudoFileSystem(const std::string& type) {
   return nullptr;
 }
 
-void MountTable::load() {
-  std::ifstream file("/proc/self/mountinfo");
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  parse(text.str());
-}
-
 void MountTable::parse(const std::string& text) {
   m_mounts.clear();
+  m_mountPoints.clear();
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    // "id parent major:minor root mount-point options [optional fields...] - type source
-    // super-options"
-    std::istringstream fields(line);
-    std::vector<std::string> field;
-    std::string item;
-    while (fields >> item) field.push_back(item);
+    const std::vector<std::string> field = fieldsOf(line);
     if (field.size() < 7) continue;
     size_t separator = 6;
     while (separator < field.size() && field[separator] != "-") ++separator;
     if (separator + 1 >= field.size()) continue;
     const std::string& numbers = field[2];
-    size_t colon = numbers.find(':');
-    if (colon == std::string::npos) continue;
-    char* end = nullptr;
-    unsigned long major = std::strtoul(numbers.c_str(), &end, 10);
-    if (end != numbers.c_str() + colon) continue;
-    unsigned long minor = std::strtoul(numbers.c_str() + colon + 1, &end, 10);
-    if (*end != '\0' || colon + 1 == numbers.size()) continue;
+    const size_t colon = numbers.find(':');
+    uint32_t major;
+    uint32_t minor;
+    if (colon == std::string::npos || !decimal32(numbers, 0, colon, major) ||
+        !decimal32(numbers, colon + 1, numbers.size(), minor)) {
+      continue;
+    }
     Mount mount;
     mount.device = makedev(major, minor);
-    mount.type = field[separator + 1];
+    mount.type = unescaped(field[separator + 1]);
     mount.indirectMap = mount.type == "autofs" && separator + 3 < field.size() &&
                         hasOption(field[separator + 3], "indirect");
     m_mounts.push_back(mount);
+    m_mountPoints.push_back(unescaped(field[4]));
   }
-  sortByDevice();
+  index();
 }

@@ -96,9 +96,12 @@ TEST_F(ProcessLimitsTest, ARunPastItsTimeIsStoppedWithEverythingItStarted) {
 }
 
 TEST_F(ProcessLimitsTest, ARunThatWritesPastItsLimitIsStoppedAtOnce) {
+  // Each process writes its own pid before any output, so that a stop, which may come
+  // before the shell has started the second writer, finds every pid that was started.
   const std::string pids = m_tree.path("pids");
-  const std::string command = "yes & echo $! > '" + pids + "'; yes >&2 & echo $! >> '" + pids +
-                              "'; echo $$ >> '" + pids + "'; wait";
+  const std::string record = "echo $$ >> \"" + pids + "\"";
+  const std::string command = record + "; sh -c '" + record + "; exec yes' & sh -c '" + record +
+                              "; exec yes >&2' & wait";
   SString out;
   SString err;
   const unsigned long limit = 1 << 20;
@@ -108,10 +111,11 @@ TEST_F(ProcessLimitsTest, ARunThatWritesPastItsLimitIsStoppedAtOnce) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_LE(out.length(), limit);
   EXPECT_LE(err.length(), limit);
-  EXPECT_TRUE(out.length() == limit || err.length() == limit);
-  EXPECT_EQ(str(out).substr(0, 4), "y\ny\n");
+  // Either writer may get to the limit first.
+  ASSERT_TRUE(out.length() == limit || err.length() == limit);
+  EXPECT_EQ(str(out.length() == limit ? out : err).substr(0, 4), "y\ny\n");
   const std::vector<long> started = pidsIn(pids);
-  ASSERT_EQ(started.size(), 3u);
+  ASSERT_GE(started.size(), 2u) << "the shell and a writer";
   for (long pid : started) EXPECT_FALSE(running(pid)) << pid;
 }
 

@@ -24,11 +24,32 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+ProcessResult runChild(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const std::string& input,
+                       const std::function<bool(std::string*)>& prepare);
+
 }  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment,
                          const std::string& directory, const std::string& input) {
+  return runChild(program, args, environment, directory, input, {});
+}
+
+ProcessResult runProcessPrepared(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment,
+                                 const std::string& directory,
+                                 const std::function<bool(std::string*)>& prepare) {
+  return runChild(program, args, environment, directory, "", prepare);
+}
+
+namespace {
+
+ProcessResult runChild(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const std::string& input,
+                       const std::function<bool(std::string*)>& prepare) {
   ProcessResult result;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
@@ -48,6 +69,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    std::string problem;
+    if (prepare && !prepare(&problem)) {
+      std::fprintf(stderr, "cannot prepare the child: %s\n", problem.c_str());
+      _exit(125);
+    }
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     std::fprintf(stderr, "cannot run %s: %s\n", program.c_str(), std::strerror(errno));
@@ -96,6 +122,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   if (ended == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
 }
+
+}  // namespace
 
 std::vector<std::string> environmentWith(
     const std::vector<std::pair<std::string, const char*>>& changes) {

@@ -4,6 +4,7 @@
 #ifndef TESTS_SUPPORT_TEST_PROCESS_H
 #define TESTS_SUPPORT_TEST_PROCESS_H
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,14 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment,
                          const std::string& directory = "", const std::string& input = "");
+
+// As runProcess, with prepare run in the child before the program: it returns false (with
+// the reason in its argument, which the child then writes to its standard error) to end the
+// child with status 125 instead.
+ProcessResult runProcessPrepared(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment,
+                                 const std::string& directory,
+                                 const std::function<bool(std::string*)>& prepare);
 
 // True while the process exists and has not ended (a zombie has ended).
 bool running(long pid);
