@@ -292,9 +292,7 @@ void printHelp(const SString*, bool& runFlag) {
     printLine(title);
     printLine("");
   }
-  SString program = Launcher::getOriginalLauncherFileName();
-  const unsigned separator = program.rfind('/');
-  if (separator != SString::npos) program = program.substr(separator + 1);
+  const SString program = nameOf(Launcher::getOriginalLauncherFileName());
   printLine(SString("Usage: ") + program + " [-tw:OPTION]... [ARGUMENT]...");
   printLine("Runs the installer. Its own options begin with -tw:; every other argument, an");
   printLine("unknown -tw: option included, goes to the installer's program unchanged.");

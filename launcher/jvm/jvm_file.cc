@@ -13,6 +13,7 @@
 #include "jvm/verify_marker.h"
 #include "launch/launch_script.h"
 #include "launch/path_parameters.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -136,9 +137,7 @@ void JVMFile::addPathHintCandidates(CandidateVerification& candidates) const {
     SString hint = m_tagFile.getTagValue(jvm_tags::kPathHint, h);
     if (hint.compare(0, separator.length(), separator) == 0) hint.erase(0, separator.length());
     for (long r = 0; r < roots.count; ++r) {
-      SString candidate = roots.at(r);
-      appendPathSeparator(candidate);
-      candidate += hint;
+      const SString candidate = pathInDirectory(roots.at(r), hint);
       if (candidate.empty()) continue;
       candidates.addCandidate(*this, candidate, SString("Checking path hint ") + candidate);
     }

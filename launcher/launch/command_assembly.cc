@@ -99,11 +99,12 @@ SString LaunchScript::resolve(const JVMFile& jvm) {
 }
 
 SString LaunchScript::sideFileName(const char* extension) const {
+  // Only a name with a directory part loses its extension.
   SString name = Launcher::getOriginalLauncherFileName();
-  const unsigned dot = name.rfind('.', SString::npos);
-  const unsigned separator = name.find_last_of("/\\", SString::npos);
-  if (dot != SString::npos && separator != SString::npos && dot > separator)
-    name.erase(dot, SString::npos);
+  const SString last = nameOf(name, PathForm::kAnySystem);
+  const unsigned dot = last.rfind('.');
+  if (last.length() < name.length() && dot != SString::npos)
+    name.erase(name.length() - last.length() + dot);
   name += extension;
   return name;
 }
@@ -207,9 +208,7 @@ void LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments
   SString& command = run.shell.text;
 
   if (m_autoSetWorkingDir) {
-    const SString launcher = Launcher::getLauncherFileName();
-    const unsigned separator = launcher.rfind(PlatformImpl::getPathSeparator(), SString::npos);
-    if (separator != SString::npos) run.directory = launcher.substr(0, separator);
+    run.directory = directoryOf(Launcher::getLauncherFileName());
   }
 
   if (extraArguments) {
