@@ -57,10 +57,20 @@ class Launcher {
   static void run();
   static void logMessage(const SString& text, LogMessageType type = LOG_INFO);
   static void logMessage(const char* text, LogMessageType type = LOG_INFO);
-  // While a text is set here, log lines are appended to it (each with its prefix and a line
+  // While one lives, log lines are appended to its text (each with its prefix and a line
   // feed) instead of being written, so that work done side by side is logged in its order
-  // afterwards, with writeLogLines. Nothing is held while there is no log file.
-  static SString* m_heldLogLines;
+  // afterwards, with writeLogLines. Nothing is held while there is no log file. At its end
+  // the hold that was there before comes back.
+  class HeldLogLines {
+   public:
+    explicit HeldLogLines(SString& lines);
+    ~HeldLogLines();
+    HeldLogLines(const HeldLogLines&) = delete;
+    HeldLogLines& operator=(const HeldLogLines&) = delete;
+
+   private:
+    SString* m_outer;
+  };
   static void writeLogLines(const SString& lines);
   static void setLogFileName(const SString& name);
   static SString getLauncherFileName();
@@ -130,6 +140,9 @@ class Launcher {
   static int m_programStatus;
   // The termination signal that the launcher ends by after its clean-up; 0 for none.
   static int m_endSignal;
+
+ private:
+  static SString* m_heldLogLines;  // the text of the innermost HeldLogLines, or null
 };
 
 #endif  // LAUNCHER_DRIVER_LAUNCHER_H
