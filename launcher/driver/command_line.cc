@@ -5,12 +5,12 @@
 
 #include "archive/archive_check.h"
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"

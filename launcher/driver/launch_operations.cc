@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/embedded_launcher.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "driver/operations_support.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"

@@ -1,10 +1,10 @@
 // The driver's run: the instruction script and the top-level reporting of failures. The
 // command line is read in command_line.cc.
 #include "archive/archive_format.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "platform/platform_impl.h"
 #include "platform/termination.h"
 #include "script/instructions.h"

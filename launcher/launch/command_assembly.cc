@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
+#include "archive/launcher_archive.h"
 #include "core/pointer_deques.h"
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
@@ -149,7 +149,8 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  Launcher::m_inputFiles.forEachFileOfType(
+  if (m_classpathArchives == nullptr) return classPath;
+  m_classpathArchives->forEachFileOfType(
       FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
         addToClasspath(m_jvm, classPath, pathMarker(entry.extract(directory), "%CP%()"));
       });

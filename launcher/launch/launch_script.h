@@ -11,6 +11,7 @@
 #include "platform/platform_impl.h"
 
 class JVMFile;
+class LauncherArchive;
 class StringDeque;
 class TagFile;
 
@@ -88,6 +89,9 @@ class LaunchScript final : public MacroHandler {
   bool getDisplayConsole() const { return m_displayConsole; }
   bool getAutoSetWorkingDir() const { return m_autoSetWorkingDir; }
   bool getArchiveClasspath() const { return m_archiveClasspath; }
+  // The launcher's archive, whose class-path archives the class path gets while archive class
+  // path is on; not owned. Without one (the default) there are none.
+  void setClasspathArchives(const LauncherArchive* archive) { m_classpathArchives = archive; }
   // How the command is run: a script from a tag file (the Java program) keeps the head and
   // tail of captured output; one from a text keeps all of it unless told otherwise.
   void setRunOptions(const ChildRunOptions& options) { m_runOptions = options; }
@@ -120,6 +124,7 @@ class LaunchScript final : public MacroHandler {
   // The description being expanded for; null outside resolve().
   const JVMFile* m_jvm;
   bool m_archiveClasspath;
+  const LauncherArchive* m_classpathArchives = nullptr;
   SString m_description;
   SString m_archiveEntry;
   ChildRunOptions m_runOptions;

@@ -1,5 +1,6 @@
 // The launch script's function language, its class path and side files, and its run through
 // the shell (real child processes; the real JVM launches are in launch_java_test.cc).
+#include "driver/launcher_input_files.h"
 #include "launch/launch_script.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/string_deque.h"
 #include "jvm/jvm_file.h"
@@ -215,6 +215,7 @@ TEST_F(LaunchScriptTest, PathsTheLauncherPutsInReachTheProgramLiterally) {
       scriptFile("COMMAND: for a in %TEMP_DIR%() \"%LAUNCHER_DIR%()\" '%LAUNCHER_FILE%()' "
                  "@JVM_HOME@ \"@JVM_FILE@\" %CP%(); do printf '[%%s]\\n' \"$a\"; done\n"),
       true);
+  script.setClasspathArchives(&Launcher::m_inputFiles);
   script.execute(m_jvm, nullptr, false);
   const std::string jars = str(PlatformImpl::m_sdqCreatedDrs.back());
   EXPECT_EQ(str(script.getStdOut()), "[" + base + "/temp]\n[" + base + "/install]\n[" + base +
@@ -537,6 +538,7 @@ TEST_F(LaunchScriptTest, ClassPathArchivesAreExtractedAnewForEachExpansion) {
   ASSERT_TRUE(Launcher::m_inputFiles.m_loaded);
 
   LaunchScript script(scriptFile("COMMAND: %CP%()\n"), true);
+  script.setClasspathArchives(&Launcher::m_inputFiles);
   std::vector<std::string> directories;
   for (int run = 0; run < 2; ++run) {
     ShellCommand shell;
