@@ -12,8 +12,8 @@
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
-#include "jvm/jvm_file.h"
-#include "jvm/jvm_tags.h"
+#include "launch/description_tags.h"
+#include "launch/jvm_description.h"
 #include "launch/launch_script.h"
 #include "launch/path_parameters.h"
 #include "launch/shell_escape.h"
@@ -46,7 +46,7 @@ void logCaptured(const SString& text, unsigned from, unsigned headLength,
   }
 }
 
-SString tagValue(const JVMFile* jvm, const char* tag) {
+SString tagValue(const JVMDescription* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
 
@@ -80,19 +80,19 @@ void appendWithBlank(SString& list, const SString& item) {
 
 }  // namespace
 
-void LaunchScript::resolve(const JVMFile& jvm, ShellCommand& shell) {
+void LaunchScript::resolve(const JVMDescription& jvm, ShellCommand& shell) {
   // Every path that the launcher puts in (the home, the description file, extracted archives,
   // its own and the temporary directory's paths) stands as a marker until the last pass is
   // done, so that no delimiter in a path on disk is taken for a macro; then each becomes a
   // parameter of the shell.
-  const ScopedAssignment<const JVMFile*> expanding(m_jvm, &jvm);
+  const ScopedAssignment<const JVMDescription*> expanding(m_jvm, &jvm);
   SString command = MacroHandler::resolve(m_command, '%');
   command = resolveTags(&jvm, command);
   command = MacroHandler::resolve(command, '#');
   shellCommand(command, m_name, shell);
 }
 
-SString LaunchScript::resolve(const JVMFile& jvm) {
+SString LaunchScript::resolve(const JVMDescription& jvm) {
   ShellCommand shell;
   resolve(jvm, shell);
   return shell.text;
@@ -111,7 +111,7 @@ SString LaunchScript::sideFileName(const char* extension) const {
 
 SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, jvm_tags::kJvmClasspath); }
 
-void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
+void LaunchScript::addToClasspath(const JVMDescription* jvm, SString& classPath,
                                   const SString& entry) const {
   // A path counts as the text it stands for: an empty one is no entry either.
   if (entry.empty() || withPathsAsTheyAre(entry).empty()) return;
@@ -119,14 +119,15 @@ void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
   classPath += entry;
 }
 
-SString LaunchScript::buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const {
+SString LaunchScript::buildRuntimeClasspath(const JVMDescription* jvm,
+                                            const char* extension) const {
   SString classPath;
   forEachLine(sideFileName(extension),
               [&](const SString& line) { addToClasspath(jvm, classPath, line); });
   return classPath;
 }
 
-SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
+SString LaunchScript::buildRuntimeSystemProps(const JVMDescription* jvm) const {
   SString props;
   forEachLine(sideFileName(".sp"), [&](const SString& line) {
     const unsigned equals = line.find('=', 0);
@@ -137,7 +138,7 @@ SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
   return props;
 }
 
-SString LaunchScript::buildRuntimeJavaArgs(const JVMFile* jvm) const {
+SString LaunchScript::buildRuntimeJavaArgs(const JVMDescription* jvm) const {
   SString javaArgs;
   forEachLine(sideFileName(".ja"), [&](const SString& line) {
     appendWithBlank(javaArgs, resolveTags(jvm, line));
@@ -200,7 +201,7 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
-void LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments,
+void LaunchScript::prepare(const JVMDescription& jvm, const StringDeque* extraArguments,
                            bool consoleRequest, LaunchRun& run) {
   const SString noCommand = catalogMessage(CATALOG_LAUNCH_SCRIPT_NO_COMMAND, m_name);
   if (isBlank(m_command)) throw LauncherException(noCommand);
@@ -249,7 +250,7 @@ void LaunchScript::logOutput(const SString& standardOutput, unsigned outFrom,
   logCaptured(standardError, errFrom, edges ? result.headLength[1] : 0, result.leftOut[1]);
 }
 
-int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+int LaunchScript::execute(const JVMDescription& jvm, const StringDeque* extraArguments,
                           bool consoleRequest) {
   LaunchRun run;
   prepare(jvm, extraArguments, consoleRequest, run);
