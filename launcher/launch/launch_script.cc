@@ -14,6 +14,8 @@
 
 namespace {
 
+LaunchScript::ApplicationArchiveSource g_applicationArchiveSource = nullptr;
+
 SString tagValue(const JVMDescription* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
@@ -98,9 +100,10 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
        }},
       {"APPLICATION_ARCHIVE", 0, 1, "APPLICATION_ARCHIVE function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque& args) {
-         return pathMarker(args.count == 0 ? Launcher::getApplicationArchive()
-                                           : Launcher::getApplicationArchive(args.at(0)),
-                           "%APPLICATION_ARCHIVE%()");
+         const SString* name = args.count == 0 ? nullptr : &args.at(0);
+         const SString path =
+             g_applicationArchiveSource != nullptr ? g_applicationArchiveSource(name) : SString();
+         return pathMarker(path, "%APPLICATION_ARCHIVE%()");
        }},
       {"TEMP_DIR", 0, 0, "TEMP_DIR function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque&) {
@@ -113,6 +116,10 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
   for (const FunctionRow& row : rows)
     if (name.compare(row.name) == 0) return &row;
   return nullptr;
+}
+
+void LaunchScript::setApplicationArchiveSource(ApplicationArchiveSource source) {
+  g_applicationArchiveSource = source;
 }
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)

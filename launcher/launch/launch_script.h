@@ -71,6 +71,13 @@ class LaunchScript final : public MacroHandler {
   // Its text alone.
   SString resolve(const JVMDescription& jvm);
 
+  // Where "APPLICATION_ARCHIVE" takes its path from: with a null name the archive's own
+  // application archive, with a name the file of that name beside the original launcher. The
+  // driver names the launcher operation (Launcher::getApplicationArchive) here before any
+  // script runs; without a source the function gives nothing.
+  using ApplicationArchiveSource = const SString& (*)(const SString* name);
+  static void setApplicationArchiveSource(ApplicationArchiveSource source);
+
   // The builders and functions give the paths that the launcher puts in (extracted archives,
   // the description's home and file, ...) as markers (launch/path_parameters.h);
   // resolve() turns them into parameters at its end.

@@ -321,6 +321,30 @@ TEST_F(LaunchScriptTest, ApplicationArchiveAcceptsNoneOrOneArgument) {
   }
 }
 
+// The path comes from the source the launcher names, asked with the argument or with none.
+std::vector<std::string> g_applicationArchiveNames;
+const SString& recordingApplicationArchive(const SString* name) {
+  static const SString own("/tmp/app dir/app.zip");
+  static const SString beside("/tmp/app dir/side.zip");
+  g_applicationArchiveNames.push_back(name == nullptr ? "(none)" : str(*name));
+  return name == nullptr ? own : beside;
+}
+
+TEST_F(LaunchScriptTest, ApplicationArchiveComesFromTheNamedSource) {
+  g_applicationArchiveNames.clear();
+  LaunchScript::setApplicationArchiveSource(recordingApplicationArchive);
+  std::vector<std::string> environment;
+  EXPECT_EQ(expand("%APPLICATION_ARCHIVE%() %APPLICATION_ARCHIVE%(\"side.zip\")", &environment),
+            "\"${TW_PATH_1}\" \"${TW_PATH_2}\"");
+  LaunchScript::setApplicationArchiveSource(nullptr);
+  EXPECT_EQ(g_applicationArchiveNames, (std::vector<std::string>{"(none)", "side.zip"}));
+  EXPECT_EQ(environment, (std::vector<std::string>{"TW_PATH_1=/tmp/app dir/app.zip",
+                                                   "TW_PATH_2=/tmp/app dir/side.zip"}));
+  // Without a source the function gives nothing, as the operation does without an archive.
+  EXPECT_EQ(expand("[%APPLICATION_ARCHIVE%()]", &environment), "[\"${TW_PATH_1}\"]");
+  EXPECT_EQ(environment, std::vector<std::string>{"TW_PATH_1="});
+}
+
 TEST_F(LaunchScriptTest, UnterminatedArgumentFailsWithTheParserMessageAlone) {
   try {
     expand("%CP%(\"abc");
