@@ -6,8 +6,9 @@
 //   launcher_state.cc  every static member but m_inputFiles (in this order of construction),
 //                      setLogFileName and the launcher-path queries
 //   input_files.cc     m_inputFiles, apart so that a user of the log or the variables does not
-//                      pull in the whole archive subsystem
-//   log.cc             logMessage, the log used by every subsystem
+//                      pull in the whole archive subsystem; launcher_input_files.* its class
+//   log.cc             logMessage, writeLogLines and HeldLogLines, the log used by every
+//                      subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
 //   command_line.cc    processCmdLine: the "-tw:" options (one table row each, with the
 //                      text of -tw:help) and the input file
