@@ -12,16 +12,13 @@
 #include "atomic_output_file.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
+#include "core/system_error.h"
 #include "pack_inspect.h"
 
 namespace {
 
 // Offsets and lengths are signed 32-bit numbers, and the 32-bit launcher seeks with a long.
 constexpr long long kMaxArchiveSize = 0x7FFFFFFFLL;
-
-std::string systemError(const std::string& what, int errorNumber) {
-  return what + ": " + std::strerror(errorNumber);
-}
 
 bool parseInt32(const std::string& text, std::int32_t& value) {
   std::size_t i = 0;
@@ -76,7 +73,7 @@ long long copyFile(const std::string& path, FILE* out, long long room, std::stri
     return -1;
   }
   if (copy.writeError) {
-    error = systemError("cannot write the archive", copy.writeError);
+    error = systemError(std::string("cannot write the archive"), copy.writeError);
     return -1;
   }
   if (copy.readError) {
