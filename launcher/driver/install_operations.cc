@@ -122,6 +122,7 @@ void Launcher::installJVM(InstallJVMOption option, const SString& defaultDestina
     logMessage("Invalid bundled JVM. Missing 'jvm' file.", LOG_ERROR);
     return;
   }
+  // The destination holds what the installer laid out: it stays, whatever follows.
   pending.keep();
   TagFile description(descriptionPath);
   description.setDynamicJVMTags(destination, descriptionPath, true);
