@@ -35,7 +35,7 @@ std::string laidOut(fuzz::InputReader& in, bool withChecksums) {
   const unsigned count = in.byte() % 6;
   for (unsigned i = 0; i < count; ++i) {
     ArchiveFormat::IndexEntry member;
-    member.fileType = in.byte() % 9;  // 8 lies beyond the known types
+    member.fileType = in.byte() % 9;  // 8 is the checksum list, read as one
     member.fileId = static_cast<std::int8_t>(in.byte());
     member.name = in.text(12);
     const std::string content = in.text(200);
