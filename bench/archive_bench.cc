@@ -29,9 +29,13 @@ void writeArchive(const std::string& path, long size) {
   const std::int32_t indexOffset = static_cast<std::int32_t>(launcher.size() + size);
   std::string index;
   ArchiveFormat::appendFileCount(index, 1);
-  ArchiveFormat::appendIndexEntry(index, FILE_TYPE_APPLICATION_ARCHIVE, 1,
-                                  static_cast<std::int32_t>(size),
-                                  static_cast<std::int32_t>(launcher.size()), "member.bin");
+  ArchiveFormat::IndexEntry member;
+  member.fileType = FILE_TYPE_APPLICATION_ARCHIVE;
+  member.fileId = 1;
+  member.length = static_cast<std::int32_t>(size);
+  member.offset = static_cast<std::int32_t>(launcher.size());
+  member.name = "member.bin";
+  ArchiveFormat::appendIndexEntry(index, member);
   ArchiveFormat::appendTrailer(index, indexOffset);
   out << index;
 }

@@ -31,19 +31,12 @@ namespace {
 
 std::string laidOut(fuzz::InputReader& in, bool withChecksums) {
   std::string out = "#!launcher\n" + in.text(16);
-  struct Member {
-    int type;
-    std::int32_t id;
-    std::string name;
-    std::int32_t offset;
-    std::int32_t length;
-  };
-  std::vector<Member> members;
+  std::vector<ArchiveFormat::IndexEntry> members;
   const unsigned count = in.byte() % 6;
   for (unsigned i = 0; i < count; ++i) {
-    Member member;
-    member.type = in.byte() % 9;  // 8 lies beyond the known types
-    member.id = static_cast<std::int8_t>(in.byte());
+    ArchiveFormat::IndexEntry member;
+    member.fileType = in.byte() % 9;  // 8 is the checksum list, read as one
+    member.fileId = static_cast<std::int8_t>(in.byte());
     member.name = in.text(12);
     const std::string content = in.text(200);
     member.offset = static_cast<std::int32_t>(out.size());
@@ -61,9 +54,8 @@ std::string laidOut(fuzz::InputReader& in, bool withChecksums) {
                                                       : static_cast<std::int32_t>(entryCount));
   ArchiveFormat::ChecksumList list;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const Member& member = members[i];
-    ArchiveFormat::appendIndexEntry(index, member.type, member.id, member.length, member.offset,
-                                    member.name);
+    const ArchiveFormat::IndexEntry& member = members[i];
+    ArchiveFormat::appendIndexEntry(index, member);
     std::uint32_t crc = 0;
     if (member.offset >= 0 && member.length >= 0 &&
         static_cast<std::size_t>(member.offset) + static_cast<std::size_t>(member.length) <=
@@ -82,8 +74,7 @@ std::string laidOut(fuzz::InputReader& in, bool withChecksums) {
   const std::int32_t listOffset = static_cast<std::int32_t>(out.size());
   const std::int32_t listSize =
       static_cast<std::int32_t>(ArchiveFormat::checksumListSize(members.size()));
-  ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, -1, listSize, listOffset,
-                                  ArchiveFormat::kChecksumListName);
+  ArchiveFormat::appendIndexEntry(index, ArchiveFormat::checksumListEntry(listOffset, listSize));
   list.launcherLength = 11;  // "#!launcher\n"
   list.launcherCrc = crc32c(0, out.data(), 11);
   list.indexOffset = listOffset + listSize;

@@ -2,6 +2,7 @@
 // from literal bytes and well-formed references are expanded as a plain model of the rule
 // expands them; arbitrary texts through every reading of an expression fail only with the
 // interpreter's own errors.
+#include <algorithm>
 #include <string>
 
 #include "core/launcher_exception.h"
@@ -17,10 +18,13 @@ const char* const kReferences[] = {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8
                                    "S9", "S10", "N1", "N2", "N3", "N4", "N5", "s3", "n2"};
 constexpr unsigned kReferenceCount = sizeof kReferences / sizeof kReferences[0];
 
-// Bytes 0x01 to 0x11 stand for a reference, everything else for itself.
+// Bytes 0x01 to 0x11 stand for a reference, everything else for itself but the zero byte,
+// which no script text, tag value or argument can hold (the launcher marks its own paths with
+// it) and which is left out.
 std::string build(const std::string& pattern) {
   std::string out;
   for (unsigned char c : pattern) {
+    if (c == 0) continue;
     if (c >= 1 && c <= kReferenceCount) {
       out += "@";
       out += kReferences[c - 1];
@@ -96,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (long n = 1; n <= 5; ++n) Launcher::setLongVariable(n, static_cast<std::int32_t>(in.u32()));
   const std::uint8_t mode = in.byte();
   const std::string rest = in.rest();
-  const std::string text = mode & 1 ? build(rest) : rest;
+  std::string text = mode & 1 ? build(rest) : rest;
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
   const SString expression(text.data(), static_cast<unsigned>(text.size()));
 
   TagFile empty;

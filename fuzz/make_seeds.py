@@ -116,11 +116,17 @@ for name, line in [("program", b'/opt/app/bin/run -a "two words" x\\"y "q\\"uote
 
 # Archives: the launcher stand-in, the members, the index, the trailer. The first byte 1
 # says the rest is the archive as it stands.
+def index_entry(kind, file_id, length, offset, name):
+    """One entry of the file index, fields in stored order (archive_format.h)."""
+    return (bytes([kind]) + be32(file_id) + be32(length) + be32(offset)
+            + struct.pack(">h", len(name)) + name)
+
+
 def archive(members, stub=b"#!launcher\n"):
     out = stub
     entries = b""
     for kind, file_id, name, content in members:
-        entries += bytes([kind]) + be32(file_id) + be32(len(content)) + be32(len(out)) + struct.pack(">h", len(name)) + name
+        entries += index_entry(kind, file_id, len(content), len(out), name)
         out += content
     index = len(out)
     return out + be32(len(members)) + entries + be32(index) + b"\xCA\x82\xCA\x82"
@@ -169,12 +175,12 @@ def checksummed_archive(members, stub=b"#!launcher\n"):
     entries = b""
     records = b""
     for position, (kind, file_id, name, content) in enumerate(members):
-        entries += bytes([kind]) + be32(file_id) + be32(len(content)) + be32(len(out)) + struct.pack(">h", len(name)) + name
+        entries += index_entry(kind, file_id, len(content), len(out), name)
         records += be32(position) + struct.pack(">I", crc32c(content))
         out += content
     list_offset = len(out)
     list_size = 24 + 4 + 8 * len(members) + 4
-    entries += bytes([8]) + be32(-1) + be32(list_size) + be32(list_offset) + struct.pack(">h", 9) + b"checksums"
+    entries += index_entry(8, -1, list_size, list_offset, b"checksums")
     index = be32(len(members) + 1) + entries
     index_offset = list_offset + list_size
     body = (be32(len(stub)) + struct.pack(">I", crc32c(stub)) + be32(index_offset) + be32(len(index))

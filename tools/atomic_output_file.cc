@@ -5,16 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
-namespace {
-
-std::string systemError(const std::string& what, int errorNumber) {
-  return what + ": " + std::strerror(errorNumber);
-}
-
-}  // namespace
+#include "core/system_error.h"
 
 AtomicOutputFile::~AtomicOutputFile() { discard(); }
 

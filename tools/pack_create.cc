@@ -12,16 +12,13 @@
 #include "atomic_output_file.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
+#include "core/system_error.h"
 #include "pack_inspect.h"
 
 namespace {
 
 // Offsets and lengths are signed 32-bit numbers, and the 32-bit launcher seeks with a long.
 constexpr long long kMaxArchiveSize = 0x7FFFFFFFLL;
-
-std::string systemError(const std::string& what, int errorNumber) {
-  return what + ": " + std::strerror(errorNumber);
-}
 
 bool parseInt32(const std::string& text, std::int32_t& value) {
   std::size_t i = 0;
@@ -76,7 +73,7 @@ long long copyFile(const std::string& path, FILE* out, long long room, std::stri
     return -1;
   }
   if (copy.writeError) {
-    error = systemError("cannot write the archive", copy.writeError);
+    error = systemError(std::string("cannot write the archive"), copy.writeError);
     return -1;
   }
   if (copy.readError) {
@@ -217,9 +214,13 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
     long long length =
         copyFile(member.path, out.stream(), kMaxArchiveSize - position, error, &crc);
     if (length < 0) return false;
-    ArchiveFormat::appendIndexEntry(index, member.fileType, member.fileId,
-                                    static_cast<std::int32_t>(length),
-                                    static_cast<std::int32_t>(position), member.name);
+    ArchiveFormat::IndexEntry entry;
+    entry.fileType = member.fileType;
+    entry.fileId = member.fileId;
+    entry.length = static_cast<std::int32_t>(length);
+    entry.offset = static_cast<std::int32_t>(position);
+    entry.name = member.name;
+    ArchiveFormat::appendIndexEntry(index, entry);
     checksums.push_back({static_cast<std::int32_t>(checksums.size()), crc});
     position += length;
   }
@@ -228,10 +229,9 @@ bool createArchive(const std::string& launcher, const std::vector<PackMember>& m
     // Last of the files, so that it can cover every one before it, and the index behind it.
     const long long listOffset = position;
     const std::size_t listSize = ArchiveFormat::checksumListSize(checksums.size());
-    ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, kChecksumListFileId,
-                                    static_cast<std::int32_t>(listSize),
-                                    static_cast<std::int32_t>(listOffset),
-                                    ArchiveFormat::kChecksumListName);
+    ArchiveFormat::appendIndexEntry(
+        index, ArchiveFormat::checksumListEntry(static_cast<std::int32_t>(listOffset),
+                                                static_cast<std::int32_t>(listSize)));
     const long long indexOffset = listOffset + static_cast<long long>(listSize);
     ArchiveFormat::ChecksumList list;
     list.launcherLength = static_cast<std::int32_t>(launcherLength);

@@ -26,9 +26,6 @@ struct CreateOptions {
   bool strict = false;
 };
 
-// The file id of the checksum list that create adds; scripts never refer to it.
-constexpr std::int32_t kChecksumListFileId = -1;
-
 // Writes the archive to output, atomically, with execute permission, after the checks of
 // launcher-pack check (pack_inspect.h) have passed on exactly the bytes to be written. Warnings
 // (check's, and create's own, such as two files stored under one name) go to warnings. False

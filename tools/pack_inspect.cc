@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstring>
 #include <memory>
 
 #include "archive/archive_check.h"
@@ -14,6 +13,7 @@
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "core/scoped_file.h"
+#include "core/system_error.h"
 #include "pack_warnings.h"
 
 namespace {
@@ -29,12 +29,12 @@ std::string hex32(long value) {
 ScopedFile openArchive(const std::string& path, std::string& error) {
   ScopedFile stream(path.c_str(), "rb");
   if (!stream) {
-    error = std::strerror(errno);
+    error = errorDescription(errno);
     return stream;
   }
   struct stat status;
   if (fstat(fileno(stream.get()), &status) != 0) {
-    error = std::strerror(errno);
+    error = errorDescription(errno);
     return ScopedFile();
   }
   if (!S_ISREG(status.st_mode)) {

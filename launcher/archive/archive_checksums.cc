@@ -83,13 +83,11 @@ bool loadChecksummedFileIndex(FILE* stream, long indexOffset, long long fileSize
   // much memory is taken.
   std::uint32_t crc = 0;
   const long body = listLength - static_cast<long>(ArchiveFormat::kChecksumListCheckSize);
+  char check[ArchiveFormat::kChecksumListCheckSize];
   bool sound = regionCrc(stream, listOffset, body, crc) &&
-               std::fseek(stream, listOffset + body, SEEK_SET) == 0;
-  try {
-    sound = sound && static_cast<std::uint32_t>(loadLongValue(stream, "")) == crc;
-  } catch (const LauncherException&) {
-    sound = false;
-  }
+               std::fseek(stream, listOffset + body, SEEK_SET) == 0 &&
+               getBytes(stream, check, sizeof check) == sizeof check &&
+               ArchiveFormat::decodeUint32(check) == crc;
   std::vector<char> bytes(static_cast<std::size_t>(listLength));
   ArchiveFormat::ChecksumList list;
   sound = sound && std::fseek(stream, listOffset, SEEK_SET) == 0 &&

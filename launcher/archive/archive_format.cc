@@ -20,18 +20,36 @@ static_assert(sizeof(kFileTypeNames) / sizeof(kFileTypeNames[0]) == kHighestFile
 
 }  // namespace
 
+void encodeUint32(std::uint32_t value, unsigned char* bytes) {
+  bytes[0] = static_cast<unsigned char>(value >> 24);
+  bytes[1] = static_cast<unsigned char>(value >> 16);
+  bytes[2] = static_cast<unsigned char>(value >> 8);
+  bytes[3] = static_cast<unsigned char>(value);
+}
+
+std::uint32_t decodeUint32(const char* bytes) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+         std::uint32_t(b[3]);
+}
+
 void encodeInt32(std::int32_t value, unsigned char* bytes) {
-  std::uint32_t bits = std::uint32_t(value);
-  bytes[0] = static_cast<unsigned char>(bits >> 24);
-  bytes[1] = static_cast<unsigned char>(bits >> 16);
-  bytes[2] = static_cast<unsigned char>(bits >> 8);
-  bytes[3] = static_cast<unsigned char>(bits);
+  encodeUint32(std::uint32_t(value), bytes);
+}
+
+std::int32_t decodeInt32(const char* bytes) {
+  return static_cast<std::int32_t>(decodeUint32(bytes));
 }
 
 void encodeInt16(std::int16_t value, unsigned char* bytes) {
   unsigned bits = std::uint16_t(value);
   bytes[0] = static_cast<unsigned char>(bits >> 8);
   bytes[1] = static_cast<unsigned char>(bits);
+}
+
+std::int16_t decodeInt16(const char* bytes) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((b[0] << 8) | b[1]));
 }
 
 bool isValidFileType(long type) { return type >= kLowestFileType && type <= kHighestFileType; }
@@ -74,46 +92,36 @@ bool isPlainFileName(const char* name, std::size_t length) {
   return true;
 }
 
-void appendInt32(std::string& out, std::int32_t value) {
-  unsigned char bytes[4];
-  encodeInt32(value, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-void appendFileCount(std::string& out, std::int32_t count) { appendInt32(out, count); }
-
-void appendIndexEntry(std::string& out, int fileType, std::int32_t fileId, std::int32_t length,
-                      std::int32_t offset, const std::string& name) {
-  out.push_back(static_cast<char>(static_cast<unsigned char>(fileType)));
-  appendInt32(out, fileId);
-  appendInt32(out, length);
-  appendInt32(out, offset);
-  unsigned char nameLength[2];
-  encodeInt16(static_cast<std::int16_t>(name.size()), nameLength);
-  out.append(reinterpret_cast<const char*>(nameLength), sizeof nameLength);
-  out.append(name);
-}
-
 namespace {
 
 void appendUint32(std::string& out, std::uint32_t value) {
   unsigned char bytes[4];
-  bytes[0] = static_cast<unsigned char>(value >> 24);
-  bytes[1] = static_cast<unsigned char>(value >> 16);
-  bytes[2] = static_cast<unsigned char>(value >> 8);
-  bytes[3] = static_cast<unsigned char>(value);
+  encodeUint32(value, bytes);
   out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-std::uint32_t decodeUint32(const char* bytes) {
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-  return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
-         std::uint32_t(b[3]);
+void appendInt16(std::string& out, std::int16_t value) {
+  unsigned char bytes[2];
+  encodeInt16(value, bytes);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-std::int32_t decodeInt32(const char* bytes) {
-  return static_cast<std::int32_t>(decodeUint32(bytes));
+}  // namespace
+
+void appendInt32(std::string& out, std::int32_t value) { appendUint32(out, std::uint32_t(value)); }
+
+void appendFileCount(std::string& out, std::int32_t count) { appendInt32(out, count); }
+
+void appendIndexEntry(std::string& out, const IndexEntry& entry) {
+  out.push_back(static_cast<char>(static_cast<unsigned char>(entry.fileType)));
+  appendInt32(out, entry.fileId);
+  appendInt32(out, entry.length);
+  appendInt32(out, entry.offset);
+  appendInt16(out, static_cast<std::int16_t>(entry.name.size()));
+  out.append(entry.name);
 }
+
+namespace {
 
 // The records and the count in front of them, from a list whose own check has passed.
 bool parseRecords(const char* bytes, std::size_t length, std::vector<EntryChecksum>& checksums) {
@@ -190,6 +198,16 @@ Identification classifyIdentification(std::uint32_t value) {
 std::size_t checksumListSize(std::size_t records) {
   return kChecksumListHeaderSize + kChecksumCountSize + records * kChecksumRecordSize +
          kChecksumListCheckSize;
+}
+
+IndexEntry checksumListEntry(std::int32_t offset, std::int32_t length) {
+  IndexEntry entry;
+  entry.fileType = FILE_TYPE_CHECKSUMS;
+  entry.fileId = kChecksumListFileId;
+  entry.length = length;
+  entry.offset = offset;
+  entry.name = kChecksumListName;
+  return entry;
 }
 
 void appendChecksumList(std::string& out, const ChecksumList& list) {

@@ -44,9 +44,9 @@
 // checksums, the trailer).
 //
 // Plain functions and constants only: no launcher type, so that the tool can use them too.
-// Reading a stored number back is the platform layer's (PlatformImpl::convertToLong and
-// convertToShort), which the launcher's index reader calls; this file holds the writing side
-// and the checksum list's reader.
+// The byte order is written here once for both directions: the encoders and decoders below
+// serve every writer and reader of the layout, the launcher's index reader (loadLongValue,
+// loadShortValue) and the checksum lists included.
 #ifndef LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 #define LAUNCHER_ARCHIVE_ARCHIVE_FORMAT_H
 
@@ -104,9 +104,14 @@ constexpr long kMaxNameLength = 32767;
 constexpr int kLowestFileType = FILE_TYPE_INSTRUCTIONS;
 constexpr int kHighestFileType = FILE_TYPE_CHECKSUMS;
 
-// Stores a number in the archive's byte order, most significant byte first.
+// A number in the archive's byte order, most significant byte first: stored, and read back.
 void encodeInt32(std::int32_t value, unsigned char* bytes);
+std::int32_t decodeInt32(const char* bytes);
 void encodeInt16(std::int16_t value, unsigned char* bytes);
+std::int16_t decodeInt16(const char* bytes);
+// The same for the fields that hold a bit pattern (a CRC, the identification value).
+void encodeUint32(std::uint32_t value, unsigned char* bytes);
+std::uint32_t decodeUint32(const char* bytes);
 
 bool isValidFileType(long type);
 // Types 0 to 2 are tag files, parsed straight from the executable.
@@ -124,12 +129,20 @@ bool parseFileType(const std::string& text, int& type);
 // not "." or "..", and without a path separator or a zero byte.
 bool isPlainFileName(const char* name, std::size_t length);
 
+// One entry of the file index. Writers set the fields by name, so that a new field changes
+// this struct, appendIndexEntry and the entry reader (FileIndexEntry::load), not every writer.
+struct IndexEntry {
+  int fileType = FILE_TYPE_INSTRUCTIONS;
+  std::int32_t fileId = 0;
+  std::int32_t length = 0;  // of the embedded file's bytes
+  std::int32_t offset = 0;  // of its first byte, from the start of the file
+  std::string name;         // at most kMaxNameLength bytes
+};
+
 // Writers of the stored form, appending to a byte string.
 void appendInt32(std::string& out, std::int32_t value);
 void appendFileCount(std::string& out, std::int32_t count);
-// The name must be at most kMaxNameLength bytes long.
-void appendIndexEntry(std::string& out, int fileType, std::int32_t fileId, std::int32_t length,
-                      std::int32_t offset, const std::string& name);
+void appendIndexEntry(std::string& out, const IndexEntry& entry);
 void appendTrailer(std::string& out, std::int32_t indexOffset);
 
 // Checksum list.
@@ -139,8 +152,9 @@ constexpr unsigned kChecksumListCheckSize = 4;
 // The fields in front of the records: launcher length and CRC, index offset, length and CRC,
 // entry count.
 constexpr unsigned kChecksumListHeaderSize = 24;
-// The name launcher-pack stores the list under.
+// The name and the file id launcher-pack stores the list under; scripts never refer to it.
 constexpr const char* kChecksumListName = "checksums";
+constexpr std::int32_t kChecksumListFileId = -1;
 
 struct EntryChecksum {
   std::int32_t position;  // of the entry in the index, from 0
@@ -159,6 +173,8 @@ struct ChecksumList {
 
 // The stored size of a list with that many records.
 std::size_t checksumListSize(std::size_t records);
+// The index entry of a list of that size at that offset, under launcher-pack's name and id.
+IndexEntry checksumListEntry(std::int32_t offset, std::int32_t length);
 void appendChecksumList(std::string& out, const ChecksumList& list);
 // Reads a checksum list; false when its size does not fit its record count or its own check
 // fails, that is when the list is damaged.

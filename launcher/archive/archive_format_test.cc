@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/platform_impl.h"
-
 namespace {
 
 std::string bytes(std::initializer_list<unsigned> values) {
@@ -14,8 +12,8 @@ std::string bytes(std::initializer_list<unsigned> values) {
   return out;
 }
 
-// The writer's byte order against the reader's: what encodeInt32 stores, the platform layer
-// that the index reader decodes through gives back.
+// The writer's byte order against the reader's: what encodeInt32 stores, the decoder beside
+// it, which the index reader reads through, gives back.
 TEST(ArchiveFormatTest, StoresBigEndianNumbersThatTheReaderDecodes) {
   struct Case {
     const char* name;
@@ -30,8 +28,7 @@ TEST(ArchiveFormatTest, StoresBigEndianNumbersThatTheReaderDecodes) {
       {"smallest", bytes({0x80, 0x00, 0x00, 0x00}), -2147483647L - 1},
   };
   for (const Case& c : cases) {
-    std::string stored = c.stored;
-    EXPECT_EQ(PlatformImpl::convertToLong(&stored[0]), c.expected) << c.name;
+    EXPECT_EQ(ArchiveFormat::decodeInt32(c.stored.data()), c.expected) << c.name;
     unsigned char encoded[4];
     ArchiveFormat::encodeInt32(static_cast<std::int32_t>(c.expected), encoded);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(encoded), 4), c.stored) << c.name;
@@ -50,8 +47,7 @@ TEST(ArchiveFormatTest, StoresSixteenBitNumbersInBothBytes) {
       {"longest name", bytes({0x7F, 0xFF}), 32767},
   };
   for (const Case& c : cases) {
-    std::string stored = c.stored;
-    EXPECT_EQ(PlatformImpl::convertToShort(&stored[0]), c.expected) << c.name;
+    EXPECT_EQ(ArchiveFormat::decodeInt16(c.stored.data()), c.expected) << c.name;
     unsigned char encoded[2];
     ArchiveFormat::encodeInt16(static_cast<std::int16_t>(c.expected), encoded);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(encoded), 2), c.stored) << c.name;
@@ -61,7 +57,13 @@ TEST(ArchiveFormatTest, StoresSixteenBitNumbersInBothBytes) {
 TEST(ArchiveFormatTest, WritesEntriesAndTrailerInStoredOrder) {
   std::string out;
   ArchiveFormat::appendFileCount(out, 1);
-  ArchiveFormat::appendIndexEntry(out, FILE_TYPE_VERIFY_JAR, 7, 0x0102, 0x10000, "v.jar");
+  ArchiveFormat::IndexEntry entry;
+  entry.fileType = FILE_TYPE_VERIFY_JAR;
+  entry.fileId = 7;
+  entry.length = 0x0102;
+  entry.offset = 0x10000;
+  entry.name = "v.jar";
+  ArchiveFormat::appendIndexEntry(out, entry);
   ArchiveFormat::appendTrailer(out, 4096);
   EXPECT_EQ(out, bytes({0, 0, 0, 1,  // file count
                         5,           // file type

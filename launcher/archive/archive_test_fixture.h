@@ -83,7 +83,13 @@ class Bytes {
   // One index entry: type, id, length, offset, name length, name.
   Bytes& entry(unsigned type, std::int32_t id, std::int32_t length, std::int32_t offset,
                const std::string& name) {
-    ArchiveFormat::appendIndexEntry(m_bytes, static_cast<int>(type), id, length, offset, name);
+    ArchiveFormat::IndexEntry entry;
+    entry.fileType = static_cast<int>(type);
+    entry.fileId = id;
+    entry.length = length;
+    entry.offset = offset;
+    entry.name = name;
+    ArchiveFormat::appendIndexEntry(m_bytes, entry);
     return *this;
   }
   // The trailer; another identification value than the archive's makes a file that carries
@@ -109,6 +115,17 @@ struct Member {
   std::string content;
 };
 
+// The member's entry in the index, for its bytes at offset.
+inline ArchiveFormat::IndexEntry indexEntryOf(const Member& member, std::size_t offset) {
+  ArchiveFormat::IndexEntry entry;
+  entry.fileType = static_cast<int>(member.type);
+  entry.fileId = member.id;
+  entry.length = static_cast<std::int32_t>(member.content.size());
+  entry.offset = static_cast<std::int32_t>(offset);
+  entry.name = member.name;
+  return entry;
+}
+
 // A complete archive: a stand-in launcher, the members' bytes, the index, the trailer.
 inline std::string buildArchive(const std::string& launcher, const std::vector<Member>& members) {
   Bytes out;
@@ -120,10 +137,11 @@ inline std::string buildArchive(const std::string& launcher, const std::vector<M
   }
   std::size_t indexOffset = out.size();
   out.fileCount(static_cast<std::int32_t>(members.size()));
+  std::string index;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    out.entry(members[i].type, members[i].id, static_cast<std::int32_t>(members[i].content.size()),
-              static_cast<std::int32_t>(offsets[i]), members[i].name);
+    ArchiveFormat::appendIndexEntry(index, indexEntryOf(members[i], offsets[i]));
   }
+  out.raw(index);
   out.trailer(static_cast<std::uint32_t>(indexOffset));
   return out.str();
 }
@@ -148,9 +166,7 @@ inline std::string buildChecksummedArchive(const std::string& launcher,
   std::string index;
   ArchiveFormat::appendFileCount(index, static_cast<std::int32_t>(members.size() + 1));
   for (std::size_t i = 0; i < members.size(); ++i) {
-    ArchiveFormat::appendIndexEntry(index, static_cast<int>(members[i].type), members[i].id,
-                                    static_cast<std::int32_t>(members[i].content.size()),
-                                    static_cast<std::int32_t>(out.size()), members[i].name);
+    ArchiveFormat::appendIndexEntry(index, indexEntryOf(members[i], out.size()));
     list.entries.push_back({static_cast<std::int32_t>(i),
                             crc32c(0, members[i].content.data(), members[i].content.size())});
     out += members[i].content;
@@ -158,8 +174,7 @@ inline std::string buildChecksummedArchive(const std::string& launcher,
   const std::int32_t listOffset = static_cast<std::int32_t>(out.size());
   const std::int32_t listSize =
       static_cast<std::int32_t>(ArchiveFormat::checksumListSize(members.size()));
-  ArchiveFormat::appendIndexEntry(index, FILE_TYPE_CHECKSUMS, -1, listSize, listOffset,
-                                  ArchiveFormat::kChecksumListName);
+  ArchiveFormat::appendIndexEntry(index, ArchiveFormat::checksumListEntry(listOffset, listSize));
   list.indexOffset = listOffset + listSize;
   list.indexLength = static_cast<std::int32_t>(index.size());
   list.indexCrc = crc32c(0, index.data(), index.size());

@@ -82,11 +82,11 @@ unsigned getBytes(FILE* stream, char* buffer, unsigned n) {
 long loadLongValue(FILE* stream, const char* errorText) {
   char bytes[4];
   if (getBytes(stream, bytes, sizeof bytes) != sizeof bytes) throw LauncherException(errorText);
-  return PlatformImpl::convertToLong(bytes);
+  return ArchiveFormat::decodeInt32(bytes);
 }
 
 short loadShortValue(FILE* stream, const char* errorText) {
   char bytes[2];
   if (getBytes(stream, bytes, sizeof bytes) != sizeof bytes) throw LauncherException(errorText);
-  return PlatformImpl::convertToShort(bytes);
+  return ArchiveFormat::decodeInt16(bytes);
 }

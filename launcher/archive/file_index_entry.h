@@ -69,9 +69,11 @@ class DamagedArchiveException : public LauncherException {
 // Reads up to n bytes, one at a time, stopping at end of file or a read error; returns the
 // number stored.
 unsigned getBytes(FILE* stream, char* buffer, unsigned n);
-// A big-endian signed 32-bit field; throws LauncherException(errorText) when it is cut off.
+// A signed 32-bit field in the archive's byte order (ArchiveFormat::decodeInt32); throws
+// LauncherException(errorText) when it is cut off.
 long loadLongValue(FILE* stream, const char* errorText);
-// A big-endian 16-bit field; throws LauncherException(errorText) when it is cut off.
+// A 16-bit field (ArchiveFormat::decodeInt16); throws LauncherException(errorText) when it is
+// cut off.
 short loadShortValue(FILE* stream, const char* errorText);
 
 #endif  // LAUNCHER_ARCHIVE_FILE_INDEX_ENTRY_H

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/launcher_exception.h"
+#include "core/system_error.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
 
@@ -37,13 +37,13 @@ InstallDestination::InstallDestination(const SString& directory) : m_directory(d
     const int error = errno;
     removeCreated();
     throw LauncherException(
-        catalogMessage(CATALOG_DIRECTORY_NOT_WRITABLE, directory, std::strerror(error)));
+        catalogMessage(CATALOG_DIRECTORY_NOT_WRITABLE, directory, errorDescription(error)));
   }
 }
 
 void InstallDestination::fail(const SString& component, int error) {
   removeCreated();
-  SString reason(std::strerror(error));
+  SString reason(errorDescription(error));
   if (component.compare(m_directory) != 0) reason = component + ": " + reason;
   throw LauncherException(catalogMessage(CATALOG_DIRECTORY_NOT_CREATED, m_directory, reason));
 }

@@ -45,6 +45,38 @@ ChildRunResult runInstaller(const SString& command, const SString& name,
   return result;
 }
 
+// The installer extracted into the destination: deleted when its run ends, however it ends,
+// and before the destination's directories are taken back, which go only when empty.
+class ExtractedInstaller {
+ public:
+  explicit ExtractedInstaller(const SString& path) : m_path(path) {}
+  ~ExtractedInstaller() { PlatformImpl::deleteFile(m_path); }
+  ExtractedInstaller(const ExtractedInstaller&) = delete;
+  ExtractedInstaller& operator=(const ExtractedInstaller&) = delete;
+
+  const SString& path() const { return m_path; }
+
+ private:
+  SString m_path;
+};
+
+// The directories made for an installation (none for a null destination), taken back when
+// the installation ends before keep(): a failure, or an installer that wrote no description.
+class PendingDestination {
+ public:
+  explicit PendingDestination(InstallDestination* made) : m_made(made) {}
+  ~PendingDestination() {
+    if (m_made) m_made->removeCreated();
+  }
+  PendingDestination(const PendingDestination&) = delete;
+  PendingDestination& operator=(const PendingDestination&) = delete;
+
+  void keep() { m_made = nullptr; }
+
+ private:
+  InstallDestination* m_made;
+};
+
 }  // namespace
 
 void Launcher::installJVM(InstallJVMOption option, const SString& defaultDestination) {
@@ -70,40 +102,28 @@ void Launcher::installJVM(InstallJVMOption option, const SString& defaultDestina
   // A directory that the user chose is made when missing; a temporary one exists already.
   std::unique_ptr<InstallDestination> made;
   if (chosen) made.reset(new InstallDestination(destination));
-  auto undo = [&made] {
-    if (made) made->removeCreated();
-  };
+  PendingDestination pending(made.get());
 
-  SString installerPath;
-  try {
+  {
     // Into a directory of the user's: a file of the installer's name there stays untouched.
-    installerPath = installer->extract(destination, chosen);
-  } catch (...) {
-    undo();
-    throw;
-  }
-  // The path is quoted for the shell: a typed destination may hold blanks or characters that
-  // the shell would act on.
-  const SString command = SString("\"") + escapeForShell(installerPath) + "\"";
-  // Its output is read and dropped as it arrives; the installer is stopped with everything it
-  // started when the launcher is signalled.
-  ChildRunOptions options;
-  options.stoppable = true;
-  try {
+    const ExtractedInstaller extracted(installer->extract(destination, chosen));
+    // The path is quoted for the shell: a typed destination may hold blanks or characters
+    // that the shell would act on.
+    const SString command = SString("\"") + escapeForShell(extracted.path()) + "\"";
+    // Its output is read and dropped as it arrives; the installer is stopped with everything
+    // it started when the launcher is signalled.
+    ChildRunOptions options;
+    options.stoppable = true;
     runInstaller(command, installer->m_fileName, destination, false, true, options);
-  } catch (...) {
-    PlatformImpl::deleteFile(installerPath);
-    undo();
-    throw;
   }
-  PlatformImpl::deleteFile(installerPath);
 
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
   if (!PlatformImpl::fileExists(descriptionPath)) {
     logMessage("Invalid bundled JVM. Missing 'jvm' file.", LOG_ERROR);
-    undo();
     return;
   }
+  // The destination holds what the installer laid out: it stays, whatever follows.
+  pending.keep();
   TagFile description(descriptionPath);
   description.setDynamicJVMTags(destination, descriptionPath, true);
   description.write(descriptionPath);
@@ -116,17 +136,14 @@ void Launcher::installJVM(bool showProgress, bool, const SString& installer,
                           const SString& givenDestination) {
   const SString destination = absolutePath(givenDestination);
   InstallDestination made(destination);
+  PendingDestination pending(&made);
   const SString descriptionPath = pathInDirectory(destination, kInstalledDescriptionName);
-  try {
-    // The input file names the installer's path: the shell takes it as it is, one word.
-    runInstaller(SString("\"") + escapeForShell(installer) + "\"", installer, destination,
-                 showProgress, false, ChildRunOptions());
-    TagFile description(descriptionPath);
-    description.setDynamicJVMTags(destination, descriptionPath, false);
-    description.write(descriptionPath);
-  } catch (...) {
-    made.removeCreated();
-    throw;
-  }
+  // The input file names the installer's path: the shell takes it as it is, one word.
+  runInstaller(SString("\"") + escapeForShell(installer) + "\"", installer, destination,
+               showProgress, false, ChildRunOptions());
+  TagFile description(descriptionPath);
+  description.setDynamicJVMTags(destination, descriptionPath, false);
+  description.write(descriptionPath);
+  pending.keep();
   printResult(descriptionPath);
 }

@@ -388,11 +388,20 @@ std::string installerWithEmbeddedLauncher(const std::string& embedded, const std
   bytes += embedded;
   const auto indexOffset = static_cast<std::int32_t>(bytes.size());
   format::appendFileCount(bytes, 2);
-  format::appendIndexEntry(bytes, FILE_TYPE_INSTRUCTIONS, 0,
-                           static_cast<std::int32_t>(script.size()), scriptOffset,
-                           "instructions.tag");
-  format::appendIndexEntry(bytes, FILE_TYPE_EMBEDDED_LAUNCHER, 1,
-                           static_cast<std::int32_t>(embedded.size()), embeddedOffset, name);
+  format::IndexEntry instructions;
+  instructions.fileType = FILE_TYPE_INSTRUCTIONS;
+  instructions.fileId = 0;
+  instructions.length = static_cast<std::int32_t>(script.size());
+  instructions.offset = scriptOffset;
+  instructions.name = "instructions.tag";
+  format::appendIndexEntry(bytes, instructions);
+  format::IndexEntry embeddedLauncher;
+  embeddedLauncher.fileType = FILE_TYPE_EMBEDDED_LAUNCHER;
+  embeddedLauncher.fileId = 1;
+  embeddedLauncher.length = static_cast<std::int32_t>(embedded.size());
+  embeddedLauncher.offset = embeddedOffset;
+  embeddedLauncher.name = name;
+  format::appendIndexEntry(bytes, embeddedLauncher);
   format::appendTrailer(bytes, indexOffset);
   return bytes;
 }

@@ -9,9 +9,6 @@
 
 #include "core/sstring.h"
 
-// text followed by the system's description of the error number.
-SString systemError(const char* text, int error);
-
 // Milliseconds of a clock that never goes back, for time limits and grace times.
 long long nowMilliseconds();
 

@@ -7,13 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-SString systemError(const char* text, int error) {
-  SString message(text);
-  message += std::strerror(error);
-  return message;
-}
 
 long long nowMilliseconds() {
   struct timespec now;

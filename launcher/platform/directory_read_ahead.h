@@ -19,8 +19,6 @@
 #ifndef LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 #define LAUNCHER_PLATFORM_DIRECTORY_READ_AHEAD_H
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,28 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_listing.h"
 #include "platform/mount_table.h"
-
-// One directory read whole, entries in the order the system listed them.
-struct DirectoryListing {
-  enum Outcome {
-    kUnlistable,           // missing, no directory, or it could not be opened
-    kListed,
-    kSkippedFileSystem,    // on a file system the walk stays out of (fileSystem names it)
-    kNotRead,              // left for the walking thread to read, or to skip
-  };
-  Outcome outcome = kNotRead;
-  const char* fileSystem = nullptr;
-  bool examined = false;   // device and inode hold the directory's identity
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string names;       // each name followed by a zero byte
-  std::vector<uint32_t> entries;  // offset of the name in names, times 2, plus 1 for a directory
-
-  size_t count() const { return entries.size(); }
-  const char* name(size_t i) const { return names.c_str() + (entries[i] >> 1); }
-  bool isDirectory(size_t i) const { return (entries[i] & 1) != 0; }
-};
 
 class DirectoryReadAhead {
  public:

@@ -7,10 +7,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <vector>
 
+#include "core/system_error.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/paths.h"
@@ -28,11 +28,11 @@ bool PlatformImpl::checkFreeSpace(const SString& dir, long bytes) {
     examined = dir;
   } else {
     examined = currentWorkingDirectory();
-    if (examined.empty()) throw LauncherException(SString(std::strerror(errno)));
+    if (examined.empty()) throw LauncherException(SString(errorDescription(errno)));
   }
   struct statvfs stats;
   if (statvfs(examined.c_str(), &stats) != 0) {
-    throw LauncherException(SString(std::strerror(errno)));
+    throw LauncherException(SString(errorDescription(errno)));
   }
   double fragment = stats.f_frsize != 0 ? static_cast<double>(stats.f_frsize)
                                         : static_cast<double>(stats.f_bsize);
@@ -51,7 +51,7 @@ SString writeFailureMessage(int error, const SString& path) {
   SString text = PlatformImpl::getMessageText(MSG_ERROR_WRITING_FILE);
   text += convertToString(static_cast<long>(error));
   text += " (";
-  text += std::strerror(error);
+  text += errorDescription(error);
   text += ": ";
   text += path;
   text += ").";
@@ -74,11 +74,9 @@ void PlatformImpl::setEnvironmentVariable(const SString& name, const SString& va
   // setenv keeps its own copy for the rest of the process and refuses a name that putenv
   // would misread (empty, or holding "=").
   if (setenv(name.c_str(), value.c_str(), 1) != 0) {
-    SString text("Could not set environment variable ");
-    text += name;
-    text += ": ";
-    text += std::strerror(errno);
-    Launcher::logMessage(text, LOG_WARNING);
+    const int error = errno;
+    Launcher::logMessage(systemError(SString("Could not set environment variable ") + name, error),
+                         LOG_WARNING);
   }
 }
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "core/system_error.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool MountTable::loadFrom(const std::string& path, std::string* problem) {
     const int error = errno;
     m_mounts.clear();
     m_mountPoints.clear();
-    if (problem != nullptr) *problem = path + ": " + std::strerror(error);
+    if (problem != nullptr) *problem = systemError(path, error);
     return false;
   }
   std::ostringstream text;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/launcher_exception.h"
+#include "core/system_error.h"
 #include "platform/adopted_processes.h"
 #include "platform/child_end_wakeup.h"
 #include "platform/child_process.h"
@@ -126,10 +127,10 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
   std::unique_ptr<Probe> probe(new Probe);
   ChildPipes pipes;
   if (!pipes.openOutput()) {
-    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe: ", errno));
+    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
   }
   if (!pipes.openReport()) {
-    throw LauncherException(systemError("Error forking new process: ", errno));
+    throw LauncherException(systemError("Error forking new process", errno));
   }
   // Made before the fork: the child only runs it.
   const SString shellText = shellCommandText(command);
@@ -139,7 +140,7 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
   if (pid < 0) {
     const int error = errno;
     termination::unblockSignals();
-    throw LauncherException(systemError("Error forking new process: ", error));
+    throw LauncherException(systemError("Error forking new process", error));
   }
   if (pid == 0) {
     runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
@@ -166,7 +167,7 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
     SString message("Error setting working directory: ");
     message += workingDirectory;
     message += " ";
-    message += std::strerror(enterError);
+    message += errorDescription(enterError);
     throw LauncherException(message);
   }
   // The last reads, once the writers are gone, must not wait for a writer that lives on.

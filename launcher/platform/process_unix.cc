@@ -11,10 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "core/launcher_exception.h"
+#include "core/system_error.h"
 #include "platform/child_process.h"
 #include "platform/cmd_line.h"
 #include "platform/output_capture.h"
@@ -87,7 +87,7 @@ bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
     pipes.err.readEnd.reset();
     if (dup2(pipes.out.writeEnd.get(), STDOUT_FILENO) < 0 ||
         dup2(pipes.err.writeEnd.get(), STDERR_FILENO) < 0) {
-      SString message = systemError("Error capturing stdout or stderr in new process: ", errno);
+      SString message = systemError("Error capturing stdout or stderr in new process", errno);
       message += "\n";
       ssize_t ignored = ::write(STDERR_FILENO, message.c_str(), message.length());
       (void)ignored;
@@ -102,7 +102,7 @@ bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
     const unsigned equals = entry.find('=');
     if (equals == SString::npos) continue;
     if (setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1) != 0) {
-      SString message = systemError("Error setting the environment of the new process: ", errno);
+      SString message = systemError("Error setting the environment of the new process", errno);
       message += "\n";
       ssize_t ignored = ::write(STDERR_FILENO, message.c_str(), message.length());
       (void)ignored;
@@ -144,10 +144,10 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   termination::throwIfRequested();
   ChildPipes pipes;
   if (capture && !pipes.openOutput()) {
-    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe: ", errno));
+    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
   }
   if (!pipes.openReport()) {
-    throw LauncherException(systemError("Error forking new process: ", errno));
+    throw LauncherException(systemError("Error forking new process", errno));
   }
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
   // Made before the fork: the child only runs it.
@@ -159,7 +159,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   if (pid < 0) {
     int error = errno;
     termination::unblockSignals();
-    throw LauncherException(systemError("Error forking new process: ", error));
+    throw LauncherException(systemError("Error forking new process", error));
   }
   if (pid == 0) {
     runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
@@ -215,11 +215,11 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
     SString message("Error setting working directory: ");
     message += workingDirectory;
     message += " ";
-    message += std::strerror(enterError);
+    message += errorDescription(enterError);
     throw LauncherException(message);
   }
   if (waitError != 0) {
-    throw LauncherException(systemError("Error waiting for child process: ", waitError));
+    throw LauncherException(systemError("Error waiting for child process", waitError));
   }
   result.status = exitStatusOf(child.waitStatus);
   if (termination::requestedSignal() != 0) {

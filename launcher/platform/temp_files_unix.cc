@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/system_error.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/file_navigator.h"
@@ -35,9 +36,9 @@ bool holdsClassPathBreaker(const SString& path) {
 SString unusableBecause(const SString& directory) {
   if (holdsClassPathBreaker(directory)) return catalogMessage(CATALOG_PATH_BREAKS_CLASS_PATH);
   struct stat info;
-  if (stat(directory.c_str(), &info) != 0) return SString(std::strerror(errno));
-  if (!S_ISDIR(info.st_mode)) return SString(std::strerror(ENOTDIR));
-  if (access(directory.c_str(), W_OK | X_OK) != 0) return SString(std::strerror(errno));
+  if (stat(directory.c_str(), &info) != 0) return SString(errorDescription(errno));
+  if (!S_ISDIR(info.st_mode)) return SString(errorDescription(ENOTDIR));
+  if (access(directory.c_str(), W_OK | X_OK) != 0) return SString(errorDescription(errno));
   return SString();
 }
 
@@ -71,7 +72,8 @@ SString chooseTempParent(SString& problems) {
 
   for (const Candidate& candidate : candidates) {
     SString directory = absolutePath(candidate.directory);
-    SString reason = directory.empty() ? SString(std::strerror(errno)) : unusableBecause(directory);
+    SString reason =
+        directory.empty() ? SString(errorDescription(errno)) : unusableBecause(directory);
     if (reason.empty()) return directory;
     SString label(candidate.directory);
     if (candidate.source) label += SString(" (") + candidate.source + ")";
@@ -124,10 +126,8 @@ SString PlatformImpl::createTempSubDirectory() {
   const std::vector<char> pattern = name;  // what the failure names, not a half-made name
   if (mkdtemp(name.data()) == nullptr) {
     const int error = errno;
-    SString message = catalogMessage(CATALOG_CREATING_TEMP_DIRECTORY, SString(pattern.data()));
-    message += ": ";
-    message += std::strerror(error);
-    throw LauncherException(message);
+    throw LauncherException(systemError(
+        catalogMessage(CATALOG_CREATING_TEMP_DIRECTORY, SString(pattern.data())), error));
   }
   SString path(name.data());
   m_sdqCreatedDrs.push_back(path);
@@ -140,11 +140,9 @@ SString PlatformImpl::createTempFile() {
   int fd = mkstemp(name.data());
   SString path(name.data());
   if (fd < 0) {
-    SString text("Error creating tmp file ");
-    text += pattern.data();
-    text += ": ";
-    text += std::strerror(errno);
-    throw LauncherException(text);
+    const int error = errno;
+    throw LauncherException(
+        systemError(SString("Error creating tmp file ") + pattern.data(), error));
   }
   m_sdqCreatedFiles.push_back(path);
   close(fd);
@@ -191,7 +189,7 @@ void PlatformImpl::setSystemTempDir(const SString& dir) {
     m_tempDir = dir;
   } else if (!dir.empty()) {
     Launcher::logMessage(SString("Temporary directory ") + dir + " (-tw:tempdir) ignored: " +
-                             std::strerror(error),
+                             errorDescription(error),
                          LOG_WARNING);
   }
 }
@@ -227,6 +225,6 @@ void logDeleteFileFailure(const SString& path, int error) {
   SString text("Could not delete ");
   text += path;
   text += " :  ";
-  text += std::strerror(error);
+  text += errorDescription(error);
   Launcher::logMessage(text, LOG_WARNING);
 }
