@@ -19,11 +19,11 @@
 #include "archive/archive_format.h"
 #include "archive/crc32c.h"
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "fuzz_support.h"
 #include "pack_inspect.h"
 

@@ -9,9 +9,9 @@
 #include "archive/archive_check.h"
 #include "archive/archive_test_fixture.h"
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/scoped_file.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/launcher_exception.h"
-#include "platform/platform_impl.h"
 
 const char whitespaceChars[] = " \t\n\r";
 
@@ -25,12 +24,6 @@ void trim(SString& text, const char* set) {
 }
 
 std::string toStdString(const SString& text) { return std::string(text.data(), text.length()); }
-
-void appendPathSeparator(SString& text) {
-  if (text.empty()) return;
-  SString separator = PlatformImpl::getPathSeparator();
-  if (stringEndsWith(text, separator.c_str()) == SString::npos) text.append(separator);
-}
 
 void readLineFromStream(FILE* stream, SString& line) {
   // Characters are gathered in a small buffer so that long lines do not grow the string

@@ -16,8 +16,6 @@ extern const char whitespaceChars[];  // " \t\n\r"
 
 // Removes every leading and trailing character that is in the set.
 void trim(SString& text, const char* set);
-// Appends the platform path separator unless the text is empty or already ends with it.
-void appendPathSeparator(SString& text);
 // The bytes of the text as a std::string, zero bytes included.
 std::string toStdString(const SString& text);
 // Reads one line (up to a line feed, which is consumed, or the end of the stream), drops

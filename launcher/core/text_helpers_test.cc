@@ -38,18 +38,6 @@ TEST(TextHelpers, Trim) {
   }
 }
 
-TEST(TextHelpers, AppendPathSeparator) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  } cases[] = {{"", ""}, {"/tmp", "/tmp/"}, {"/tmp/", "/tmp/"}, {"dir", "dir/"}};
-  for (const Case& c : cases) {
-    SString s(c.text);
-    appendPathSeparator(s);
-    EXPECT_EQ(str(s), c.expected) << c.text;
-  }
-}
-
 TEST(TextHelpers, ReadLineFromStream) {
   FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);

@@ -5,12 +5,12 @@
 
 #include "archive/archive_check.h"
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
@@ -292,9 +292,7 @@ void printHelp(const SString*, bool& runFlag) {
     printLine(title);
     printLine("");
   }
-  SString program = Launcher::getOriginalLauncherFileName();
-  const unsigned separator = program.rfind('/');
-  if (separator != SString::npos) program = program.substr(separator + 1);
+  const SString program = nameOf(Launcher::getOriginalLauncherFileName());
   printLine(SString("Usage: ") + program + " [-tw:OPTION]... [ARGUMENT]...");
   printLine("Runs the installer. Its own options begin with -tw:; every other argument, an");
   printLine("unknown -tw: option included, goes to the installer's program unchanged.");

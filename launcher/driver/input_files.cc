@@ -1,4 +1,4 @@
-#include "archive/launcher_input_files.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 
 LauncherInputFiles Launcher::m_inputFiles;

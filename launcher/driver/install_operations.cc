@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "driver/install_destination.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "driver/operations_support.h"
 #include "launch/shell_escape.h"
 #include "platform/paths.h"

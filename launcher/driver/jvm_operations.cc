@@ -6,9 +6,9 @@
 #include <string>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "driver/operations_support.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_files.h"
@@ -54,6 +54,7 @@ void Launcher::findJVM(bool showProgress, bool showFailMsg) {
   try {
     m_inputFiles.m_jvmFiles.setEnvironment(SString(g_startJavaHome.c_str()),
                                            SString(g_startSearchPath.c_str()));
+    m_inputFiles.m_jvmFiles.setUserJavaHome(m_userJavaHome);
     m_inputFiles.m_jvmFiles.search(matches);
     // A signal stops the walk quietly: the search's result is no answer then.
     termination::throwIfRequested();

@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
 #include "driver/embedded_launcher.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "driver/operations_support.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
@@ -45,12 +45,6 @@ void launchWith(const JVMFile& jvmFile, short seconds) {
     throw;
   }
   logProgramEnd(Launcher::m_programStatus);
-}
-
-// The text after the last slash or backslash; the whole name when it has none.
-SString lastComponent(const SString& name) {
-  const unsigned separator = name.find_last_of("/\\");
-  return separator == SString::npos ? name : name.substr(separator + 1);
 }
 
 [[noreturn]] void throwWriteError(int error, const SString& path) {
@@ -129,8 +123,8 @@ const SString& Launcher::getApplicationArchive() {
 const SString& Launcher::getApplicationArchive(const SString& name) {
   if (!m_applicationArchive.empty()) return m_applicationArchive;
   const SString source = pathInDirectory(getOriginalLauncherDir(), name);
-  const SString target =
-      pathInDirectory(PlatformImpl::createTempSubDirectory(), lastComponent(name));
+  const SString target = pathInDirectory(PlatformImpl::createTempSubDirectory(),
+                                         nameOf(name, PathForm::kAnySystem));
 
   ScopedFile in(source.c_str(), "rb");
   if (!in) return m_applicationArchive;

@@ -1,10 +1,11 @@
 // The driver's run: the instruction script and the top-level reporting of failures. The
 // command line is read in command_line.cc.
 #include "archive/archive_format.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
+#include "launch/launch_script.h"
 #include "platform/platform_impl.h"
 #include "platform/termination.h"
 #include "script/instructions.h"
@@ -18,6 +19,12 @@ int endBySignal() {
   Launcher::logMessage(SString("Ended by signal ") + convertToString(Launcher::m_endSignal) + ".",
                        LOG_WARNING);
   return 128 + Launcher::m_endSignal;
+}
+
+// The launch script's "APPLICATION_ARCHIVE" is the launcher operation of that name.
+const SString& applicationArchive(const SString* name) {
+  return name == nullptr ? Launcher::getApplicationArchive()
+                         : Launcher::getApplicationArchive(*name);
 }
 
 }  // namespace
@@ -35,6 +42,7 @@ Launcher::~Launcher() {
 int Launcher::process(StringDeque& args, const SString& launcherPath) {
   m_launcherFileName = launcherPath;
   m_origLauncherFileName = launcherPath;
+  LaunchScript::setApplicationArchiveSource(applicationArchive);
   for (long i = 0; i < args.count; ++i) m_args.push_back(args.at(i));
   try {
     const int status = processCmdLine(args);

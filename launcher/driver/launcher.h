@@ -6,8 +6,9 @@
 //   launcher_state.cc  every static member but m_inputFiles (in this order of construction),
 //                      setLogFileName and the launcher-path queries
 //   input_files.cc     m_inputFiles, apart so that a user of the log or the variables does not
-//                      pull in the whole archive subsystem
-//   log.cc             logMessage, the log used by every subsystem
+//                      pull in the whole archive subsystem; launcher_input_files.* its class
+//   log.cc             logMessage, writeLogLines and HeldLogLines, the log used by every
+//                      subsystem
 //   variables.cc       the script variables S1-S10 and N1-N5
 //   command_line.cc    processCmdLine: the "-tw:" options (one table row each, with the
 //                      text of -tw:help) and the input file
@@ -57,10 +58,20 @@ class Launcher {
   static void run();
   static void logMessage(const SString& text, LogMessageType type = LOG_INFO);
   static void logMessage(const char* text, LogMessageType type = LOG_INFO);
-  // While a text is set here, log lines are appended to it (each with its prefix and a line
+  // While one lives, log lines are appended to its text (each with its prefix and a line
   // feed) instead of being written, so that work done side by side is logged in its order
-  // afterwards, with writeLogLines. Nothing is held while there is no log file.
-  static SString* m_heldLogLines;
+  // afterwards, with writeLogLines. Nothing is held while there is no log file. At its end
+  // the hold that was there before comes back.
+  class HeldLogLines {
+   public:
+    explicit HeldLogLines(SString& lines);
+    ~HeldLogLines();
+    HeldLogLines(const HeldLogLines&) = delete;
+    HeldLogLines& operator=(const HeldLogLines&) = delete;
+
+   private:
+    SString* m_outer;
+  };
   static void writeLogLines(const SString& lines);
   static void setLogFileName(const SString& name);
   static SString getLauncherFileName();
@@ -130,6 +141,9 @@ class Launcher {
   static int m_programStatus;
   // The termination signal that the launcher ends by after its clean-up; 0 for none.
   static int m_endSignal;
+
+ private:
+  static SString* m_heldLogLines;  // the text of the innermost HeldLogLines, or null
 };
 
 #endif  // LAUNCHER_DRIVER_LAUNCHER_H

@@ -35,7 +35,5 @@ SString Launcher::getLauncherFileName() { return m_launcherFileName; }
 SString Launcher::getOriginalLauncherFileName() { return m_origLauncherFileName; }
 
 SString Launcher::getOriginalLauncherDir() {
-  unsigned separator = m_origLauncherFileName.find_last_of("/\\");
-  if (separator == SString::npos) return SString();
-  return m_origLauncherFileName.substr(0, separator);
+  return directoryOf(m_origLauncherFileName, PathForm::kAnySystem);
 }

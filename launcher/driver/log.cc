@@ -11,6 +11,12 @@ void Launcher::logMessage(const SString& text, LogMessageType type) {
 
 SString* Launcher::m_heldLogLines = nullptr;
 
+Launcher::HeldLogLines::HeldLogLines(SString& lines) : m_outer(m_heldLogLines) {
+  m_heldLogLines = &lines;
+}
+
+Launcher::HeldLogLines::~HeldLogLines() { m_heldLogLines = m_outer; }
+
 namespace {
 
 const char* prefixOf(LogMessageType type) {

@@ -9,6 +9,7 @@
 
 #include "driver/launcher.h"
 #include "support/scratch_directory.h"
+#include "support/sstring_printer.h"
 #include "support/test_text.h"
 
 namespace {
@@ -73,6 +74,27 @@ TEST_F(LogFile, RelativeNameStaysInTheDirectoryItWasGivenIn) {
   Launcher::logMessage("after the change", LOG_INFO);
   ASSERT_EQ(chdir(previous), 0);
   EXPECT_EQ(contents(), "------------------\nafter the change\n");
+}
+
+TEST_F(LogFile, HeldLinesWaitUntilTheyAreWritten) {
+  SString outer;
+  SString inner;
+  {
+    const Launcher::HeldLogLines holdOuter(outer);
+    Launcher::logMessage("first", LOG_INFO);
+    {
+      const Launcher::HeldLogLines holdInner(inner);
+      Launcher::logMessage(SString("second"), LOG_WARNING);
+    }
+    Launcher::logMessage("third", LOG_ERROR);
+  }
+  Launcher::logMessage("written at once", LOG_INFO);
+  EXPECT_EQ(test_support::str(outer), "first\nERROR: third\n");
+  EXPECT_EQ(test_support::str(inner), "WARNING: second\n");
+  Launcher::writeLogLines(inner);
+  Launcher::writeLogLines(outer);
+  EXPECT_EQ(contents(),
+            "------------------\nwritten at once\nWARNING: second\nfirst\nERROR: third\n");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/launcher_exception.h"
-#include "core/scoped_assignment.h"
 #include "core/text_helpers.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_match.h"
@@ -157,7 +156,7 @@ void CandidateVerification::start(Item& item) {
     return;
   }
   // Everything logged on the way waits for the candidate's turn.
-  const ScopedAssignment<SString*> hold(Launcher::m_heldLogLines, &item.heldLog);
+  const Launcher::HeldLogLines hold(item.heldLog);
   if (!item.text.empty()) Launcher::logMessage(item.text, LOG_INFO);
   const JVMFile& jvm = *item.jvm;
   const TagFile& tags = jvm.getTagFile();

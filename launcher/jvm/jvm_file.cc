@@ -11,8 +11,8 @@
 #include "jvm/jvm_tags.h"
 #include "jvm/string_pair.h"
 #include "jvm/verify_marker.h"
-#include "launch/launch_script.h"
 #include "launch/path_parameters.h"
+#include "platform/paths.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
@@ -26,38 +26,9 @@ const char* const g_ellipsis = "...";
 const int kDefaultVerifyTimeoutSeconds = 60;
 const unsigned long kVerifyOutputLimit = 1024 * 1024;
 
-// The home as its "@" macro gives it: less one trailing backslash.
-SString homeAsMacro(const SString& home) {
-  SString value(home);
-  if (!value.empty() && value[value.length() - 1] == '\\') value.erase(value.length() - 1, 1);
-  return value;
-}
-
-// The "@" macros of a description with the paths replaced by a given form of them.
-class PathsAsMacros final : public MacroHandler {
- public:
-  PathsAsMacros(const JVMFile& jvm, SString (*pathText)(const SString&, const SString&))
-      : m_jvm(jvm), m_pathText(pathText) {}
-
-  void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override {
-    const SString name = text.substr(start + 1, end - start - 1);
-    if (name.compare(jvm_tags::kJvmHome) != 0 && name.compare(jvm_tags::kJvmFile) != 0) {
-      m_jvm.processMacro(text, delimiter, start, end);
-      return;
-    }
-    const SString value = m_pathText(m_jvm.getMacroValue(name), SString("@") + name + "@");
-    text.replace(start, end - start + 1, value);
-    end = start + value.length();
-  }
-
- private:
-  const JVMFile& m_jvm;
-  SString (*m_pathText)(const SString&, const SString&);
-};
-
 }  // namespace
 
-JVMFile::JVMFile(TagFile& tagFile) : m_tagFile(tagFile) {}
+JVMFile::JVMFile(TagFile& tagFile) : JVMDescription(tagFile) {}
 
 int JVMFile::verifyTimeoutSeconds(const SString& value) {
   SString text(value);
@@ -71,29 +42,10 @@ int JVMFile::verifyTimeoutSeconds(const SString& value) {
   return seconds >= 1 ? seconds : kDefaultVerifyTimeoutSeconds;
 }
 
-
-SString JVMFile::resolve(const SString& text) const { return MacroHandler::resolve(text, '@'); }
-
-SString JVMFile::resolveWithPathsAs(const SString& text,
-                                   SString (*pathText)(const SString&, const SString&)) const {
-  return PathsAsMacros(*this, pathText).resolve(text, '@');
-}
-
-SString JVMFile::getMacroValue(const SString& name) const {
-  const SString value = m_tagFile.getTagValue(name.c_str(), 0);
-  return name.compare(jvm_tags::kJvmHome) == 0 ? homeAsMacro(value) : value;
-}
-
 SString JVMFile::executablePath(const SString& home) const {
   SString path = homeAsMacro(home);
   if (stringEndsWith(path, "/") == SString::npos) path += "/";
   return path + m_tagFile.getTagValue(jvm_tags::kJvmExe, 0);
-}
-
-void JVMFile::processMacro(SString& text, char, unsigned start, unsigned& end) const {
-  const SString value = getMacroValue(text.substr(start + 1, end - start - 1));
-  text.replace(start, end - start + 1, value);
-  end = start + value.length();
 }
 
 bool JVMFile::hasProperties(CandidateVerification* candidates) const {
@@ -136,9 +88,7 @@ void JVMFile::addPathHintCandidates(CandidateVerification& candidates) const {
     SString hint = m_tagFile.getTagValue(jvm_tags::kPathHint, h);
     if (hint.compare(0, separator.length(), separator) == 0) hint.erase(0, separator.length());
     for (long r = 0; r < roots.count; ++r) {
-      SString candidate = roots.at(r);
-      appendPathSeparator(candidate);
-      candidate += hint;
+      const SString candidate = pathInDirectory(roots.at(r), hint);
       if (candidate.empty()) continue;
       candidates.addCandidate(*this, candidate, SString("Checking path hint ") + candidate);
     }

@@ -1,11 +1,11 @@
-// JVMFile: a loaded JVM description file, its "@" macros and the verification of candidate
-// JVM homes against it. The tag file is not owned; verification writes the candidate home
-// into its "JVM_HOME" (in memory only).
+// JVMFile: a loaded JVM description file, its "@" macros (JVMDescription, which the launch
+// command works with) and the verification of candidate JVM homes against it. The tag file
+// is not owned; verification writes the candidate home into its "JVM_HOME" (in memory only).
 #ifndef LAUNCHER_JVM_JVM_FILE_H
 #define LAUNCHER_JVM_JVM_FILE_H
 
 #include "core/sstring.h"
-#include "jvm/macro_handler.h"
+#include "launch/jvm_description.h"
 #include "platform/platform_impl.h"
 
 class TagFile;
@@ -13,25 +13,9 @@ class JVMMatch;
 class StringPairPtrDeque;
 class CandidateVerification;
 
-class JVMFile final : public MacroHandler {
+class JVMFile final : public JVMDescription {
  public:
   explicit JVMFile(TagFile& tagFile);
-
-  TagFile& getTagFile() const { return m_tagFile; }
-
-  // The text with its "@" macros replaced by this description's tag values.
-  SString resolve(const SString& text) const;
-  using MacroHandler::resolve;
-  // As resolve, with the value of each tag that names a path on disk ("JVM_HOME" and
-  // "JVM_FILE": the launcher found or wrote them) replaced by pathText(value, macro), which
-  // is not looked into again (the launch script gives a marker for the path).
-  SString resolveWithPathsAs(const SString& text,
-                             SString (*pathText)(const SString& path, const SString& macro)) const;
-  // The value that "@name@" stands for: the tag's first value, for the home less one
-  // trailing backslash.
-  SString getMacroValue(const SString& name) const;
-
-  void processMacro(SString& text, char delimiter, unsigned start, unsigned& end) const override;
 
   // Each verify returns a new JVMMatch owned by the caller, or null. The class path and
   // class name are those of the verification class.
@@ -63,8 +47,6 @@ class JVMFile final : public MacroHandler {
   // Whether the description names properties to compare; without, the warning goes to the
   // log, or in its place among the candidates given.
   bool hasProperties(CandidateVerification* candidates = nullptr) const;
-
-  TagFile& m_tagFile;
 };
 
 #endif

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
+#include "archive/launcher_archive.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_assignment.h"
 #include "driver/launcher.h"
@@ -76,9 +76,11 @@ void JVMFiles::setVerifyClass(const SString& classPath, const SString& className
 void JVMFiles::writeVerifyJar() {
   if (!m_verifyClassPath.empty() || !m_verifyClassName.empty()) return;
   SString jarPath;
-  Launcher::m_inputFiles.forEachFileOfType(FILE_TYPE_VERIFY_JAR, [&](const FileIndexEntry& entry) {
-    jarPath = entry.extract(PlatformImpl::createTempSubDirectory());
-  });
+  if (m_archive != nullptr) {
+    m_archive->forEachFileOfType(FILE_TYPE_VERIFY_JAR, [&](const FileIndexEntry& entry) {
+      jarPath = entry.extract(PlatformImpl::createTempSubDirectory());
+    });
+  }
   if (jarPath.empty()) return;
   // The jar lies in the temporary directory, whose path may hold anything: it goes into the
   // verification command as a marker, and reaches the shell as a parameter.
@@ -96,10 +98,10 @@ void JVMFiles::search(JVMMatchPtrDeque& matches) {
   m_firstMatch = nullptr;
   writeVerifyJar();
 
-  const SString& userHome = Launcher::m_userJavaHome;
-  if (!userHome.empty()) {
-    Launcher::logMessage(SString("Checking user specified Java home directory => ") + userHome);
-    m_firstMatch = verifyAgainstEach(userHome, false);
+  if (!m_userJavaHome.empty()) {
+    Launcher::logMessage(SString("Checking user specified Java home directory => ") +
+                         m_userJavaHome);
+    m_firstMatch = verifyAgainstEach(m_userJavaHome, false);
   }
 
   if (!m_firstMatch && !m_environmentJavaHome.empty()) {

@@ -21,6 +21,7 @@
 class CandidateVerification;
 class JVMFile;
 class JVMMatch;
+class LauncherArchive;
 
 // The homes that the walk of the file system found for one description file, in order of
 // discovery and without duplicates. The description file is not owned.
@@ -58,12 +59,18 @@ class JVMFiles : public FileFindListener {
   void setVerifyClass(const SString& classPath, const SString& className);
   const SString& getVerifyClassPath() const { return m_verifyClassPath; }
   const SString& getVerifyClassName() const { return m_verifyClassName; }
+  // The launcher's archive, which carries the verification jar; not owned. Without one (the
+  // default) there is no jar to extract.
+  void setArchive(const LauncherArchive* archive) { m_archive = archive; }
   // When no verification class is set, extracts the archive's verification jar into a
   // temporary directory and uses its class "Verify"; the class path then holds the jar's
   // path as a marker for the verification command (launch/path_parameters.h).
   void writeVerifyJar();
   void writeVerifyJar(SString& classPath, SString& className);
 
+  // The JVM home that the user named ("-tw:javahome"), which search tries first; empty (the
+  // default) for none.
+  void setUserJavaHome(const SString& home) { m_userJavaHome = home; }
   // Appends at most one match: the first JVM found by the user's home, the hints or, when a
   // description asks for it, the walk of the file system.
   void search(JVMMatchPtrDeque& matches);
@@ -96,6 +103,8 @@ class JVMFiles : public FileFindListener {
   bool m_stopAtFirstMatch;
   SString m_verifyClassPath;
   SString m_verifyClassName;
+  const LauncherArchive* m_archive = nullptr;
+  SString m_userJavaHome;
   StringDeque m_searchRoots;
   SString m_environmentJavaHome;
   SString m_environmentSearchPath;

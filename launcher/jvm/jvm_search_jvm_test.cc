@@ -32,7 +32,6 @@ class JVMSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Launcher::m_launcherFileName = SString((m_tree / "launcher").c_str());
-    Launcher::m_userJavaHome = SString();
     PlatformImpl::setSystemTempDir(SString(m_temp.path().c_str()));
     m_set.setVerifyClass(SString(("\"" + kVerifyJar + "\"").c_str()), SString("\"Verify\""));
     StringDeque roots;
@@ -40,7 +39,6 @@ class JVMSearchTest : public ::testing::Test {
     m_set.setSearchRoots(roots);
     m_tree.mkdir_p("search");
   }
-  void TearDown() override { Launcher::m_userJavaHome = SString(); }
 
   // Adds a description; version empty: the JDK's own.
   TagFile& describe(const std::string& desc, const std::string& exe,
@@ -129,7 +127,7 @@ TEST_F(JVMSearchTest, WithoutSearchAllNothingIsWalked) {
 }
 
 TEST_F(JVMSearchTest, TheUsersHomeComesFirstAndMayMatchALaterDescription) {
-  Launcher::m_userJavaHome = SString(kJdk.c_str());
+  m_set.setUserJavaHome(SString(kJdk.c_str()));
   describe("Old", "bin/java", {kJdk}, false, "1.3...");
   TagFile& second = describe("Current", "bin/java", {}, false);
   JVMMatchPtrDeque matches;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "archive/file_index_entry.h"
-#include "archive/launcher_input_files.h"
+#include "archive/launcher_archive.h"
 #include "core/pointer_deques.h"
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
@@ -12,8 +12,8 @@
 #include "core/launcher_exception.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
-#include "jvm/jvm_file.h"
-#include "jvm/jvm_tags.h"
+#include "launch/description_tags.h"
+#include "launch/jvm_description.h"
 #include "launch/launch_script.h"
 #include "launch/path_parameters.h"
 #include "launch/shell_escape.h"
@@ -46,7 +46,7 @@ void logCaptured(const SString& text, unsigned from, unsigned headLength,
   }
 }
 
-SString tagValue(const JVMFile* jvm, const char* tag) {
+SString tagValue(const JVMDescription* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
 
@@ -80,37 +80,38 @@ void appendWithBlank(SString& list, const SString& item) {
 
 }  // namespace
 
-void LaunchScript::resolve(const JVMFile& jvm, ShellCommand& shell) {
+void LaunchScript::resolve(const JVMDescription& jvm, ShellCommand& shell) {
   // Every path that the launcher puts in (the home, the description file, extracted archives,
   // its own and the temporary directory's paths) stands as a marker until the last pass is
   // done, so that no delimiter in a path on disk is taken for a macro; then each becomes a
   // parameter of the shell.
-  const ScopedAssignment<const JVMFile*> expanding(m_jvm, &jvm);
+  const ScopedAssignment<const JVMDescription*> expanding(m_jvm, &jvm);
   SString command = MacroHandler::resolve(m_command, '%');
   command = resolveTags(&jvm, command);
   command = MacroHandler::resolve(command, '#');
   shellCommand(command, m_name, shell);
 }
 
-SString LaunchScript::resolve(const JVMFile& jvm) {
+SString LaunchScript::resolve(const JVMDescription& jvm) {
   ShellCommand shell;
   resolve(jvm, shell);
   return shell.text;
 }
 
 SString LaunchScript::sideFileName(const char* extension) const {
+  // Only a name with a directory part loses its extension.
   SString name = Launcher::getOriginalLauncherFileName();
-  const unsigned dot = name.rfind('.', SString::npos);
-  const unsigned separator = name.find_last_of("/\\", SString::npos);
-  if (dot != SString::npos && separator != SString::npos && dot > separator)
-    name.erase(dot, SString::npos);
+  const SString last = nameOf(name, PathForm::kAnySystem);
+  const unsigned dot = last.rfind('.');
+  if (last.length() < name.length() && dot != SString::npos)
+    name.erase(name.length() - last.length() + dot);
   name += extension;
   return name;
 }
 
 SString LaunchScript::buildJVMClasspath() const { return tagValue(m_jvm, jvm_tags::kJvmClasspath); }
 
-void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
+void LaunchScript::addToClasspath(const JVMDescription* jvm, SString& classPath,
                                   const SString& entry) const {
   // A path counts as the text it stands for: an empty one is no entry either.
   if (entry.empty() || withPathsAsTheyAre(entry).empty()) return;
@@ -118,14 +119,15 @@ void LaunchScript::addToClasspath(const JVMFile* jvm, SString& classPath,
   classPath += entry;
 }
 
-SString LaunchScript::buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const {
+SString LaunchScript::buildRuntimeClasspath(const JVMDescription* jvm,
+                                            const char* extension) const {
   SString classPath;
   forEachLine(sideFileName(extension),
               [&](const SString& line) { addToClasspath(jvm, classPath, line); });
   return classPath;
 }
 
-SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
+SString LaunchScript::buildRuntimeSystemProps(const JVMDescription* jvm) const {
   SString props;
   forEachLine(sideFileName(".sp"), [&](const SString& line) {
     const unsigned equals = line.find('=', 0);
@@ -136,7 +138,7 @@ SString LaunchScript::buildRuntimeSystemProps(const JVMFile* jvm) const {
   return props;
 }
 
-SString LaunchScript::buildRuntimeJavaArgs(const JVMFile* jvm) const {
+SString LaunchScript::buildRuntimeJavaArgs(const JVMDescription* jvm) const {
   SString javaArgs;
   forEachLine(sideFileName(".ja"), [&](const SString& line) {
     appendWithBlank(javaArgs, resolveTags(jvm, line));
@@ -148,7 +150,8 @@ SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
   const SString directory = PlatformImpl::createTempSubDirectory();
-  Launcher::m_inputFiles.forEachFileOfType(
+  if (m_classpathArchives == nullptr) return classPath;
+  m_classpathArchives->forEachFileOfType(
       FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
         addToClasspath(m_jvm, classPath, pathMarker(entry.extract(directory), "%CP%()"));
       });
@@ -198,7 +201,7 @@ SString LaunchScript::classPathFunction(const StringDeque& args) const {
   return tagValue(m_jvm, jvm_tags::kClasspath) + classPath;
 }
 
-void LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments,
+void LaunchScript::prepare(const JVMDescription& jvm, const StringDeque* extraArguments,
                            bool consoleRequest, LaunchRun& run) {
   const SString noCommand = catalogMessage(CATALOG_LAUNCH_SCRIPT_NO_COMMAND, m_name);
   if (isBlank(m_command)) throw LauncherException(noCommand);
@@ -207,9 +210,7 @@ void LaunchScript::prepare(const JVMFile& jvm, const StringDeque* extraArguments
   SString& command = run.shell.text;
 
   if (m_autoSetWorkingDir) {
-    const SString launcher = Launcher::getLauncherFileName();
-    const unsigned separator = launcher.rfind(PlatformImpl::getPathSeparator(), SString::npos);
-    if (separator != SString::npos) run.directory = launcher.substr(0, separator);
+    run.directory = directoryOf(Launcher::getLauncherFileName());
   }
 
   if (extraArguments) {
@@ -249,7 +250,7 @@ void LaunchScript::logOutput(const SString& standardOutput, unsigned outFrom,
   logCaptured(standardError, errFrom, edges ? result.headLength[1] : 0, result.leftOut[1]);
 }
 
-int LaunchScript::execute(const JVMFile& jvm, const StringDeque* extraArguments,
+int LaunchScript::execute(const JVMDescription& jvm, const StringDeque* extraArguments,
                           bool consoleRequest) {
   LaunchRun run;
   prepare(jvm, extraArguments, consoleRequest, run);

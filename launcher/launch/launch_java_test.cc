@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
-#include "archive/launcher_input_files.h"
 #include "core/string_deque.h"
+#include "driver/launcher_input_files.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
 #include "launch/test_support.h"
@@ -62,6 +62,7 @@ class LaunchJavaTest : public ::testing::Test {
   std::string launch(TagFile& description, const std::vector<std::string>& arguments) {
     TagFile script(SString(m_launch.c_str()));
     LaunchScript launchScript(script, true);
+    launchScript.setClasspathArchives(&Launcher::m_inputFiles);
     JVMFile jvm(description);
     StringDeque extra;
     for (const std::string& a : arguments) extra.push_back(SString(a.c_str(), a.size()));

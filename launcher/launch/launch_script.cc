@@ -6,15 +6,17 @@
 #include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
-#include "jvm/jvm_file.h"
-#include "jvm/jvm_tags.h"
+#include "launch/description_tags.h"
+#include "launch/jvm_description.h"
 #include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
 
 namespace {
 
-SString tagValue(const JVMFile* jvm, const char* tag) {
+LaunchScript::ApplicationArchiveSource g_applicationArchiveSource = nullptr;
+
+SString tagValue(const JVMDescription* jvm, const char* tag) {
   return jvm ? jvm->getTagFile().getTagValue(tag, 0) : SString();
 }
 
@@ -63,7 +65,7 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
       {"REPLACE", 3, 3, "REPLACE function requires 3 arguments.",
        [](const LaunchScript& script, const StringDeque& args) {
          // The search text is only matched, never run: the home stays as it is there.
-         const JVMFile* jvm = script.m_jvm;
+         const JVMDescription* jvm = script.m_jvm;
          return replaceAll(jvm ? jvm->resolve(args.at(0)) : args.at(0),
                            script.resolveTags(jvm, args.at(1)), args.at(2));
        }},
@@ -98,9 +100,10 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
        }},
       {"APPLICATION_ARCHIVE", 0, 1, "APPLICATION_ARCHIVE function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque& args) {
-         return pathMarker(args.count == 0 ? Launcher::getApplicationArchive()
-                                           : Launcher::getApplicationArchive(args.at(0)),
-                           "%APPLICATION_ARCHIVE%()");
+         const SString* name = args.count == 0 ? nullptr : &args.at(0);
+         const SString path =
+             g_applicationArchiveSource != nullptr ? g_applicationArchiveSource(name) : SString();
+         return pathMarker(path, "%APPLICATION_ARCHIVE%()");
        }},
       {"TEMP_DIR", 0, 0, "TEMP_DIR function takes 0 arguments.",
        [](const LaunchScript&, const StringDeque&) {
@@ -113,6 +116,10 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
   for (const FunctionRow& row : rows)
     if (name.compare(row.name) == 0) return &row;
   return nullptr;
+}
+
+void LaunchScript::setApplicationArchiveSource(ApplicationArchiveSource source) {
+  g_applicationArchiveSource = source;
 }
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
@@ -218,7 +225,7 @@ void LaunchScript::getArguments(const SString& text, unsigned& position, StringD
   }
 }
 
-SString LaunchScript::resolveTags(const JVMFile* jvm, const SString& text) const {
+SString LaunchScript::resolveTags(const JVMDescription* jvm, const SString& text) const {
   return jvm ? jvm->resolveWithPathsAs(text, pathMarker) : text;
 }
 
@@ -230,7 +237,7 @@ SString LaunchScript::nearCharacter(const char* message, unsigned position,
   return SString(message) + " (near character " + convertToString(near) + ")";
 }
 
-SString LaunchScript::makeSystemProp(const JVMFile* jvm, const SString& name,
+SString LaunchScript::makeSystemProp(const JVMDescription* jvm, const SString& name,
                                      const SString& value) const {
   return tagValue(jvm, jvm_tags::kSystem) + name + tagValue(jvm, jvm_tags::kSystemSeparator) +
          resolveTags(jvm, value);

@@ -6,11 +6,12 @@
 #define LAUNCHER_LAUNCH_LAUNCH_SCRIPT_H
 
 #include "core/sstring.h"
-#include "jvm/macro_handler.h"
+#include "launch/macro_handler.h"
 #include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 
-class JVMFile;
+class JVMDescription;
+class LauncherArchive;
 class StringDeque;
 class TagFile;
 
@@ -40,7 +41,8 @@ class LaunchScript final : public MacroHandler {
   // just behind the closing parenthesis.
   void getArguments(const SString& text, unsigned& position, StringDeque& args) const;
 
-  SString makeSystemProp(const JVMFile* jvm, const SString& name, const SString& value) const;
+  SString makeSystemProp(const JVMDescription* jvm, const SString& name,
+                         const SString& value) const;
 
   // Reads every "%" function of the command and of "ARCHIVE" as an expansion would (names,
   // argument lists, argument counts) without computing any, and raises the error the
@@ -55,29 +57,36 @@ class LaunchScript final : public MacroHandler {
   // its environment. Returns the command's exit status. A script whose command is empty (or
   // expands to nothing) fails with "The launch script <name> has no COMMAND." and runs
   // nothing: the extra arguments are never a command.
-  int execute(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest);
+  int execute(const JVMDescription& jvm, const StringDeque* extraArguments, bool consoleRequest);
   // The fully expanded command: the text for the shell, with a parameter reference in the
   // place of each path, and the environment entries that hold the paths.
-  void resolve(const JVMFile& jvm, ShellCommand& command);
+  void resolve(const JVMDescription& jvm, ShellCommand& command);
   // The two halves of execute() for a caller that runs the command itself (the verification
   // of candidates side by side): everything before the run, logged as execute() logs it, and
   // the log of the captured output after it (the texts from the positions given on).
-  void prepare(const JVMFile& jvm, const StringDeque* extraArguments, bool consoleRequest,
+  void prepare(const JVMDescription& jvm, const StringDeque* extraArguments, bool consoleRequest,
                LaunchRun& run);
   void logOutput(const SString& standardOutput, unsigned outFrom, const SString& standardError,
                  unsigned errFrom, const ChildRunResult& result) const;
   // Its text alone.
-  SString resolve(const JVMFile& jvm);
+  SString resolve(const JVMDescription& jvm);
+
+  // Where "APPLICATION_ARCHIVE" takes its path from: with a null name the archive's own
+  // application archive, with a name the file of that name beside the original launcher. The
+  // driver names the launcher operation (Launcher::getApplicationArchive) here before any
+  // script runs; without a source the function gives nothing.
+  using ApplicationArchiveSource = const SString& (*)(const SString* name);
+  static void setApplicationArchiveSource(ApplicationArchiveSource source);
 
   // The builders and functions give the paths that the launcher puts in (extracted archives,
   // the description's home and file, ...) as markers (launch/path_parameters.h);
   // resolve() turns them into parameters at its end.
   SString buildJVMClasspath() const;
-  SString buildRuntimeClasspath(const JVMFile* jvm, const char* extension) const;
-  SString buildRuntimeSystemProps(const JVMFile* jvm) const;
-  SString buildRuntimeJavaArgs(const JVMFile* jvm) const;
+  SString buildRuntimeClasspath(const JVMDescription* jvm, const char* extension) const;
+  SString buildRuntimeSystemProps(const JVMDescription* jvm) const;
+  SString buildRuntimeJavaArgs(const JVMDescription* jvm) const;
   SString buildJARClasspath() const;
-  void addToClasspath(const JVMFile* jvm, SString& classPath, const SString& entry) const;
+  void addToClasspath(const JVMDescription* jvm, SString& classPath, const SString& entry) const;
 
   // The tag file's name for a script read from one; empty for one made from a text.
   const SString& getName() const { return m_name; }
@@ -88,6 +97,9 @@ class LaunchScript final : public MacroHandler {
   bool getDisplayConsole() const { return m_displayConsole; }
   bool getAutoSetWorkingDir() const { return m_autoSetWorkingDir; }
   bool getArchiveClasspath() const { return m_archiveClasspath; }
+  // The launcher's archive, whose class-path archives the class path gets while archive class
+  // path is on; not owned. Without one (the default) there are none.
+  void setClasspathArchives(const LauncherArchive* archive) { m_classpathArchives = archive; }
   // How the command is run: a script from a tag file (the Java program) keeps the head and
   // tail of captured output; one from a text keeps all of it unless told otherwise.
   void setRunOptions(const ChildRunOptions& options) { m_runOptions = options; }
@@ -103,7 +115,7 @@ class LaunchScript final : public MacroHandler {
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;
   // The text with the description's "@" macros expanded, the paths among them as markers.
-  SString resolveTags(const JVMFile* jvm, const SString& text) const;
+  SString resolveTags(const JVMDescription* jvm, const SString& text) const;
   // The message completed with " (near character N)", N counted as if each path stood in the
   // text in place of its marker.
   SString nearCharacter(const char* message, unsigned position, const SString& text) const;
@@ -118,8 +130,9 @@ class LaunchScript final : public MacroHandler {
   // The state of an expansion in progress, each set for its length with a ScopedAssignment
   // (core/scoped_assignment.h), so that no way out of an expansion leaves it behind.
   // The description being expanded for; null outside resolve().
-  const JVMFile* m_jvm;
+  const JVMDescription* m_jvm;
   bool m_archiveClasspath;
+  const LauncherArchive* m_classpathArchives = nullptr;
   SString m_description;
   SString m_archiveEntry;
   ChildRunOptions m_runOptions;

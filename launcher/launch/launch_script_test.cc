@@ -1,5 +1,6 @@
 // The launch script's function language, its class path and side files, and its run through
 // the shell (real child processes; the real JVM launches are in launch_java_test.cc).
+#include "driver/launcher_input_files.h"
 #include "launch/launch_script.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "core/string_deque.h"
 #include "jvm/jvm_file.h"
@@ -215,6 +215,7 @@ TEST_F(LaunchScriptTest, PathsTheLauncherPutsInReachTheProgramLiterally) {
       scriptFile("COMMAND: for a in %TEMP_DIR%() \"%LAUNCHER_DIR%()\" '%LAUNCHER_FILE%()' "
                  "@JVM_HOME@ \"@JVM_FILE@\" %CP%(); do printf '[%%s]\\n' \"$a\"; done\n"),
       true);
+  script.setClasspathArchives(&Launcher::m_inputFiles);
   script.execute(m_jvm, nullptr, false);
   const std::string jars = str(PlatformImpl::m_sdqCreatedDrs.back());
   EXPECT_EQ(str(script.getStdOut()), "[" + base + "/temp]\n[" + base + "/install]\n[" + base +
@@ -318,6 +319,30 @@ TEST_F(LaunchScriptTest, ApplicationArchiveAcceptsNoneOrOneArgument) {
       EXPECT_EQ(str(e.message).find("Launch script error"), std::string::npos) << str(e.message);
     }
   }
+}
+
+// The path comes from the source the launcher names, asked with the argument or with none.
+std::vector<std::string> g_applicationArchiveNames;
+const SString& recordingApplicationArchive(const SString* name) {
+  static const SString own("/tmp/app dir/app.zip");
+  static const SString beside("/tmp/app dir/side.zip");
+  g_applicationArchiveNames.push_back(name == nullptr ? "(none)" : str(*name));
+  return name == nullptr ? own : beside;
+}
+
+TEST_F(LaunchScriptTest, ApplicationArchiveComesFromTheNamedSource) {
+  g_applicationArchiveNames.clear();
+  LaunchScript::setApplicationArchiveSource(recordingApplicationArchive);
+  std::vector<std::string> environment;
+  EXPECT_EQ(expand("%APPLICATION_ARCHIVE%() %APPLICATION_ARCHIVE%(\"side.zip\")", &environment),
+            "\"${TW_PATH_1}\" \"${TW_PATH_2}\"");
+  LaunchScript::setApplicationArchiveSource(nullptr);
+  EXPECT_EQ(g_applicationArchiveNames, (std::vector<std::string>{"(none)", "side.zip"}));
+  EXPECT_EQ(environment, (std::vector<std::string>{"TW_PATH_1=/tmp/app dir/app.zip",
+                                                   "TW_PATH_2=/tmp/app dir/side.zip"}));
+  // Without a source the function gives nothing, as the operation does without an archive.
+  EXPECT_EQ(expand("[%APPLICATION_ARCHIVE%()]", &environment), "[\"${TW_PATH_1}\"]");
+  EXPECT_EQ(environment, std::vector<std::string>{"TW_PATH_1="});
 }
 
 TEST_F(LaunchScriptTest, UnterminatedArgumentFailsWithTheParserMessageAlone) {
@@ -537,6 +562,7 @@ TEST_F(LaunchScriptTest, ClassPathArchivesAreExtractedAnewForEachExpansion) {
   ASSERT_TRUE(Launcher::m_inputFiles.m_loaded);
 
   LaunchScript script(scriptFile("COMMAND: %CP%()\n"), true);
+  script.setClasspathArchives(&Launcher::m_inputFiles);
   std::vector<std::string> directories;
   for (int run = 0; run < 2; ++run) {
     ShellCommand shell;

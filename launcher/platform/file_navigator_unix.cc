@@ -13,6 +13,7 @@
 #include "driver/launcher.h"
 #include "platform/directory_read_ahead.h"
 #include "platform/mount_table.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -8,6 +8,20 @@
 #include <vector>
 
 #include "core/text_helpers.h"
+#include "platform/platform_impl.h"
+
+namespace {
+
+// The position of the path's last separator and the separator's length; npos when it has none.
+unsigned lastSeparator(const SString& path, PathForm form, unsigned& length) {
+  const SString separator = PlatformImpl::getPathSeparator();
+  length = separator.length();
+  if (form == PathForm::kThisPlatform) return path.rfind(separator);
+  length = 1;
+  return path.find_last_of(separator + "\\");
+}
+
+}  // namespace
 
 SString currentWorkingDirectory() {
   // Deep directories exceed any fixed buffer: grow it until the whole name fits.
@@ -23,11 +37,29 @@ SString currentWorkingDirectory() {
   }
 }
 
+void appendPathSeparator(SString& text) {
+  if (text.empty()) return;
+  SString separator = PlatformImpl::getPathSeparator();
+  if (stringEndsWith(text, separator.c_str()) == SString::npos) text.append(separator);
+}
+
 SString pathInDirectory(const SString& directory, const SString& name) {
   SString path(directory);
   appendPathSeparator(path);
   path += name;
   return path;
+}
+
+SString directoryOf(const SString& path, PathForm form) {
+  unsigned length = 0;
+  const unsigned separator = lastSeparator(path, form, length);
+  return separator == SString::npos ? SString() : path.substr(0, separator);
+}
+
+SString nameOf(const SString& path, PathForm form) {
+  unsigned length = 0;
+  const unsigned separator = lastSeparator(path, form, length);
+  return separator == SString::npos ? path : path.substr(separator + length);
 }
 
 SString absolutePath(const SString& path) {

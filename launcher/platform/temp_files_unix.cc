@@ -209,9 +209,8 @@ void PlatformImpl::deleteFile(const SString& path) {
 }
 
 void PlatformImpl::deleteLauncher() {
-  SString file = Launcher::getLauncherFileName();
-  unsigned slash = file.rfind('/', SString::npos);
-  SString directory = slash == SString::npos ? SString() : file.substr(0, slash);
+  const SString file = Launcher::getLauncherFileName();
+  const SString directory = directoryOf(file);
   unlink(file.c_str());
   if (!directory.empty()) rmdir(directory.c_str());
 }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "jvm/jvm_file.h"
+#include "launch/jvm_description.h"
 #include "launch/test_support.h"
 #include "tagfile/tag_file.h"
 
@@ -42,7 +42,7 @@ TEST_P(MacroTest, Expands) {
   TagFile tags;
   for (const auto& tag : c.tags) tags.setTagValue(tag.first, SString(tag.second));
   tags.appendTagValue("P", SString("second"));
-  JVMFile jvm(tags);
+  JVMDescription jvm(tags);
   EXPECT_EQ(str(jvm.resolve(SString(c.text))), c.expected);
 }
 
@@ -75,7 +75,7 @@ TEST(MacroLoopTest, SelfReferenceEndsWithTheRestUnexpanded) {
     LogCapture log;
     TagFile tags;
     for (const auto& tag : c.tags) tags.setTagValue(tag.first, SString(tag.second));
-    JVMFile jvm(tags);
+    JVMDescription jvm(tags);
     const std::string result = str(jvm.resolve(SString(c.text)));
     EXPECT_NE(result.find('@'), std::string::npos) << "the rest stays unexpanded";
     EXPECT_LT(result.size(), 20000u);
@@ -88,7 +88,7 @@ TEST(MacroLoopTest, SelfReferenceEndsWithTheRestUnexpanded) {
 TEST(MacroStartTest, TextBeforeTheStartStaysAsItIs) {
   TagFile tags;
   tags.setTagValue("A", SString("x"));
-  JVMFile jvm(tags);
+  JVMDescription jvm(tags);
   const char* const prefixes[] = {"", "@A@ ", "a@@b ", "@", "@A"};
   const char* const rests[] = {"@A@ @@", "@A@|@A@", "@ A@", "", "@@"};
   for (const char* prefix : prefixes)
@@ -108,7 +108,7 @@ TEST(MacroLoopTest, DeepButFiniteChainsExpandCompletely) {
   for (int i = 1; i < 8; ++i)
     tags.setTagValue(("T" + std::to_string(i)).c_str(),
                      SString(("(@T" + std::to_string(i - 1) + "@)").c_str()));
-  JVMFile jvm(tags);
+  JVMDescription jvm(tags);
   EXPECT_EQ(str(jvm.resolve(SString("@T7@"))), "(((((((end)))))))");
 }
 

@@ -1,4 +1,4 @@
-#include "jvm/macro_handler.h"
+#include "launch/macro_handler.h"
 
 #include <vector>
 

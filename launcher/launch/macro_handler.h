@@ -1,8 +1,8 @@
 // MacroHandler: the expansion of delimited macros (@TAG@, %FUNCTION%(...), #VARIABLE#) that
 // JVM description files and launch scripts share. A derived class says what one macro is
 // worth; resolve() finds the macros and expands them, also those that a value brings in.
-#ifndef LAUNCHER_JVM_MACRO_HANDLER_H
-#define LAUNCHER_JVM_MACRO_HANDLER_H
+#ifndef LAUNCHER_LAUNCH_MACRO_HANDLER_H
+#define LAUNCHER_LAUNCH_MACRO_HANDLER_H
 
 #include "core/sstring.h"
 

@@ -1,5 +1,4 @@
 // Loading the running executable's archive: the trailer, the index, the log, the lookups.
-#include "archive/launcher_input_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include "archive/archive_test_fixture.h"
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "platform/platform_impl.h"
 
 namespace {

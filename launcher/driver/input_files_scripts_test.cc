@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
-#include "archive/launcher_input_files.h"
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
+#include "driver/launcher_input_files.h"
 #include "platform/platform_impl.h"
 #include "script/instructions.h"
 #include "tagfile/tag_file.h"
