@@ -57,7 +57,7 @@ struct LaunchScript::FunctionRow {
   SString (*expand)(const LaunchScript& script, const StringDeque& args);
 };
 
-const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name) {
+const LaunchScript::FunctionRow* LaunchScript::functionRows() {
   // The rows are written inside a member so that their handlers reach the script's state.
   static const FunctionRow rows[] = {
       {"REPLACE", 3, 3, "REPLACE function requires 3 arguments.",
@@ -109,10 +109,20 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
            directory.erase(directory.length() - 1, 1);
          return pathMarker(directory, "%TEMP_DIR%()");
        }},
+      {nullptr, 0, 0, nullptr, nullptr},
   };
-  for (const FunctionRow& row : rows)
-    if (name.compare(row.name) == 0) return &row;
+  return rows;
+}
+
+const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name) {
+  for (const FunctionRow* row = functionRows(); row->name; ++row)
+    if (name.compare(row->name) == 0) return row;
   return nullptr;
+}
+
+void LaunchScript::functionNames(StringDeque& names) {
+  for (const FunctionRow* row = functionRows(); row->name; ++row)
+    names.push_back(SString(row->name));
 }
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
