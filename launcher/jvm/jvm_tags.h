@@ -23,6 +23,13 @@ constexpr const char* kCpEnvVar = "CP_ENV_VAR";               // that variable's
 constexpr const char* kSystem = "SYSTEM";                     // text before a property definition
 constexpr const char* kSystemSeparator = "SYSTEM_SEPARATOR";  // between its name and value
 
+// Every tag above, for the tests that hold the copies kept by hand to them.
+constexpr const char* kAll[] = {
+    kDesc, kJvmHome, kJvmExe, kPathHint, kPlatformHint, kJvmProperties,
+    kSearchAll, kVerifyTimeout, kUseEnvironment, kJvmFile, kJvmTemp, kClasspath,
+    kClasspathSeparator, kJvmClasspath, kUseCpEnvVar, kCpEnvVar, kSystem, kSystemSeparator,
+};
+
 }  // namespace jvm_tags
 
 #endif

@@ -8,6 +8,7 @@
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "jvm/jvm_tags.h"
+#include "launch/launch_script_tags.h"
 #include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
@@ -127,14 +128,14 @@ void LaunchScript::functionNames(StringDeque& names) {
 
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
     : m_name(script.getFileName()),
-      m_command(script.getTagValue("COMMAND", 0)),
+      m_command(script.getTagValue(launch_script_tags::kCommand, 0)),
       m_logOutput(logOutput),
-      m_displayConsole(script.getBoolTagValue("DISPLAY_CONSOLE", false)),
-      m_autoSetWorkingDir(script.getBoolTagValue("AUTO_SET_WORKING_DIR", true)),
+      m_displayConsole(script.getBoolTagValue(launch_script_tags::kDisplayConsole, false)),
+      m_autoSetWorkingDir(script.getBoolTagValue(launch_script_tags::kAutoSetWorkingDir, true)),
       m_jvm(nullptr),
       m_archiveClasspath(true),
-      m_description(script.getTagValue("DESC", 0)),
-      m_archiveEntry(script.getTagValue("ARCHIVE", 0)) {
+      m_description(script.getTagValue(launch_script_tags::kDesc, 0)),
+      m_archiveEntry(script.getTagValue(launch_script_tags::kArchive, 0)) {
   // A program that prints for hours costs no more memory than one that prints a line.
   m_runOptions.captureMode = CAPTURE_HEAD_AND_TAIL;
 }
