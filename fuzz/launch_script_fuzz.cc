@@ -35,8 +35,10 @@ namespace {
 
 SString text(const std::string& bytes) { return SString(bytes.data(), static_cast<unsigned>(bytes.size())); }
 
-const char* const kTags[] = {"DESC",     "JVM_HOME",  "SYSTEM",    "SYSTEM_SEPARATOR",
-                             "CLASSPATH", "CLASSPATH_SEPARATOR", "JAVA_ARGS", "X"};
+// The description's tags: those the launch script reads, and two it does not (JVM_EXE,
+// PATH_HINT), whose values reach the command only as "@" macros.
+const char* const kTags[] = {"DESC",      "JVM_HOME",            "SYSTEM",  "SYSTEM_SEPARATOR",
+                             "CLASSPATH", "CLASSPATH_SEPARATOR", "JVM_EXE", "PATH_HINT"};
 
 // Removes the temporary entries the expansion made (the application archive's directory)
 // and forgets them, as the launcher does once at its end.

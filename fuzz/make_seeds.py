@@ -49,10 +49,12 @@ for path, data in tags:
         write("instructions_fuzz", path.replace("/", "-"), data)
 write("tag_file_fuzz", "quoting.tag",
       b'A: "  two  words  "\nB:\n  "say ""hi"""\n  ""\n  x\n/:\nC : tail:with:colons\n')
+# Every command of the interpreter (tests/vocabulary_copies_test.cc holds it to the table).
 write("instructions_fuzz", "every-command.tag",
-      b"INSTRUCTIONS:\n  SET S1 = \"a b\"\n  SET N2 = 3\n  :LOOP\n  VERIFY 1 0 @N2@\n"
-      b"  ILAUNCH @N2@ 5\n  INSTALL_JVM 2\n  EXECUTE_LAUNCHER 1\n  SET N2 = 0\n"
-      b"  JMP0 @N2@ LOOP\n  GOTO END\n  LAUNCH \"@S1@\" 5\n  :END\n/:\n")
+      b"INSTRUCTIONS:\n  INITIALIZE_UI\n  SET S1 = \"a b\"\n  SET N2 = 3\n  MESSAGE \"@S1@\"\n"
+      b"  FIND_JVM 0 1\n  :LOOP\n  VERIFY 1 0 @N2@\n  ILAUNCH @N2@ 5\n  INSTALL_JVM 2\n"
+      b"  EXECUTE_LAUNCHER 1\n  SET N2 = 0\n  JMP0 @N2@ LOOP\n  GOTO END\n  LAUNCH \"@S1@\" 5\n"
+      b"  :END\n  EXIT @N1@\n/:\n")
 write("instructions_fuzz", "loop.tag", b"INSTRUCTIONS:\n  :A\n  FIND_JVM 0 0\n  GOTO A\n/:\n")
 
 # Expressions: ten string variables, five numbers, a mode byte, the expression. Bytes 0x01
@@ -73,16 +75,16 @@ def launch_seed(present, values, archive, command):
     out = bytes([present]) + b"".join(text(v, 48) for v in values + [b""] * (8 - len(values)))
     return out + bytes([archive]) + command
 
-jvm_tags = [b"Sample JVM", b"/opt/jdk", b"-D", b"=", b"-classpath ", b":", b"-Xmx64m", b"%TEMP_DIR%()"]
+jvm_tags = [b"Sample JVM", b"/opt/jdk", b"-D", b"=", b"-classpath ", b":", b"bin/java", b"%TEMP_DIR%()"]
 for path, data in tags:
     for line in data.splitlines():
         if line.startswith(b"COMMAND:"):
             write("launch_script_fuzz", path.replace("/", "-"), launch_seed(0xFF, jvm_tags, 0, line[8:].strip()))
 for name, command in [
         ("functions", b'%REPLACE%("a","b","banana") %SYSTEMPROP%("p","@JVM_HOME@") %CP%("a.jar",)'),
-        ("if-exists", b'%IF_EXISTS%("X","-Dx=@X@") 100%% #HOME# %LAUNCHER_DIR%() %LAUNCHER_FILE%()'),
+        ("if-exists", b'%IF_EXISTS%("PATH_HINT","-Dx=@PATH_HINT@") 100%% #HOME# %LAUNCHER_DIR%() %LAUNCHER_FILE%()'),
         ("archive", b'%APPLICATION_ARCHIVE%() %APPLICATION_ARCHIVE%("app.zip") %JAVA_ARGS%()'),
-        ("home", b'"@JVM_HOME@/bin/java" %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() @X@')]:
+        ("home", b'"@JVM_HOME@/bin/java" %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() @PATH_HINT@')]:
     write("launch_script_fuzz", name, launch_seed(0xFF, jvm_tags, 1, command))
 write("launch_script_fuzz", "hostile-home",
       launch_seed(0x03, [b"d", b"/o p/a\"b$HOME`x`\\e%CP%@DESC@#PATH#"], 0, b'"@JVM_HOME@/bin/java" -Dh=@JVM_HOME@'))

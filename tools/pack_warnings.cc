@@ -9,6 +9,7 @@
 #include "embedded_jar.h"
 #include "jvm/jvm_tags.h"
 #include "launch/launch_script.h"
+#include "launch/launch_script_tags.h"
 #include "script/instructions.h"
 #include "tagfile/tag_file.h"
 
@@ -82,7 +83,7 @@ void requireLaunchCommand(const Check& check, const Inspection& inspection) {
   for (long i = 0; i < entries.count; ++i) {
     const FileIndexEntry& entry = *entries.at(i);
     if (entry.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !entry.m_tagFile) continue;
-    if (entry.m_tagFile->getTagValue("COMMAND", 0).empty()) {
+    if (entry.m_tagFile->getTagValue(launch_script_tags::kCommand, 0).empty()) {
       warnings.push_back(entryLabel(i, entry) + ": the launch script has no COMMAND: " +
                          check.why);
     }
@@ -222,7 +223,7 @@ void mainClassInJars(const Check& check, const Inspection& inspection) {
     const FileIndexEntry& script = *entries.at(i);
     if (script.m_fileType != FILE_TYPE_LAUNCH_SCRIPT || !script.m_tagFile) continue;
     const std::string mainClass =
-        mainClassOfCommand(toStdString(script.m_tagFile->getTagValue("COMMAND", 0)));
+        mainClassOfCommand(toStdString(script.m_tagFile->getTagValue(launch_script_tags::kCommand, 0)));
     if (mainClass.empty()) continue;
     std::string searched;
     bool found = false;

@@ -9,6 +9,7 @@
 #include "archive/archive_check.h"
 #include "archive/archive_checksums.h"
 #include "archive/file_index.h"
+#include "archive/input_file_tags.h"
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
@@ -123,18 +124,18 @@ void LauncherArchive::extractAll() const {
   }
 
   TagFile inputFile;
-  inputFile.setTagValue("ACTION", "RUN_INSTRUCTIONS");
+  inputFile.setTagValue(input_file_tags::kAction, "RUN_INSTRUCTIONS");
   for (long i = 0; i < m_fileIndex.count; ++i) {
     const FileIndexEntry* entry = m_fileIndex.at(i);
     switch (entry->m_fileType) {
       case FILE_TYPE_JVM_FILE:
-        inputFile.appendTagValue("JVM", entry->m_fileName);
+        inputFile.appendTagValue(input_file_tags::kJvm, entry->m_fileName);
         break;
       case FILE_TYPE_LAUNCH_SCRIPT:
-        inputFile.setTagValue("LAUNCHSCRIPT", entry->m_fileName);
+        inputFile.setTagValue(input_file_tags::kLaunchScript, entry->m_fileName);
         break;
       case FILE_TYPE_INSTRUCTIONS:
-        inputFile.setTagValue("INSTRUCTIONS", entry->m_fileName);
+        inputFile.setTagValue(input_file_tags::kInstructions, entry->m_fileName);
         break;
       default:
         break;

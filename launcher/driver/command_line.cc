@@ -1,6 +1,7 @@
 // The command line: the installer's own "-tw:" options, one row each, in the order that
-// -tw:help lists them; the input file of "-tw:in"; the normal run once every argument has
-// been read. Every other argument goes to the Java program unchanged.
+// -tw:help lists them; the input file of "-tw:in" and its actions, one row each; the normal
+// run once every argument has been read. Every other argument goes to the Java program
+// unchanged.
 #include <cstdio>
 
 #include "archive/archive_check.h"
@@ -9,6 +10,8 @@
 #include "core/scoped_assignment.h"
 #include "core/scoped_file.h"
 #include "core/text_helpers.h"
+#include "driver/command_line.h"
+#include "archive/input_file_tags.h"
 #include "driver/launcher.h"
 #include "driver/launcher_input_files.h"
 #include "platform/paths.h"
@@ -61,11 +64,71 @@ void readInputFile(const SString& rawName, TagFile& inputFile) {
     if (!stream) throw LauncherException(messageText(MSG_CANNOT_OPEN_INPUT_FILE));
     Launcher::logMessage(SString("Loading input file ") + rawName, LOG_INFO);
     inputFile.load(stream.get(), rawName, 0, -1);
-    Launcher::setLogFileName(inputFile.getTagValue("LOGFILE"));
+    Launcher::setLogFileName(inputFile.getTagValue(input_file_tags::kLogFile));
   } catch (const LauncherException& e) {
     PlatformImpl::showUIMessage(messageText(MSG_CANNOT_LOAD_INPUT_FILE) + e.message);
     throw;
   }
+}
+
+// ---- The input file's actions ----
+
+// What an action does with the input file, given its display switches; returns the run flag:
+// whether the instruction script runs afterwards.
+using InputFileActionWork = bool (*)(const TagFile& inputFile, bool showProgress,
+                                     bool showFailMsg);
+
+struct InputFileAction {
+  const char* name;  // the value of "ACTION"
+  InputFileActionWork perform;
+};
+
+const InputFileAction kInputFileActions[] = {
+    {"RUN_INSTRUCTIONS", [](const TagFile&, bool, bool) { return true; }},
+    {"SEARCH",
+     [](const TagFile&, bool showProgress, bool showFailMsg) {
+       Launcher::search(showProgress, showFailMsg);
+       PlatformImpl::setUIProgress(100);
+       return false;
+     }},
+    {"SEARCH_ALL",
+     [](const TagFile&, bool showProgress, bool showFailMsg) {
+       Launcher::searchAll(showProgress, showFailMsg);
+       PlatformImpl::setUIProgress(100);
+       return false;
+     }},
+    {"VERIFY_JVM",
+     [](const TagFile& inputFile, bool showProgress, bool showFailMsg) {
+       SString jvmFile = inputFile.getTagValue(input_file_tags::kVerifyJvmFile);
+       SString jvmHome = inputFile.getTagValue(input_file_tags::kVerifyJvmHome);
+       if (jvmFile.empty() || jvmHome.empty()) {
+         Launcher::logMessage(
+             "TO execute the VERIFY_JVM action, you must also provide values in the input "
+             "file for VERIFY_JVM_FILE and VERIFY_JVM_HOME.",
+             LOG_ERROR);
+       } else {
+         Launcher::verifyJVM(showProgress, showFailMsg, jvmFile, jvmHome);
+         PlatformImpl::setUIProgress(100);
+       }
+       return false;
+     }},
+    {"INSTALL_JVM",
+     [](const TagFile& inputFile, bool showProgress, bool showFailMsg) {
+       SString installer = inputFile.getTagValue(input_file_tags::kInstallJvmExe);
+       SString destination = inputFile.getTagValue(input_file_tags::kInstallJvmDest);
+       if (!installer.empty() && !destination.empty()) {
+         Launcher::installJVM(showProgress, showFailMsg, installer, destination);
+       }
+       PlatformImpl::setUIProgress(100);
+       return false;
+     }},
+};
+
+const InputFileAction* findInputFileAction(const SString& name) {
+  for (const InputFileAction& action : kInputFileActions) {
+    if (name.compare(action.name) == 0) return &action;
+  }
+  return nullptr;
 }
 
 // "-tw:in": reads the input file and performs its action; returns the new run flag.
@@ -80,8 +143,8 @@ bool processInputFile(const SString& rawName) {
   }
   loadArchive(true);
 
-  bool showProgress = inputFile.getBoolTagValue("SHOW_PROGRESS", false);
-  bool showFailMsg = inputFile.getBoolTagValue("SHOW_FAIL_MSG", false);
+  bool showProgress = inputFile.getBoolTagValue(input_file_tags::kShowProgress, false);
+  bool showFailMsg = inputFile.getBoolTagValue(input_file_tags::kShowFailMsg, false);
   if (showProgress || showFailMsg) {
     PlatformImpl::showUI();
   } else {
@@ -89,39 +152,14 @@ bool processInputFile(const SString& rawName) {
   }
   if (showProgress) PlatformImpl::setUIProgress(0);
 
-  SString action = inputFile.getTagValue("ACTION");
-  if (action == "RUN_INSTRUCTIONS") return true;
-  if (action == "SEARCH") {
-    Launcher::search(showProgress, showFailMsg);
-    PlatformImpl::setUIProgress(100);
-  } else if (action == "SEARCH_ALL") {
-    Launcher::searchAll(showProgress, showFailMsg);
-    PlatformImpl::setUIProgress(100);
-  } else if (action == "VERIFY_JVM") {
-    SString jvmFile = inputFile.getTagValue("VERIFY_JVM_FILE");
-    SString jvmHome = inputFile.getTagValue("VERIFY_JVM_HOME");
-    if (jvmFile.empty() || jvmHome.empty()) {
-      Launcher::logMessage(
-          "TO execute the VERIFY_JVM action, you must also provide values in the input file "
-          "for VERIFY_JVM_FILE and VERIFY_JVM_HOME.",
-          LOG_ERROR);
-    } else {
-      Launcher::verifyJVM(showProgress, showFailMsg, jvmFile, jvmHome);
-      PlatformImpl::setUIProgress(100);
-    }
-  } else if (action == "INSTALL_JVM") {
-    SString installer = inputFile.getTagValue("INSTALL_JVM_EXE");
-    SString destination = inputFile.getTagValue("INSTALL_JVM_DEST");
-    if (!installer.empty() && !destination.empty()) {
-      Launcher::installJVM(showProgress, showFailMsg, installer, destination);
-    }
-    PlatformImpl::setUIProgress(100);
-  } else {
-    SString text = messageText(MSG_INVALID_ACTION) + action;
+  SString name = inputFile.getTagValue(input_file_tags::kAction);
+  const InputFileAction* action = findInputFileAction(name);
+  if (!action) {
+    SString text = messageText(MSG_INVALID_ACTION) + name;
     PlatformImpl::showUIMessage(text);
     throw LauncherException(text);
   }
-  return false;
+  return action->perform(inputFile, showProgress, showFailMsg);
 }
 
 // ---- The options ----
@@ -337,4 +375,12 @@ int Launcher::processCmdLine(const StringDeque& args) {
     if (m_programStatus >= 0) return m_programStatus;
   }
   return 0;
+}
+
+void commandLineOptionNames(StringDeque& names) {
+  for (const CommandLineOption& option : kOptions) names.push_back(SString(option.name));
+}
+
+void inputFileActionNames(StringDeque& names) {
+  for (const InputFileAction& action : kInputFileActions) names.push_back(SString(action.name));
 }

@@ -2,6 +2,7 @@
 
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
+#include "archive/input_file_tags.h"
 #include "driver/launcher.h"
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
@@ -123,7 +124,7 @@ void LauncherInputFiles::loadTagFiles(FILE* stream) {
 }
 
 void LauncherInputFiles::load(const TagFile& inputFile) {
-  SString path = inputFile.getTagValue("INSTRUCTIONS", 0);
+  SString path = inputFile.getTagValue(input_file_tags::kInstructions, 0);
   if (!path.empty()) {
     try {
       Instructions* instructions = new Instructions(loadTagFile(path));
@@ -134,7 +135,7 @@ void LauncherInputFiles::load(const TagFile& inputFile) {
     }
   }
 
-  path = inputFile.getTagValue("LAUNCHSCRIPT", 0);
+  path = inputFile.getTagValue(input_file_tags::kLaunchScript, 0);
   if (!path.empty()) {
     try {
       LaunchScript* launchScript = newLaunchScript(loadTagFile(path));
@@ -145,18 +146,18 @@ void LauncherInputFiles::load(const TagFile& inputFile) {
     }
   }
 
-  SString classPath = inputFile.getTagValue("VERIFY_CLASSPATH", 0);
-  SString className = inputFile.getTagValue("VERIFY_CLASS_NAME", 0);
+  SString classPath = inputFile.getTagValue(input_file_tags::kVerifyClasspath, 0);
+  SString className = inputFile.getTagValue(input_file_tags::kVerifyClassName, 0);
   if (!classPath.empty() && !className.empty()) m_jvmFiles.setVerifyClass(classPath, className);
 
-  SString title = inputFile.getTagValue("UI_TITLE", 0);
+  SString title = inputFile.getTagValue(input_file_tags::kUiTitle, 0);
   if (!title.empty()) PlatformImpl::setUITitle(title);
 
-  unsigned jvmCount = inputFile.getTagValueCount("JVM");
+  unsigned jvmCount = inputFile.getTagValueCount(input_file_tags::kJvm);
   for (unsigned i = 0; i < jvmCount; ++i) {
     // Any "JVM" tag, even an empty one, replaces the embedded description files.
     m_jvmFilesLoaded = true;
-    path = inputFile.getTagValue("JVM", i);
+    path = inputFile.getTagValue(input_file_tags::kJvm, i);
     if (path.empty()) continue;
     try {
       m_jvmFiles.addJVMFile(new JVMFile(loadTagFile(path)));

@@ -17,6 +17,13 @@ constexpr const char* kVerifyTimeout = "VERIFY_TIMEOUT";  // seconds a verificat
 constexpr const char* kUseEnvironment = "USE_ENVIRONMENT";  // try JAVA_HOME and PATH's java
 constexpr const char* kJvmTemp = "JVM_TEMP";              // installed from the archive
 
+// Every tag above, for the tests that hold the copies kept by hand to them.
+constexpr const char* kAll[] = {
+    kDesc, kJvmHome, kJvmExe, kPathHint, kPlatformHint, kJvmProperties,
+    kSearchAll, kVerifyTimeout, kUseEnvironment, kJvmFile, kJvmTemp, kClasspath,
+    kClasspathSeparator, kJvmClasspath, kUseCpEnvVar, kCpEnvVar, kSystem, kSystemSeparator,
+};
+
 }  // namespace jvm_tags
 
 #endif

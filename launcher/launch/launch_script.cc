@@ -8,6 +8,7 @@
 #include "driver/launcher.h"
 #include "launch/description_tags.h"
 #include "launch/jvm_description.h"
+#include "launch/launch_script_tags.h"
 #include "launch/path_parameters.h"
 #include "platform/platform_impl.h"
 #include "tagfile/tag_file.h"
@@ -59,7 +60,7 @@ struct LaunchScript::FunctionRow {
   SString (*expand)(const LaunchScript& script, const StringDeque& args);
 };
 
-const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name) {
+const LaunchScript::FunctionRow* LaunchScript::functionRows() {
   // The rows are written inside a member so that their handlers reach the script's state.
   static const FunctionRow rows[] = {
       {"REPLACE", 3, 3, "REPLACE function requires 3 arguments.",
@@ -112,9 +113,14 @@ const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name)
            directory.erase(directory.length() - 1, 1);
          return pathMarker(directory, "%TEMP_DIR%()");
        }},
+      {nullptr, 0, 0, nullptr, nullptr},
   };
-  for (const FunctionRow& row : rows)
-    if (name.compare(row.name) == 0) return &row;
+  return rows;
+}
+
+const LaunchScript::FunctionRow* LaunchScript::findFunction(const SString& name) {
+  for (const FunctionRow* row = functionRows(); row->name; ++row)
+    if (name.compare(row->name) == 0) return row;
   return nullptr;
 }
 
@@ -122,16 +128,21 @@ void LaunchScript::setApplicationArchiveSource(ApplicationArchiveSource source) 
   g_applicationArchiveSource = source;
 }
 
+void LaunchScript::functionNames(StringDeque& names) {
+  for (const FunctionRow* row = functionRows(); row->name; ++row)
+    names.push_back(SString(row->name));
+}
+
 LaunchScript::LaunchScript(const TagFile& script, bool logOutput)
     : m_name(script.getFileName()),
-      m_command(script.getTagValue("COMMAND", 0)),
+      m_command(script.getTagValue(launch_script_tags::kCommand, 0)),
       m_logOutput(logOutput),
-      m_displayConsole(script.getBoolTagValue("DISPLAY_CONSOLE", false)),
-      m_autoSetWorkingDir(script.getBoolTagValue("AUTO_SET_WORKING_DIR", true)),
+      m_displayConsole(script.getBoolTagValue(launch_script_tags::kDisplayConsole, false)),
+      m_autoSetWorkingDir(script.getBoolTagValue(launch_script_tags::kAutoSetWorkingDir, true)),
       m_jvm(nullptr),
       m_archiveClasspath(true),
-      m_description(script.getTagValue("DESC", 0)),
-      m_archiveEntry(script.getTagValue("ARCHIVE", 0)) {
+      m_description(script.getTagValue(launch_script_tags::kDesc, 0)),
+      m_archiveEntry(script.getTagValue(launch_script_tags::kArchive, 0)) {
   // A program that prints for hours costs no more memory than one that prints a line.
   m_runOptions.captureMode = CAPTURE_HEAD_AND_TAIL;
 }

@@ -52,6 +52,10 @@ class LaunchScript final : public MacroHandler {
   // Logs the command being expanded and raises "Launch script error: " + message.
   [[noreturn]] void throwException(const SString& text, const char* message) const;
 
+  // The names of the "%" functions, in the function table's order: what the copies of the
+  // language kept outside the code (the authors' guide, the fuzz dictionary) are held to.
+  static void functionNames(StringDeque& names);
+
   // Expands the command for the description, appends the extra arguments (each quoted for
   // the shell), sets JAVA_HOME and runs the command, waiting for it to end, with the paths in
   // its environment. Returns the command's exit status. A script whose command is empty (or
@@ -110,7 +114,9 @@ class LaunchScript final : public MacroHandler {
 
  private:
   struct FunctionRow;
-  // The row of the "%" function of that name (launch_script.cc); null when there is none.
+  // The function table (launch_script.cc), ended by a row without a name.
+  static const FunctionRow* functionRows();
+  // The row of the "%" function of that name; null when there is none.
   static const FunctionRow* findFunction(const SString& name);
   SString classPathFunction(const StringDeque& args) const;
   SString sideFileName(const char* extension) const;

@@ -25,7 +25,7 @@ const int kDotsPerRow = 70;
 const unsigned kMaxAnswerLength = 1023;
 
 // The formatted catalog text as an SString, releasing get_msg's buffer.
-SString message(int id, const char* argument) {
+SString message(CatalogId id, const char* argument) {
   char* text = get_msg(id, argument);
   SString result(text);
   delete[] text;

@@ -14,20 +14,42 @@ namespace {
 
 const int kMessageBufferSize = 1024;
 
-// The catalog id of each MessageIdentifier, in the identifiers' order.
-constexpr CatalogId kCatalogIdOf[] = {
-    CATALOG_CANNOT_LOAD_INPUT_FILE,   CATALOG_INSTRUCTIONS_LOAD_ERROR,
-    CATALOG_LAUNCH_SCRIPT_LOAD_ERROR, CATALOG_JVM_FILE_LOAD_ERROR,
-    CATALOG_INVALID_JVM_FILE_ID,      CATALOG_INVALID_ACTION,
-    CATALOG_LOG_FILE_NAME_MISSING,    CATALOG_EXTRACT_FAILED,
-    CATALOG_FILE_INDEX_LOAD_FAILED,   CATALOG_NO_JVM_INSTALLER,
-    CATALOG_JVM_NOT_VALID,            CATALOG_INPUT_FILE_NAME_MISSING,
-    CATALOG_NO_MATCHING_JVM,          CATALOG_SEARCH_ALL_FAILED,
-    CATALOG_CANNOT_OPEN_INPUT_FILE,   CATALOG_ERROR_WRITING_FILE,
-    CATALOG_LOW_DISK_SPACE_HINT,      CATALOG_CANCELED,
+// The catalog id of each MessageIdentifier, one row each in the identifiers' order, so that
+// getMessageText finds an identifier's row by its value.
+struct IdentifierRow {
+  MessageIdentifier identifier;
+  CatalogId id;
 };
-static_assert(sizeof kCatalogIdOf / sizeof kCatalogIdOf[0] == MSG_CANCELED + 1,
-              "one catalog id for every MessageIdentifier");
+
+constexpr IdentifierRow kIdentifierRows[] = {
+    {MSG_CANNOT_LOAD_INPUT_FILE, CATALOG_CANNOT_LOAD_INPUT_FILE},
+    {MSG_INSTRUCTIONS_LOAD_ERROR, CATALOG_INSTRUCTIONS_LOAD_ERROR},
+    {MSG_LAUNCH_SCRIPT_LOAD_ERROR, CATALOG_LAUNCH_SCRIPT_LOAD_ERROR},
+    {MSG_JVM_FILE_LOAD_ERROR, CATALOG_JVM_FILE_LOAD_ERROR},
+    {MSG_INVALID_JVM_FILE_ID, CATALOG_INVALID_JVM_FILE_ID},
+    {MSG_INVALID_ACTION, CATALOG_INVALID_ACTION},
+    {MSG_LOG_FILE_NAME_MISSING, CATALOG_LOG_FILE_NAME_MISSING},
+    {MSG_EXTRACT_FAILED, CATALOG_EXTRACT_FAILED},
+    {MSG_FILE_INDEX_LOAD_FAILED, CATALOG_FILE_INDEX_LOAD_FAILED},
+    {MSG_NO_JVM_INSTALLER, CATALOG_NO_JVM_INSTALLER},
+    {MSG_JVM_NOT_VALID, CATALOG_JVM_NOT_VALID},
+    {MSG_INPUT_FILE_NAME_MISSING, CATALOG_INPUT_FILE_NAME_MISSING},
+    {MSG_NO_MATCHING_JVM, CATALOG_NO_MATCHING_JVM},
+    {MSG_SEARCH_ALL_FAILED, CATALOG_SEARCH_ALL_FAILED},
+    {MSG_CANNOT_OPEN_INPUT_FILE, CATALOG_CANNOT_OPEN_INPUT_FILE},
+    {MSG_ERROR_WRITING_FILE, CATALOG_ERROR_WRITING_FILE},
+    {MSG_LOW_DISK_SPACE_HINT, CATALOG_LOW_DISK_SPACE_HINT},
+    {MSG_CANCELED, CATALOG_CANCELED},
+};
+
+constexpr bool everyIdentifierAtItsValue() {
+  int value = 0;
+  for (const IdentifierRow& row : kIdentifierRows) {
+    if (row.identifier != value++) return false;
+  }
+  return value == MSG_CANCELED + 1;
+}
+static_assert(everyIdentifierAtItsValue(), "one row for every MessageIdentifier, in value order");
 
 // Appends text to buffer (of kMessageBufferSize bytes, holding used bytes) without passing
 // the last byte, which stays the terminator.
@@ -110,5 +132,5 @@ SString catalogMessage(CatalogId id, const SString& first, const SString& second
 
 SString PlatformImpl::getMessageText(MessageIdentifier id) {
   if (id < MSG_CANNOT_LOAD_INPUT_FILE || id > MSG_CANCELED) return SString();
-  return catalogMessage(kCatalogIdOf[id]);
+  return catalogMessage(kIdentifierRows[id].id);
 }

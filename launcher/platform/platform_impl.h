@@ -34,9 +34,9 @@ enum UISubStatus : int {
   UI_SUBSTATUS_VERIFYING = 3
 };
 
-// Catalog texts that other subsystems fetch by name (getMessageText). The values are stable:
-// 0 to 14 are catalog ids 19 to 33, 15 to 17 are ids 36 to 38. Messages added since are asked
-// for by their catalog id (catalogMessage, messages/catalog_ids.h).
+// Catalog texts that other subsystems fetch by name (getMessageText). The values are stable;
+// the catalog id of each is in messages.cc's table. Messages added since are asked for by
+// their catalog id (catalogMessage, messages/catalog_ids.h).
 enum MessageIdentifier : int {
   MSG_CANNOT_LOAD_INPUT_FILE = 0,
   MSG_INSTRUCTIONS_LOAD_ERROR = 1,

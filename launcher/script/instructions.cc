@@ -1,6 +1,7 @@
 #include "script/instructions.h"
 
 #include "archive/archive_format.h"
+#include "core/string_deque.h"
 #include "core/text_helpers.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
@@ -29,12 +30,14 @@ void Instructions::throwException(const SString& message) const {
   throw InstructionsException(message, m_currentLine + 1);
 }
 
-Instructions::Command Instructions::findCommand(const SString& name) {
-  struct Entry {
-    const char* name;
-    Command command;
-  };
-  static const Entry kCommands[] = {
+// One row per command: its name and its member. A new command is one more row.
+struct Instructions::CommandRow {
+  const char* name;
+  Command command;
+};
+
+const Instructions::CommandRow* Instructions::commandRows() {
+  static const CommandRow kCommands[] = {
       {"FIND_JVM", &Instructions::findJVM},
       {"GOTO", &Instructions::gotoCommand},
       {"ILAUNCH", &Instructions::ilaunch},
@@ -47,13 +50,20 @@ Instructions::Command Instructions::findCommand(const SString& name) {
       {"EXECUTE_LAUNCHER", &Instructions::executeLauncher},
       {"EXIT", &Instructions::exitCommand},
       {"MESSAGE", &Instructions::message},
+      {nullptr, nullptr},
   };
-  for (const Entry& entry : kCommands) {
-    if (name.compare(entry.name) == 0) {
-      return entry.command;
-    }
+  return kCommands;
+}
+
+Instructions::Command Instructions::findCommand(const SString& name) {
+  for (const CommandRow* row = commandRows(); row->name; ++row) {
+    if (name.compare(row->name) == 0) return row->command;
   }
   return nullptr;
+}
+
+void Instructions::commandNames(StringDeque& names) {
+  for (const CommandRow* row = commandRows(); row->name; ++row) names.push_back(SString(row->name));
 }
 
 void Instructions::execute() const {

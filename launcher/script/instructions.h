@@ -11,6 +11,7 @@
 
 #include "core/sstring.h"
 
+class StringDeque;
 class TagFile;
 
 // What a check of a script learns from its lines without running any: the archive entries
@@ -82,8 +83,15 @@ class Instructions {
   short evalShortExpr(const SString& expr, const SString& context) const;
   bool evalBoolExpr(const SString& expr, const SString& context) const;
 
+  // The names of the commands, in the command table's order: what the copies of the language
+  // kept outside the code (the authors' guide, the fuzz dictionary and seeds) are held to.
+  static void commandNames(StringDeque& names);
+
  private:
   using Command = void (Instructions::*)(const SString& line, unsigned& position) const;
+  struct CommandRow;
+  // The command table (instructions.cc), ended by a row without a name.
+  static const CommandRow* commandRows();
   static Command findCommand(const SString& name);
 
   // Runs one line: a label, a comment or a command.

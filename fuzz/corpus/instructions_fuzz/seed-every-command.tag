@@ -1,6 +1,9 @@
 INSTRUCTIONS:
+  INITIALIZE_UI
   SET S1 = "a b"
   SET N2 = 3
+  MESSAGE "@S1@"
+  FIND_JVM 0 1
   :LOOP
   VERIFY 1 0 @N2@
   ILAUNCH @N2@ 5
@@ -11,4 +14,5 @@ INSTRUCTIONS:
   GOTO END
   LAUNCH "@S1@" 5
   :END
+  EXIT @N1@
 /:

@@ -1,5 +1,6 @@
 DESC: Tarnwick Java runtime
 JVM_EXE: bin/java
+USE_ENVIRONMENT: 0
 PATH_HINT:
   /opt/tarnwick/java
 /:

@@ -7,7 +7,11 @@ INSTRUCTIONS:
   LAUNCH "@S2@" 5
   GOTO END
   :NO_JVM
-  // FIND_JVM has already told the user that no matching JVM was found. An installer that
-  // carries a JVM installer would go on here with INSTALL_JVM 1 and LAUNCH "@S1@" 5.
+  // FIND_JVM has already told the user that no matching JVM was found; MESSAGE says what to
+  // do about it. An installer that carries a JVM installer would go on here with
+  // INSTALL_JVM 1 and LAUNCH "@S1@" 5.
+  MESSAGE "The Tarnwick sample installer needs Java 8 or later. On Debian: apt install default-jre"
+  // Without a JVM nothing was installed: a script that runs the installer sees status 1.
+  EXIT 1
   :END
 /:

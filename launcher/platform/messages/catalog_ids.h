@@ -1,8 +1,8 @@
 // Every message of the catalog by name, with its catalog id: the one list of the ids. The
 // translation sources (translations/<code>.txt) hold one line per id in this order, and code
 // asks for a text by its name here, never by a number. A new message takes the next id at the
-// end and a line in every source; ids never move, since get_msg callers outside the launcher
-// may know them.
+// end, above CATALOG_ID_END, and a line in every source; ids never move, since get_msg callers
+// outside the launcher may know them.
 #ifndef LAUNCHER_PLATFORM_MESSAGES_CATALOG_IDS_H
 #define LAUNCHER_PLATFORM_MESSAGES_CATALOG_IDS_H
 
@@ -65,9 +65,10 @@ enum CatalogId : int {
   CATALOG_LAUNCH_SCRIPT_NO_COMMAND = 54,
   CATALOG_LAUNCH_SCRIPT_UNSAFE_PATH = 55,
   CATALOG_INSTALLER_DAMAGED_PARTS = 56,
+  CATALOG_ID_END  // one past the last id: no message
 };
 
 // Messages per row: ids 1 to this one.
-constexpr int kCatalogMessageCount = CATALOG_INSTALLER_DAMAGED_PARTS;
+constexpr int kCatalogMessageCount = CATALOG_ID_END - 1;
 
 #endif  // LAUNCHER_PLATFORM_MESSAGES_CATALOG_IDS_H
