@@ -22,9 +22,9 @@ extern char** environ;
 
 namespace {
 
-#ifdef BENCH_JAVA_HOME
-const std::string g_javaHome = BENCH_JAVA_HOME;
-const std::string g_verifyJar = BENCH_VERIFY_JAR;
+#ifdef TEST_JAVA_HOME
+const std::string g_javaHome = TEST_JAVA_HOME;
+const std::string g_verifyJar = VERIFY_JAR;
 #else
 const std::string g_javaHome = "/usr/lib/jvm/java-17-openjdk-amd64";
 const std::string g_verifyJar;

@@ -70,7 +70,7 @@ class BundledRuntimeTest : public ::testing::Test {
     // The example's description and script, the hint and the offered directory pointing at
     // this test's destination.
     for (const char* name : {"jvm-runtime.tag", "instructions.tag"}) {
-      std::string text = readFile(fs::path(EXAMPLE_DIR) / name);
+      std::string text = readFile(fs::path(EXAMPLES_DIR) / "bundled-runtime" / name);
       ASSERT_TRUE(contains(text, kOffered)) << name;
       text.replace(text.find(kOffered), std::strlen(kOffered), destination_.string());
       writeFile(root_ / name, text);
@@ -78,11 +78,12 @@ class BundledRuntimeTest : public ::testing::Test {
 
     installer_ = (root_ / "bundled-installer").string();
     ProcessResult packed = runProcess(
-        LAUNCHER_PACK_BINARY,
-        {LAUNCHER_PACK_BINARY, "create", "-o", installer_, LAUNCHER_BINARY,
+        LAUNCHER_PACK,
+        {LAUNCHER_PACK, "create", "-o", installer_, LAUNCHER_BINARY,
          "instructions:1:" + (root_ / "instructions.tag").string(),
          "jvm:10:" + (root_ / "jvm-runtime.tag").string(),
-         "launch-script:20:" EXAMPLE_DIR "/launch.tag", "classpath-jar:30:" SAMPLE_JAR,
+         "launch-script:20:" EXAMPLES_DIR "/bundled-runtime/launch.tag",
+         "classpath-jar:30:" SAMPLE_JAR,
          "verify-jar:40:" VERIFY_JAR, "jvm-installer:50:" RUNTIME_INSTALLER},
         environmentWith({}));
     ASSERT_EQ(packed.status, 0) << packed.err;

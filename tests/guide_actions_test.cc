@@ -202,7 +202,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   if (fs::exists("/opt/tarnwick/java")) GTEST_SKIP() << "/opt/tarnwick/java exists here";
   const fs::path bundled = kExamples / "bundled-jvm";
   const fs::path installer = root_ / "bundled-installer";
-  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+  ProcessResult pack = run(LAUNCHER_PACK,
                          {"create", "-o", installer.string(), LAUNCHER_BINARY,
                           "instructions:1:" + (bundled / "instructions.tag").string(),
                           "jvm:10:" + (bundled / "jvm-tarnwick.tag").string(),
@@ -210,7 +210,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
                           "classpath-jar:30:" SAMPLE_JAR, "verify-jar:40:" VERIFY_JAR,
                           "jvm-installer:50:" + (bundled / "install-jvm.sh").string()});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  ProcessResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
+  ProcessResult check = run(LAUNCHER_PACK, {"check", installer.string()});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.out, installer.string() + ": ok, 7 embedded files, checksums verified\n");
 

@@ -256,7 +256,7 @@ TEST_F(HostilePathsTest, BundledRuntimeInstalledAndLaunchedInAHostileTemporaryDi
   if (fs::exists("/opt/tarnwick/java")) GTEST_SKIP() << "/opt/tarnwick/java exists here";
   const fs::path bundled = kExamples / "bundled-jvm";
   const fs::path installer = root_ / "install" / "bundled";
-  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+  ProcessResult pack = run(LAUNCHER_PACK,
                            {"create", "-o", installer.string(), LAUNCHER_BINARY,
                             "instructions:1:" + (bundled / "instructions.tag").string(),
                             "jvm:10:" + (bundled / "jvm-tarnwick.tag").string(),
@@ -290,7 +290,7 @@ void HostilePathsTest::packLaunchingInstaller(const fs::path& installer,
   fs::create_directories(installer.parent_path());
   writeFile(installer.parent_path() / "rec",
             "#!/bin/sh\nfor a\ndo printf '[%s]' \"$a\" >> record\ndone\n", true);
-  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+  ProcessResult pack = run(LAUNCHER_PACK,
                            {"create", "-o", installer.string(), LAUNCHER_BINARY,
                             "instructions:1:" + (parts / "instructions.tag").string(),
                             "jvm:10:" + (parts / "jvm.tag").string(),
@@ -397,7 +397,7 @@ TEST_F(FullTemporaryDirectoryTest, MessagesNameTheErrorAndThePath) {
   const fs::path installer = root_ / "install" / "big";
   const fs::path script = root_ / "install.ins";
   writeFile(script, "INSTRUCTIONS:\n  INSTALL_JVM 0\n/:\n");
-  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+  ProcessResult pack = run(LAUNCHER_PACK,
                            {"create", "-o", installer.string(), LAUNCHER_BINARY,
                             "instructions:1:" + script.string(),
                             "jvm-installer:50:" + big.string()},

@@ -67,7 +67,7 @@ TEST_F(SampleFilesTest, DescriptionsJudgeThisMachinesJdk) {
       {"jvm-solaris.tag", false},  // os.name is not SunOS
       {"jvm-any.tag", true},
   };
-  const SString classPath = sstr("\"" + std::string(TEST_VERIFY_JAR) + "\"");
+  const SString classPath = sstr("\"" + std::string(VERIFY_JAR) + "\"");
   for (const DescriptionCase& c : cases) {
     SCOPED_TRACE(c.file);
     TagFile description(sstr((kSample / c.file).string()));

@@ -38,10 +38,6 @@ std::string javaField(const std::string& output, const std::string& name) {
 class SampleInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SAMPLE_INSTALLER_PACKED) {
-      GTEST_SKIP() << "the sample installer is not packed in this build: it needs the "
-                      "launcher and launcher-pack";
-    }
     root_ = scratch_.path();
     tempDir_ = root_ / "tmp";
     fs::create_directory(tempDir_);

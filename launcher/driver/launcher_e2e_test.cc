@@ -25,7 +25,7 @@ using test_support::runProcess;
 namespace {
 
 const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kLauncherPack = LAUNCHER_PACK_BINARY;
+const std::string kLauncherPack = LAUNCHER_PACK;
 
 // The catalog text for an identifier in the language that this LANG value selects (null:
 // LANG unset), as the launcher itself would look it up.

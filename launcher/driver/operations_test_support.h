@@ -31,9 +31,9 @@ using test_support::writeFile;
 // What the build gives these tests: the programs, this machine's JDK and its version, the
 // verification jar.
 inline const std::string kLauncher = LAUNCHER_BINARY;
-inline const std::string kPackTool = LAUNCHER_PACK_BINARY;
+inline const std::string kPackTool = LAUNCHER_PACK;
 inline const std::filesystem::path kJdk = TEST_JAVA_HOME;
-inline const std::filesystem::path kVerifyJar = TEST_VERIFY_JAR;
+inline const std::filesystem::path kVerifyJar = VERIFY_JAR;
 inline const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 // A JVM description file's text. Every description here accepts a runtime of the JDK's

@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kJdk = TEST_JAVA_HOME;
-const std::string kVerifyJar = TEST_VERIFY_JAR;
+const std::string kVerifyJar = VERIFY_JAR;
 const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 // A file named by the executable below the home that runs this machine's java.

@@ -52,7 +52,7 @@ class RealJVMTest : public ::testing::Test {
     return *m_jvm;
   }
   SString classPath() const {
-    return SString(("\"" + std::string(TEST_VERIFY_JAR) + "\"").c_str());
+    return SString(("\"" + std::string(VERIFY_JAR) + "\"").c_str());
   }
   JVMMatch* verify(const std::string& home) {
     return m_jvm->verify(SString(home.c_str()), classPath(), SString("\"Verify\""));

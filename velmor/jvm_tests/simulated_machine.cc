@@ -23,7 +23,7 @@ SimulatedMachine::SimulatedMachine() : scratch_("velmor-machine-"), root_(scratc
   config_.bootDrive = 'C';
   config_.codePage = "IBM850";
   // EAUTIL.EXE and the stand-ins for CMD.EXE, WPINSTAL.DLL and NETAPI32.DLL.
-  config_.programPath = {VELMOR_TEST_PROGRAMS_DIR};
+  config_.programPath = {OS2HOST_TEST_PROGRAMS_DIR};
   setenv("TWJE_DBG", "ON", 1);
   unsetenv("TMP");
   unsetenv("TEMP");
