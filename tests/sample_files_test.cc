@@ -17,6 +17,7 @@
 #include "jvm/jvm_match.h"
 #include "launch/launch_script.h"
 #include "platform/platform_impl.h"
+#include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "tagfile/tag_file.h"
@@ -38,7 +39,6 @@ class SampleFilesTest : public ::testing::Test {
   void SetUp() override {
     dir_ = scratch_.path();
     fs::create_directory(dir_ / "tmp");
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     originalDirectory_ = fs::current_path();
     Launcher::m_launcherFileName = sstr((dir_ / "sample-installer").string());
     Launcher::m_origLauncherFileName = Launcher::m_launcherFileName;
@@ -47,10 +47,10 @@ class SampleFilesTest : public ::testing::Test {
   void TearDown() override {
     PlatformImpl::cleanup();
     fs::current_path(originalDirectory_);
-    unsetenv("TMPDIR");
   }
 
   test_support::ScratchDirectory scratch_{"sample-files-test-"};
+  test_support::ScopedEnv tmpdir_{"TMPDIR", scratch_.path("tmp").c_str()};
   fs::path dir_;
   fs::path originalDirectory_;
 };

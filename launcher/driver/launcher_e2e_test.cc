@@ -13,6 +13,7 @@
 
 #include "archive/archive_format.h"
 #include "platform/platform_impl.h"
+#include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
@@ -30,20 +31,8 @@ const std::string kLauncherPack = LAUNCHER_PACK;
 // The catalog text for an identifier in the language that this LANG value selects (null:
 // LANG unset), as the launcher itself would look it up.
 std::string messageUnder(const char* lang, MessageIdentifier id) {
-  const char* saved = getenv("LANG");
-  std::string savedValue = saved ? saved : "";
-  if (lang) {
-    setenv("LANG", lang, 1);
-  } else {
-    unsetenv("LANG");
-  }
-  std::string text = PlatformImpl::getMessageText(id).c_str();
-  if (saved) {
-    setenv("LANG", savedValue.c_str(), 1);
-  } else {
-    unsetenv("LANG");
-  }
-  return text;
+  test_support::ScopedEnv language("LANG", lang);
+  return PlatformImpl::getMessageText(id).c_str();
 }
 
 std::string english(MessageIdentifier id) { return messageUnder("C", id); }

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/paths.h"
+#include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -23,39 +22,20 @@ class LauncherPath : public ::testing::Test {
     char* cwd = getcwd(nullptr, 0);
     savedCwd_ = cwd;
     free(cwd);
-    const char* path = getenv("PATH");
-    savedPath_ = path ? path : "";
-    makeDir("first");
-    makeDir("second");
-    makeDir("work");
-    makeFile("second/tool", 0755);
-    makeFile("first/plain", 0644);
-    makeFile("second/plain", 0755);
-    makeDir("first/dirtool");
-    makeFile("second/dirtool", 0755);
+    scratch_.directory("first");
+    scratch_.directory("second");
+    scratch_.directory("work");
+    scratch_.write("second/tool", "", true);
+    scratch_.write("first/plain");
+    scratch_.write("second/plain", "", true);
+    scratch_.directory("first/dirtool");
+    scratch_.write("second/dirtool", "", true);
     ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
-    setenv("PATH", savedPath_.c_str(), 1);
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) remove(it->c_str());
-  }
-  void makeDir(const std::string& name) {
-    std::string p = root_ + "/" + name;
-    ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
-    created_.push_back(p);
-  }
-  void makeFile(const std::string& name, mode_t mode) {
-    std::string p = root_ + "/" + name;
-    int fd = open(p.c_str(), O_CREAT | O_WRONLY, mode);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    chmod(p.c_str(), mode);
-    created_.push_back(p);
-  }
+  void TearDown() override { EXPECT_EQ(chdir(savedCwd_.c_str()), 0); }
   test_support::ScratchDirectory scratch_{"launcher_path_test_"};
-  std::string root_, savedCwd_, savedPath_;
-  std::vector<std::string> created_;
+  test_support::ScopedEnv path_{"PATH"};
+  std::string root_, savedCwd_;
 };
 
 TEST_F(LauncherPath, ResolvesLikeTheShell) {
@@ -86,7 +66,7 @@ TEST_F(LauncherPath, ResolvesLikeTheShell) {
         << c.name;
   }
   setenv("PATH", (":" + root_ + "/second").c_str(), 1);
-  makeFile("work/tool", 0755);
+  scratch_.write("work/tool", "", true);
   EXPECT_EQ(std::string(launcherPathFromProgramName("tool").c_str()), work + "/tool")
       << "an empty PATH entry is the working directory";
 }
@@ -99,7 +79,6 @@ TEST_F(LauncherPath, DeepWorkingDirectoryIsReadWhole) {
                                                chdir(segment.c_str()) == 0),
               true);
     deep += "/" + segment;
-    created_.push_back(deep);
   }
   ASSERT_GT(deep.size(), 1024u);
   EXPECT_EQ(std::string(currentWorkingDirectory().c_str()), deep);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/launcher.h"
+#include "support/log_capture.h"
 #include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "support/test_text.h"
@@ -18,16 +19,11 @@ class LogFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = scratch_.path();
-    path_ = dir_ + "/run.log";
-    Launcher::m_logFileInitialized = false;
-    Launcher::setLogFileName(SString(path_.c_str()));
+    path_ = log_.file();
   }
-  void TearDown() override {
-    Launcher::setLogFileName(SString());
-    unlink(path_.c_str());
-  }
-  std::string contents() const { return test_support::readFile(path_); }
+  std::string contents() const { return log_.contents(); }
   test_support::ScratchDirectory scratch_{"launcher_log_test_"};
+  test_support::LogCapture log_{scratch_.path("run.log")};
   std::string dir_;
   std::string path_;
 };
