@@ -18,29 +18,29 @@ namespace {
 class LauncherPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path();
+    m_root = m_scratch.path();
     char* cwd = getcwd(nullptr, 0);
-    savedCwd_ = cwd;
+    m_savedCwd = cwd;
     free(cwd);
-    scratch_.directory("first");
-    scratch_.directory("second");
-    scratch_.directory("work");
-    scratch_.write("second/tool", "", true);
-    scratch_.write("first/plain");
-    scratch_.write("second/plain", "", true);
-    scratch_.directory("first/dirtool");
-    scratch_.write("second/dirtool", "", true);
-    ASSERT_EQ(chdir((root_ + "/work").c_str()), 0);
+    m_scratch.directory("first");
+    m_scratch.directory("second");
+    m_scratch.directory("work");
+    m_scratch.write("second/tool", "", true);
+    m_scratch.write("first/plain");
+    m_scratch.write("second/plain", "", true);
+    m_scratch.directory("first/dirtool");
+    m_scratch.write("second/dirtool", "", true);
+    ASSERT_EQ(chdir((m_root + "/work").c_str()), 0);
   }
-  void TearDown() override { EXPECT_EQ(chdir(savedCwd_.c_str()), 0); }
-  test_support::ScratchDirectory scratch_{"launcher_path_test_"};
-  test_support::ScopedEnv path_{"PATH"};
-  std::string root_, savedCwd_;
+  void TearDown() override { EXPECT_EQ(chdir(m_savedCwd.c_str()), 0); }
+  test_support::ScratchDirectory m_scratch{"launcher_path_test_"};
+  test_support::ScopedEnv m_path{"PATH"};
+  std::string m_root, m_savedCwd;
 };
 
 TEST_F(LauncherPath, ResolvesLikeTheShell) {
-  std::string work = root_ + "/work";
-  std::string pathDirs = root_ + "/first:" + root_ + "/second";
+  std::string work = m_root + "/work";
+  std::string pathDirs = m_root + "/first:" + m_root + "/second";
   struct Case {
     const char* name;
     std::string path;
@@ -48,11 +48,11 @@ TEST_F(LauncherPath, ResolvesLikeTheShell) {
     std::string expected;
   } cases[] = {
       {"absolute name", pathDirs, "/opt/x/launcher", "/opt/x/launcher"},
-      {"bare name found along PATH", pathDirs, "tool", root_ + "/second/tool"},
+      {"bare name found along PATH", pathDirs, "tool", m_root + "/second/tool"},
       {"entries without an executable file are passed over", pathDirs, "plain",
-       root_ + "/second/plain"},
+       m_root + "/second/plain"},
       {"a directory of that name is passed over", pathDirs, "dirtool",
-       root_ + "/second/dirtool"},
+       m_root + "/second/dirtool"},
       {"bare name not on PATH falls back to the working directory", pathDirs, "missing",
        work + "/missing"},
       {"relative PATH entry made absolute", "../second", "tool", work + "/../second/tool"},
@@ -65,14 +65,14 @@ TEST_F(LauncherPath, ResolvesLikeTheShell) {
     EXPECT_EQ(std::string(launcherPathFromProgramName(c.programName).c_str()), c.expected)
         << c.name;
   }
-  setenv("PATH", (":" + root_ + "/second").c_str(), 1);
-  scratch_.write("work/tool", "", true);
+  setenv("PATH", (":" + m_root + "/second").c_str(), 1);
+  m_scratch.write("work/tool", "", true);
   EXPECT_EQ(std::string(launcherPathFromProgramName("tool").c_str()), work + "/tool")
       << "an empty PATH entry is the working directory";
 }
 
 TEST_F(LauncherPath, DeepWorkingDirectoryIsReadWhole) {
-  std::string deep = root_ + "/work";
+  std::string deep = m_root + "/work";
   std::string segment(100, 'd');
   for (int i = 0; i < 14; ++i) {
     ASSERT_EQ(chdir(segment.c_str()) == 0 || (mkdir(segment.c_str(), 0755) == 0 &&

@@ -70,11 +70,11 @@ class LauncherRunTest : public ::testing::Test {
   // Writes a file into the case's directory.
   std::filesystem::path file(const std::string& name, const std::string& text,
                              bool executable = false);
-  std::string log() { return readFile(log_); }
+  std::string log() { return readFile(m_log); }
 
-  std::filesystem::path dir_;
-  std::filesystem::path temp_;
-  std::filesystem::path log_;
+  std::filesystem::path m_dir;
+  std::filesystem::path m_temp;
+  std::filesystem::path m_log;
 
  private:
   static std::unique_ptr<test_support::ScratchDirectory> s_suiteDirectory;
