@@ -12,6 +12,9 @@
 #include "driver/launcher.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
+
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -42,8 +45,8 @@ void writeArchive(const std::string& path, long size) {
 
 void BM_ExtractMember(benchmark::State& state) {
   const long size = state.range(0) << 20;
-  TempDir dir;
-  const std::string archive = dir / "launcher";
+  ScratchDirectory dir{"launch-test-"};
+  const std::string archive = dir.path("launcher");
   writeArchive(archive, size);
   Launcher::m_launcherFileName = SString(archive.c_str());
   PlatformImpl::hideUI(0);
@@ -60,7 +63,7 @@ void BM_ExtractMember(benchmark::State& state) {
   loadFileIndexEntries(stream, indexOffset, index);
   std::fclose(stream);
 
-  const SString target(dir.mkdir_p("target").c_str());
+  const SString target(dir.directory("target").c_str());
   for (auto _ : state) {
     SString path = index.at(0)->extract(target);
     benchmark::DoNotOptimize(path);

@@ -228,7 +228,7 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
 }
 
 void benchSample(const fs::path& work, int rounds) {
-  const fs::path sample = SAMPLE_DIR;
+  const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
   std::vector<std::string> files = {
       "instructions:1:" + (sample / "instructions.tag").string(),
       "jvm:10:" + (sample / "jvm-debian.tag").string(),

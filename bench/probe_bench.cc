@@ -241,10 +241,10 @@ void benchMemory(const fs::path& work) {
 // The sample installer, packed for the benchmark with one description and one hint: it
 // verifies this machine's JDK and launches the sample's program.
 void benchLaunch(const fs::path& work, int rounds, const std::string& otherLauncher) {
-  const fs::path sample = SAMPLE_DIR;
-  const std::string java = std::string(BENCH_JAVA_HOME) + "/bin/java";
+  const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
+  const std::string java = std::string(TEST_JAVA_HOME) + "/bin/java";
   writeFile(work / "jvm.tag", "DESC: OpenJDK\nJVM_EXE: bin/java\nUSE_ENVIRONMENT: 0\nPATH_HINT: " +
-                                  std::string(BENCH_JAVA_HOME) +
+                                  std::string(TEST_JAVA_HOME) +
                                   "\nJVM_PROPERTIES:\n  os.name=Linux\n  java.vm.name=OpenJDK...\n/:\n"
                                   "CLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\nSYSTEM: -D\n"
                                   "SYSTEM_SEPARATOR: =\n");

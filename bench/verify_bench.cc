@@ -16,15 +16,18 @@
 #include "jvm/jvm_match.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
 
 extern char** environ;
 
+using test_support::ScratchDirectory;
+
 namespace {
 
-#ifdef BENCH_JAVA_HOME
-const std::string g_javaHome = BENCH_JAVA_HOME;
-const std::string g_verifyJar = BENCH_VERIFY_JAR;
+#ifdef TEST_JAVA_HOME
+const std::string g_javaHome = TEST_JAVA_HOME;
+const std::string g_verifyJar = VERIFY_JAR;
 #else
 const std::string g_javaHome = "/usr/lib/jvm/java-17-openjdk-amd64";
 const std::string g_verifyJar;
@@ -45,9 +48,9 @@ void BM_VerifyCandidate(benchmark::State& state) {
     state.SkipWithError(why);
     return;
   }
-  TempDir dir;
+  ScratchDirectory dir{"launch-test-"};
   WorkingDirectoryGuard workingDirectory;
-  Launcher::m_launcherFileName = SString((dir / "launcher").c_str());
+  Launcher::m_launcherFileName = SString(dir.path("launcher").c_str());
   PlatformImpl::hideUI(0);
   // A description that every runtime matches: the property may hold any value.
   const std::string path =

@@ -8,19 +8,15 @@
 # so an author packs only their own files.
 include(GNUInstallDirs)
 
-if(TARGET launcher)
-  install(TARGETS launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Stripped on the way in: the debug information is most of the file, and a shipped
-  # installer carries the launcher in every copy.
-  if(CMAKE_STRIP)
-    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/launcher\"
-                  COMMAND_ERROR_IS_FATAL ANY)")
-  endif()
+install(TARGETS launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Stripped on the way in: the debug information is most of the file, and a shipped
+# installer carries the launcher in every copy.
+if(CMAKE_STRIP)
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/launcher\"
+                COMMAND_ERROR_IS_FATAL ANY)")
 endif()
-if(TARGET launcher-pack)
-  install(TARGETS launcher-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS launcher-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(DEFINED VERIFY_JAR_FILE)
   install(FILES ${VERIFY_JAR_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwick)
 endif()

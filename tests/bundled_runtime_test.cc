@@ -63,26 +63,27 @@ FileStamp stampOf(const fs::path& path) {
 class BundledRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path();
-    destination_ = root_ / "runtime";
-    fs::create_directory(root_ / "tmp");
+    m_root = m_scratch.path();
+    m_destination = m_root / "runtime";
+    fs::create_directory(m_root / "tmp");
 
     // The example's description and script, the hint and the offered directory pointing at
     // this test's destination.
     for (const char* name : {"jvm-runtime.tag", "instructions.tag"}) {
-      std::string text = readFile(fs::path(EXAMPLE_DIR) / name);
+      std::string text = readFile(fs::path(EXAMPLES_DIR) / "bundled-runtime" / name);
       ASSERT_TRUE(contains(text, kOffered)) << name;
-      text.replace(text.find(kOffered), std::strlen(kOffered), destination_.string());
-      writeFile(root_ / name, text);
+      text.replace(text.find(kOffered), std::strlen(kOffered), m_destination.string());
+      writeFile(m_root / name, text);
     }
 
-    installer_ = (root_ / "bundled-installer").string();
+    m_installer = (m_root / "bundled-installer").string();
     ProcessResult packed = runProcess(
-        LAUNCHER_PACK_BINARY,
-        {LAUNCHER_PACK_BINARY, "create", "-o", installer_, LAUNCHER_BINARY,
-         "instructions:1:" + (root_ / "instructions.tag").string(),
-         "jvm:10:" + (root_ / "jvm-runtime.tag").string(),
-         "launch-script:20:" EXAMPLE_DIR "/launch.tag", "classpath-jar:30:" SAMPLE_JAR,
+        LAUNCHER_PACK,
+        {LAUNCHER_PACK, "create", "-o", m_installer, LAUNCHER_BINARY,
+         "instructions:1:" + (m_root / "instructions.tag").string(),
+         "jvm:10:" + (m_root / "jvm-runtime.tag").string(),
+         "launch-script:20:" EXAMPLES_DIR "/bundled-runtime/launch.tag",
+         "classpath-jar:30:" SAMPLE_JAR,
          "verify-jar:40:" VERIFY_JAR, "jvm-installer:50:" RUNTIME_INSTALLER},
         environmentWith({}));
     ASSERT_EQ(packed.status, 0) << packed.err;
@@ -91,15 +92,15 @@ class BundledRuntimeTest : public ::testing::Test {
 
   ProcessResult runInstaller(const std::string& log, const std::string& input,
                              const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {installer_, "-tw:log", (root_ / log).string()};
+    std::vector<std::string> argv = {m_installer, "-tw:log", (m_root / log).string()};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("hello");
-    return runProcess(installer_, argv, environment(), root_.string(), input);
+    return runProcess(m_installer, argv, environment(), m_root.string(), input);
   }
 
   std::vector<std::string> environment(const std::string& path = "") {
     std::vector<std::pair<std::string, const char*>> changes = {
-        {"LANG", "C"}, {"TMPDIR", (root_ / "tmp").c_str()}};
+        {"LANG", "C"}, {"TMPDIR", (m_root / "tmp").c_str()}};
     if (!path.empty()) changes.push_back({"PATH", path.c_str()});
     return environmentWith(changes);
   }
@@ -114,10 +115,10 @@ class BundledRuntimeTest : public ::testing::Test {
     return found;
   }
 
-  test_support::ScratchDirectory scratch_{"bundled-runtime-test-"};
-  fs::path root_;
-  fs::path destination_;
-  std::string installer_;
+  test_support::ScratchDirectory m_scratch{"bundled-runtime-test-"};
+  fs::path m_root;
+  fs::path m_destination;
+  std::string m_installer;
 };
 
 TEST_F(BundledRuntimeTest, FirstRunUnpacksTheRuntimeTheSecondUsesIt) {
@@ -125,39 +126,39 @@ TEST_F(BundledRuntimeTest, FirstRunUnpacksTheRuntimeTheSecondUsesIt) {
   ProcessResult first = runInstaller("first.log", "\n");
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_TRUE(contains(first.out, std::string(kPrompt) + "\nPress Enter to use " +
-                                      destination_.string() + ".\n"))
+                                      m_destination.string() + ".\n"))
       << first.out;
   EXPECT_TRUE(contains(first.out, kDone)) << first.out;
   // No JVM of this machine was taken: the one found is the bundled runtime, just unpacked.
-  EXPECT_TRUE(contains(readFile(root_ / "first.log"), "No matching JVM was found."));
-  EXPECT_EQ(valueAfter(first.out, "  java.home:"), destination_.string()) << first.out;
-  EXPECT_EQ(valueAfter(first.out, "  sample.jvm.file:"), (destination_ / "jvm").string());
-  EXPECT_TRUE(fs::is_regular_file(destination_ / "bin/java"));
-  EXPECT_FALSE(fs::exists(destination_ / "install-runtime")) << "the installer is removed";
-  const std::string description = readFile(destination_ / "jvm");
-  EXPECT_TRUE(contains(description, "JVM_HOME:  " + destination_.string())) << description;
-  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
-  EXPECT_TRUE(partialDirectories(root_).empty());
-  const std::string firstLog = readFile(root_ / "first.log");
+  EXPECT_TRUE(contains(readFile(m_root / "first.log"), "No matching JVM was found."));
+  EXPECT_EQ(valueAfter(first.out, "  java.home:"), m_destination.string()) << first.out;
+  EXPECT_EQ(valueAfter(first.out, "  sample.jvm.file:"), (m_destination / "jvm").string());
+  EXPECT_TRUE(fs::is_regular_file(m_destination / "bin/java"));
+  EXPECT_FALSE(fs::exists(m_destination / "install-runtime")) << "the installer is removed";
+  const std::string description = readFile(m_destination / "jvm");
+  EXPECT_TRUE(contains(description, "JVM_HOME:  " + m_destination.string())) << description;
+  EXPECT_TRUE(temporaryEntries(m_root / "tmp").empty());
+  EXPECT_TRUE(partialDirectories(m_root).empty());
+  const std::string firstLog = readFile(m_root / "first.log");
   EXPECT_TRUE(contains(firstLog, "INSTALL_JVM: the JVM installer install-runtime in " +
-                                     destination_.string() + " ended with status 0\n"))
+                                     m_destination.string() + " ended with status 0\n"))
       << firstLog;
-  const FileStamp modules = stampOf(destination_ / "lib/modules");
+  const FileStamp modules = stampOf(m_destination / "lib/modules");
   ASSERT_NE(modules.inode, 0u);
 
   ProcessResult second = runInstaller("second.log", "");
   ASSERT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_FALSE(contains(second.out, kPrompt)) << second.out;
   EXPECT_EQ(occurrences(second.out, kDone), 1) << second.out;
-  EXPECT_EQ(valueAfter(second.out, "  java.home:"), destination_.string()) << second.out;
-  const std::string log = readFile(root_ / "second.log");
-  EXPECT_TRUE(contains(log, "Matching JVM home is " + destination_.string())) << log;
+  EXPECT_EQ(valueAfter(second.out, "  java.home:"), m_destination.string()) << second.out;
+  const std::string log = readFile(m_root / "second.log");
+  EXPECT_TRUE(contains(log, "Matching JVM home is " + m_destination.string())) << log;
   // Not unpacked again: the runtime's files are the ones the first run wrote.
-  const FileStamp again = stampOf(destination_ / "lib/modules");
+  const FileStamp again = stampOf(m_destination / "lib/modules");
   EXPECT_EQ(again.inode, modules.inode);
   EXPECT_EQ(again.changed, modules.changed);
-  EXPECT_FALSE(fs::exists(destination_ / "install-runtime"));
-  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+  EXPECT_FALSE(fs::exists(m_destination / "install-runtime"));
+  EXPECT_TRUE(temporaryEntries(m_root / "tmp").empty());
 }
 
 TEST_F(BundledRuntimeTest, NoAnswerInstallsNothingAndSaysSo) {
@@ -166,12 +167,12 @@ TEST_F(BundledRuntimeTest, NoAnswerInstallsNothingAndSaysSo) {
   EXPECT_TRUE(contains(run.out, kPrompt)) << run.out;
   EXPECT_TRUE(contains(run.out, std::string(kNotInstalled) + "\n")) << run.out;
   EXPECT_FALSE(contains(run.out, kDone)) << run.out;
-  EXPECT_FALSE(fs::exists(destination_));
-  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+  EXPECT_FALSE(fs::exists(m_destination));
+  EXPECT_TRUE(temporaryEntries(m_root / "tmp").empty());
 }
 
 TEST_F(BundledRuntimeTest, SilentWithJvmdestInstallsIntoAMissingDirectoryAndRuns) {
-  const fs::path chosen = root_ / "dir with blank" / "runtime";
+  const fs::path chosen = m_root / "dir with blank" / "runtime";
   ProcessResult run =
       runInstaller("run.log", "", {"-tw:silent", "-tw:jvmdest", chosen.string()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -184,7 +185,7 @@ TEST_F(BundledRuntimeTest, SilentWithJvmdestInstallsIntoAMissingDirectoryAndRuns
   EXPECT_FALSE(fs::exists(chosen / "install-runtime"));
   EXPECT_TRUE(partialDirectories(chosen.parent_path()).empty());
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+  EXPECT_TRUE(temporaryEntries(m_root / "tmp").empty());
 
   // Named with -tw:javahome as well, a later run finds it there and unpacks nothing.
   const FileStamp modules = stampOf(chosen / "lib/modules");
@@ -192,7 +193,7 @@ TEST_F(BundledRuntimeTest, SilentWithJvmdestInstallsIntoAMissingDirectoryAndRuns
                      {"-tw:silent", "-tw:javahome", chosen.string(), "-tw:jvmdest", chosen.string()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(valueAfter(run.out, "  java.home:"), chosen.string()) << run.out;
-  EXPECT_TRUE(contains(readFile(root_ / "again.log"), "Matching JVM home is " + chosen.string()));
+  EXPECT_TRUE(contains(readFile(m_root / "again.log"), "Matching JVM home is " + chosen.string()));
   EXPECT_EQ(stampOf(chosen / "lib/modules").changed, modules.changed);
 }
 
@@ -201,29 +202,29 @@ TEST_F(BundledRuntimeTest, SilentWithoutADestinationFailsAndSaysWhyOnStandardErr
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, std::string(kNotInstalled) + "\n");
-  EXPECT_FALSE(fs::exists(destination_));
+  EXPECT_FALSE(fs::exists(m_destination));
 }
 
 TEST_F(BundledRuntimeTest, ADestinationThatHoldsFilesIsLeftAsItIs) {
-  writeFile(destination_ / "notes.txt", "the user's own\n");
-  ProcessResult run = runInstaller("run.log", "", {"-tw:jvmdest", destination_.string()});
+  writeFile(m_destination / "notes.txt", "the user's own\n");
+  ProcessResult run = runInstaller("run.log", "", {"-tw:jvmdest", m_destination.string()});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_TRUE(contains(run.out, kNotInstalled)) << run.out;
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(destination_))
+  for (const auto& entry : fs::directory_iterator(m_destination))
     left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(readFile(destination_ / "notes.txt"), "the user's own\n");
-  EXPECT_TRUE(partialDirectories(root_).empty());
-  EXPECT_TRUE(contains(readFile(root_ / "run.log"), "ended with status 1")) << "the installer refused";
+  EXPECT_EQ(readFile(m_destination / "notes.txt"), "the user's own\n");
+  EXPECT_TRUE(partialDirectories(m_root).empty());
+  EXPECT_TRUE(contains(readFile(m_root / "run.log"), "ended with status 1")) << "the installer refused";
 }
 
 // Ctrl-C while the runtime is being unpacked: a tar that has unpacked part of it says so and
 // waits; the launcher, interrupted then, stops the installer, and neither the destination nor
 // a half-unpacked directory beside it is left.
 TEST_F(BundledRuntimeTest, AnInterruptedUnpackLeavesNothingHalfMade) {
-  const fs::path bin = root_ / "slow-bin";
-  const fs::path ready = root_ / "unpacking";
+  const fs::path bin = m_root / "slow-bin";
+  const fs::path ready = m_root / "unpacking";
   ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
   writeFile(bin / "tar",
             "#!/bin/sh\nmkdir -p bin && : > bin/half-written\necho unpacking > '" +
@@ -232,8 +233,8 @@ TEST_F(BundledRuntimeTest, AnInterruptedUnpackLeavesNothingHalfMade) {
   const int readyFd = open(ready.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(readyFd, 0);
 
-  const fs::path chosen = root_ / "new" / "runtime";
-  std::vector<std::string> args = {installer_, "-tw:silent", "-tw:jvmdest", chosen.string()};
+  const fs::path chosen = m_root / "new" / "runtime";
+  std::vector<std::string> args = {m_installer, "-tw:silent", "-tw:jvmdest", chosen.string()};
   std::vector<std::string> env =
       environment(bin.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
   std::vector<char*> argv, envp;
@@ -265,10 +266,10 @@ TEST_F(BundledRuntimeTest, AnInterruptedUnpackLeavesNothingHalfMade) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 
   EXPECT_FALSE(fs::exists(chosen)) << "the directories made for the runtime are taken back";
-  EXPECT_FALSE(fs::exists(root_ / "new"))
+  EXPECT_FALSE(fs::exists(m_root / "new"))
       << "half-unpacked directories left: "
-      << (fs::exists(root_ / "new") ? partialDirectories(root_ / "new").size() : 0);
-  EXPECT_TRUE(temporaryEntries(root_ / "tmp").empty());
+      << (fs::exists(m_root / "new") ? partialDirectories(m_root / "new").size() : 0);
+  EXPECT_TRUE(temporaryEntries(m_root / "tmp").empty());
 }
 
 }  // namespace

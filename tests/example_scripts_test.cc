@@ -59,7 +59,7 @@ class ExampleScriptsTest : public ::testing::Test {
   fs::path install(const Shell& shell, const fs::path& script, ProcessResult& result) {
     std::string name = shell.name;
     for (char& c : name) c = c == '/' ? '_' : c;
-    const fs::path destination = fs::path(scratch_.path()) / name;
+    const fs::path destination = fs::path(m_scratch.path()) / name;
     fs::remove_all(destination);
     fs::create_directories(destination);
     result = runProcess(shell.path, {shell.name, script.string()}, environment(),
@@ -76,7 +76,7 @@ class ExampleScriptsTest : public ::testing::Test {
     EXPECT_EQ(version.status, 0) << version.err;
   }
 
-  test_support::ScratchDirectory scratch_{"example-scripts-test-"};
+  test_support::ScratchDirectory m_scratch{"example-scripts-test-"};
 };
 
 TEST_F(ExampleScriptsTest, TheBundledJvmInstallerRunsOnEveryShell) {

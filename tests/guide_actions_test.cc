@@ -69,9 +69,9 @@ std::string withValues(const std::string& sample,
 class GuideActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path();
-    tempDir_ = root_ / "tmp";
-    fs::create_directory(tempDir_);
+    m_root = m_scratch.path();
+    m_tempDir = m_root / "tmp";
+    fs::create_directory(m_tempDir);
   }
 
 
@@ -81,7 +81,7 @@ class GuideActionsTest : public ::testing::Test {
     const std::string searchPath =
         std::string(TEST_JAVA_HOME) + "/bin:" + (path ? path : "/usr/bin:/bin");
     return environmentWith(
-        {{"LANG", "C"}, {"PATH", searchPath.c_str()}, {"TMPDIR", tempDir_.c_str()}});
+        {{"LANG", "C"}, {"PATH", searchPath.c_str()}, {"TMPDIR", m_tempDir.c_str()}});
   }
 
   ProcessResult run(const std::string& program, const std::vector<std::string>& arguments,
@@ -91,9 +91,9 @@ class GuideActionsTest : public ::testing::Test {
     return runProcess(program, argv, environment(), workingDirectory);
   }
 
-  test_support::ScratchDirectory scratch_{"guide-actions-test-"};
-  fs::path root_;
-  fs::path tempDir_;
+  test_support::ScratchDirectory m_scratch{"guide-actions-test-"};
+  fs::path m_root;
+  fs::path m_tempDir;
 };
 
 // One walk of the whole file system with the sample's three descriptions: every JVM reported
@@ -109,20 +109,20 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
   // among the system's programs cannot stall the walk.
   std::string input = readFile(kExamples / "input-files/search-all.tag") + "JVM:\n";
   for (const char* name : {"jvm-debian.tag", "jvm-solaris.tag", "jvm-any.tag"}) {
-    const fs::path copy = root_ / name;
+    const fs::path copy = m_root / name;
     writeFile(copy, readFile(kExamples / "sample-installer" / name) + "VERIFY_TIMEOUT: 10\n");
     input += copy.string() + "\n";
   }
-  const fs::path inputFile = root_ / "search-all.tag";
+  const fs::path inputFile = m_root / "search-all.tag";
   writeFile(inputFile, input + "/:\n");
   test_support::ScratchDirectory elsewhere("guide-actions-elsewhere-");
   const fs::path hostileHome = fs::path(elsewhere.path()) / "jdk\nhome";
   fs::create_directories(hostileHome / "bin");
   fs::create_symlink(fs::path(TEST_JAVA_HOME) / "bin" / "java", hostileHome / "bin" / "java");
-  const fs::path ownRoot = root_ / "root";
+  const fs::path ownRoot = m_root / "root";
   fs::create_directory(ownRoot);
   const std::vector<std::string> shown = {
-      root_.string(), fs::path(SAMPLE_INSTALLER).parent_path().string(),
+      m_root.string(), fs::path(SAMPLE_INSTALLER).parent_path().string(),
       fs::canonical(TEST_JAVA_HOME).string()};
   ProcessResult result = test_support::runProcessPrepared(
       SAMPLE_INSTALLER, {SAMPLE_INSTALLER, "-tw:silent", "-tw:in", inputFile.string()},
@@ -150,7 +150,7 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
     EXPECT_TRUE(fs::path(home).is_absolute());
     EXPECT_EQ(home.find('\n'), std::string::npos) << home;
     ASSERT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(fs::canonical(file.parent_path()), fs::canonical(tempDir_));
+    EXPECT_EQ(fs::canonical(file.parent_path()), fs::canonical(m_tempDir));
     std::string text = readFile(file);
     EXPECT_EQ(tagValue(text, "JVM_HOME"), home) << text;
     EXPECT_EQ(tagValue(text, "JVM_FILE"), file.string()) << text;
@@ -163,16 +163,16 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
   EXPECT_TRUE(jdkReported) << jdk << " was not reported";
   // Every description file is a separate one, and they are all that the run left behind.
   EXPECT_EQ(written.size(), static_cast<size_t>(count));
-  EXPECT_EQ(twjEntries(tempDir_), written);
+  EXPECT_EQ(twjEntries(m_tempDir), written);
 }
 
 // The INSTALL_JVM input file with its two paths pointing here: the sample's JVM installer
 // lays out a runtime in the destination, the launcher completes the "jvm" description there
 // and prints its path; the runtime runs.
 TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
-  const fs::path destination = root_ / "sample-jvm";
+  const fs::path destination = m_root / "sample-jvm";
   fs::create_directory(destination);
-  const fs::path input = root_ / "install-jvm.tag";
+  const fs::path input = m_root / "install-jvm.tag";
   writeFile(input, withValues(readFile(kExamples / "input-files/install-jvm.tag"),
                               {{"INSTALL_JVM_EXE", (kExamples / "bundled-jvm/install-jvm.sh").string()},
                                {"INSTALL_JVM_DEST", destination.string()}}));
@@ -191,7 +191,7 @@ TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
 
   ProcessResult java = run((destination / "bin" / "java").string(), {"-version"});
   EXPECT_EQ(java.status, 0) << java.err;
-  EXPECT_TRUE(twjEntries(tempDir_).empty());
+  EXPECT_TRUE(twjEntries(m_tempDir).empty());
 }
 
 // The bundled-JVM installer, packed as a user packs one: its description finds no earlier
@@ -201,8 +201,8 @@ TEST_F(GuideActionsTest, InstallJvmInputFileLaysOutARuntimeInTheDestination) {
 TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   if (fs::exists("/opt/tarnwick/java")) GTEST_SKIP() << "/opt/tarnwick/java exists here";
   const fs::path bundled = kExamples / "bundled-jvm";
-  const fs::path installer = root_ / "bundled-installer";
-  ProcessResult pack = run(LAUNCHER_PACK_BINARY,
+  const fs::path installer = m_root / "bundled-installer";
+  ProcessResult pack = run(LAUNCHER_PACK,
                          {"create", "-o", installer.string(), LAUNCHER_BINARY,
                           "instructions:1:" + (bundled / "instructions.tag").string(),
                           "jvm:10:" + (bundled / "jvm-tarnwick.tag").string(),
@@ -210,7 +210,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
                           "classpath-jar:30:" SAMPLE_JAR, "verify-jar:40:" VERIFY_JAR,
                           "jvm-installer:50:" + (bundled / "install-jvm.sh").string()});
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-  ProcessResult check = run(LAUNCHER_PACK_BINARY, {"check", installer.string()});
+  ProcessResult check = run(LAUNCHER_PACK, {"check", installer.string()});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.out, installer.string() + ": ok, 7 embedded files, checksums verified\n");
 
@@ -226,7 +226,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   // The program ran from the installed runtime: a "twj" directory of the private temporary
   // directory, described by its "jvm" file.
   const fs::path home = javaField(out, "JAVA_HOME");
-  EXPECT_EQ(home.parent_path(), tempDir_);
+  EXPECT_EQ(home.parent_path(), m_tempDir);
   EXPECT_EQ(home.filename().string().compare(0, 3, "twj"), 0) << home;
   EXPECT_EQ(javaField(out, "sample.jvm.desc"), "Bundled Java runtime");
   EXPECT_EQ(javaField(out, "sample.jvm.file"), (home / "jvm").string());
@@ -234,7 +234,7 @@ TEST_F(GuideActionsTest, BundledJvmIsInstalledAndLaunchedWhenNoneIsFound) {
   EXPECT_EQ(fs::path(javaField(out, "java.home")), fs::canonical(TEST_JAVA_HOME));
   EXPECT_EQ(javaField(out, "argument 1"), "[hello]");
 
-  EXPECT_TRUE(twjEntries(tempDir_).empty());
+  EXPECT_TRUE(twjEntries(m_tempDir).empty());
   EXPECT_TRUE(fs::is_regular_file(fs::path(TEST_JAVA_HOME) / "bin" / "java"));
 }
 

@@ -26,32 +26,32 @@ namespace {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path();
-    prefix_ = root_ / "prefix";
-    fs::create_directory(root_ / "tmp");
+    m_root = m_scratch.path();
+    m_prefix = m_root / "prefix";
+    fs::create_directory(m_root / "tmp");
     ProcessResult installed =
-        runProcess(CMAKE_COMMAND, {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_},
+        runProcess(CMAKE_COMMAND, {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", m_prefix},
                    environmentWith({}));
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   }
 
 
-  test_support::ScratchDirectory scratch_{"install-test-"};
-  fs::path root_;
-  fs::path prefix_;
+  test_support::ScratchDirectory m_scratch{"install-test-"};
+  fs::path m_root;
+  fs::path m_prefix;
 };
 
 TEST_F(InstallTest, InstallsTheToolsTheJarAndTheGuideInConventionalPlaces) {
   for (const char* file : {"bin/launcher", "bin/launcher-pack", "share/tarnwick/verify.jar",
                            "share/doc/tarnwick/installer-guide.md", "share/doc/tarnwick/README.md"}) {
-    EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(m_prefix / file)) << file;
   }
-  EXPECT_NE(fs::status(prefix_ / "bin/launcher").permissions() & fs::perms::owner_exec,
+  EXPECT_NE(fs::status(m_prefix / "bin/launcher").permissions() & fs::perms::owner_exec,
             fs::perms::none);
 }
 
 TEST_F(InstallTest, InstalledLauncherNeedsOnlyTheCLibraryAndIsStripped) {
-  const std::string launcher = (prefix_ / "bin/launcher").string();
+  const std::string launcher = (m_prefix / "bin/launcher").string();
   ProcessResult dynamic = runProcess("/usr/bin/readelf", {"readelf", "-d", launcher},
                                      environmentWith({{"LANG", "C"}}));
   ASSERT_EQ(dynamic.status, 0) << dynamic.err;
@@ -80,9 +80,9 @@ TEST_F(InstallTest, InstalledLauncherNeedsOnlyTheCLibraryAndIsStripped) {
 }
 
 TEST_F(InstallTest, SampleInstallerPackedWithOnlyTheInstalledTools) {
-  const std::string pack = (prefix_ / "bin/launcher-pack").string();
+  const std::string pack = (m_prefix / "bin/launcher-pack").string();
   const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
-  const std::string installer = (root_ / "sample-installer").string();
+  const std::string installer = (m_root / "sample-installer").string();
   // The author names only their own files: no launcher, no verification jar.
   ProcessResult packed = runProcess(
       pack,
@@ -103,7 +103,7 @@ TEST_F(InstallTest, SampleInstallerPackedWithOnlyTheInstalledTools) {
   }
   EXPECT_TRUE(contains(verifyRow, " -2 ")) << listed.out;
   EXPECT_TRUE(contains(verifyRow,
-                       " " + std::to_string(fs::file_size(prefix_ / "share/tarnwick/verify.jar")) +
+                       " " + std::to_string(fs::file_size(m_prefix / "share/tarnwick/verify.jar")) +
                            " "))
       << listed.out;
   EXPECT_TRUE(contains(listed.out, "checksums: yes")) << listed.out;
@@ -111,7 +111,7 @@ TEST_F(InstallTest, SampleInstallerPackedWithOnlyTheInstalledTools) {
                                      environmentWith({}));
   EXPECT_EQ(checked.status, 0) << checked.err;
 
-  const fs::path tmp = root_ / "tmp";
+  const fs::path tmp = m_root / "tmp";
   ProcessResult run = runProcess(installer, {installer, "hello"},
                                  environmentWith({{"LANG", "C"}, {"TMPDIR", tmp.c_str()}}));
   EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -17,6 +17,7 @@
 #include "jvm/jvm_match.h"
 #include "launch/launch_script.h"
 #include "platform/platform_impl.h"
+#include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "tagfile/tag_file.h"
@@ -36,23 +37,22 @@ SString sstr(const std::string& text) { return SString(text.c_str(), text.size()
 class SampleFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = scratch_.path();
-    fs::create_directory(dir_ / "tmp");
-    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-    originalDirectory_ = fs::current_path();
-    Launcher::m_launcherFileName = sstr((dir_ / "sample-installer").string());
+    m_dir = m_scratch.path();
+    fs::create_directory(m_dir / "tmp");
+    m_originalDirectory = fs::current_path();
+    Launcher::m_launcherFileName = sstr((m_dir / "sample-installer").string());
     Launcher::m_origLauncherFileName = Launcher::m_launcherFileName;
   }
 
   void TearDown() override {
     PlatformImpl::cleanup();
-    fs::current_path(originalDirectory_);
-    unsetenv("TMPDIR");
+    fs::current_path(m_originalDirectory);
   }
 
-  test_support::ScratchDirectory scratch_{"sample-files-test-"};
-  fs::path dir_;
-  fs::path originalDirectory_;
+  test_support::ScratchDirectory m_scratch{"sample-files-test-"};
+  test_support::ScopedEnv m_tmpdir{"TMPDIR", m_scratch.path("tmp").c_str()};
+  fs::path m_dir;
+  fs::path m_originalDirectory;
 };
 
 struct DescriptionCase {
@@ -67,7 +67,7 @@ TEST_F(SampleFilesTest, DescriptionsJudgeThisMachinesJdk) {
       {"jvm-solaris.tag", false},  // os.name is not SunOS
       {"jvm-any.tag", true},
   };
-  const SString classPath = sstr("\"" + std::string(TEST_VERIFY_JAR) + "\"");
+  const SString classPath = sstr("\"" + std::string(VERIFY_JAR) + "\"");
   for (const DescriptionCase& c : cases) {
     SCOPED_TRACE(c.file);
     TagFile description(sstr((kSample / c.file).string()));
@@ -82,12 +82,12 @@ TEST_F(SampleFilesTest, LaunchScriptHandsTheJavaProgramWhatTheGuideSays) {
   // puts it on the class path instead.
   for (const char* ext : {".sp", ".ja"}) {
     fs::copy_file(kSample / (std::string("sample-installer") + ext),
-                  dir_ / (std::string("sample-installer") + ext));
+                  m_dir / (std::string("sample-installer") + ext));
   }
-  std::ofstream(dir_ / "sample-installer.cp") << SAMPLE_JAR << "\n";
+  std::ofstream(m_dir / "sample-installer.cp") << SAMPLE_JAR << "\n";
 
   TagFile description(sstr((kSample / "jvm-debian.tag").string()));
-  description.setDynamicJVMTags(sstr(kJdk), sstr((dir_ / "jvm").string()), false);
+  description.setDynamicJVMTags(sstr(kJdk), sstr((m_dir / "jvm").string()), false);
   TagFile script(sstr((kSample / "launch.tag").string()));
   // Captured here so that the test can read it; the sample shows it on the console.
   script.setTagValue("DISPLAY_CONSOLE", SString("0"));
@@ -108,10 +108,10 @@ TEST_F(SampleFilesTest, LaunchScriptHandsTheJavaProgramWhatTheGuideSays) {
   EXPECT_NE(out.find("Tarnwick sample installer: the Java side is running\n"), std::string::npos);
   EXPECT_NE(out.find(field("JAVA_HOME", kJdk)), std::string::npos);
   EXPECT_NE(out.find(field("sample.jvm.desc", "OpenJDK on Debian")), std::string::npos);
-  EXPECT_NE(out.find(field("sample.jvm.file", (dir_ / "jvm").string())), std::string::npos);
+  EXPECT_NE(out.find(field("sample.jvm.file", (m_dir / "jvm").string())), std::string::npos);
   EXPECT_NE(out.find(field("sample.side.file", "sample-installer.sp")), std::string::npos);
   EXPECT_NE(out.find(field("sample.java.args", kJdk)), std::string::npos);
-  EXPECT_NE(out.find(field("working directory", dir_.string())), std::string::npos);
+  EXPECT_NE(out.find(field("working directory", m_dir.string())), std::string::npos);
   EXPECT_NE(out.find(field("argument count", "3")), std::string::npos);
   for (size_t i = 0; i < arguments.size(); ++i) {
     EXPECT_NE(out.find(field("argument " + std::to_string(i + 1), "[" + arguments[i] + "]")),

@@ -38,13 +38,9 @@ std::string javaField(const std::string& output, const std::string& name) {
 class SampleInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SAMPLE_INSTALLER_PACKED) {
-      GTEST_SKIP() << "the sample installer is not packed in this build: it needs the "
-                      "launcher and launcher-pack";
-    }
-    root_ = scratch_.path();
-    tempDir_ = root_ / "tmp";
-    fs::create_directory(tempDir_);
+    m_root = m_scratch.path();
+    m_tempDir = m_root / "tmp";
+    fs::create_directory(m_tempDir);
   }
 
 
@@ -53,7 +49,7 @@ class SampleInstallerTest : public ::testing::Test {
     std::vector<std::string> argv = {SAMPLE_INSTALLER};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProcess(SAMPLE_INSTALLER, argv,
-                      environmentWith({{"LANG", "C"}, {"TMPDIR", tempDir_.c_str()}}),
+                      environmentWith({{"LANG", "C"}, {"TMPDIR", m_tempDir.c_str()}}),
                       workingDirectory);
   }
 
@@ -77,13 +73,13 @@ class SampleInstallerTest : public ::testing::Test {
     return result;
   }
 
-  test_support::ScratchDirectory scratch_{"sample-installer-test-"};
-  fs::path root_;
-  fs::path tempDir_;
+  test_support::ScratchDirectory m_scratch{"sample-installer-test-"};
+  fs::path m_root;
+  fs::path m_tempDir;
 };
 
 TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
-  fs::path log = root_ / "run.log";
+  fs::path log = m_root / "run.log";
   const std::vector<std::string> passed = {"hello", "two words", "say \"hi\" to $HOME `now`"};
   std::vector<std::string> arguments = {"-tw:log", log.string()};
   arguments.insert(arguments.end(), passed.begin(), passed.end());
@@ -133,7 +129,7 @@ TEST_F(SampleInstallerTest, FindsVerifiesAndLaunchesWithThisMachinesJvm) {
   }
 
   // The run cleaned up after itself.
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>());
 }
 
 // The guide's input file for the SEARCH action, run against the sample installer.
@@ -152,12 +148,12 @@ TEST_F(SampleInstallerTest, SearchInputFilePrintsTheFoundJvm) {
   // The description written for the JVM stays after the run, and nothing else.
   fs::path written = printed[2];
   ASSERT_TRUE(fs::is_regular_file(written));
-  EXPECT_EQ(fs::canonical(written.parent_path()), fs::canonical(tempDir_));
+  EXPECT_EQ(fs::canonical(written.parent_path()), fs::canonical(m_tempDir));
   std::string text = readFile(written);
   EXPECT_TRUE(contains(text, "JVM_HOME:  " + printed[1] + "\n")) << text;
   EXPECT_TRUE(contains(text, "JVM_FILE:  " + written.string() + "\n")) << text;
   EXPECT_TRUE(contains(text, "JVM_TEMP:  0\n")) << text;
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>{written.filename().string()});
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>{written.filename().string()});
 }
 
 // The guide's input file for the VERIFY_JVM action names Debian's JDK 17 and the sample's
@@ -174,17 +170,17 @@ TEST_F(SampleInstallerTest, VerifyInputFileAcceptsDebiansJdk) {
                result.err);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "1\n");
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>());
 }
 
 // The sample's script when no JVM matches: the messages, then EXIT 1, so that a script that
 // runs the installer sees the failure.
 TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
   const fs::path sample = fs::path(EXAMPLES_DIR) / "sample-installer";
-  const fs::path none = root_ / "none.jvm";
+  const fs::path none = m_root / "none.jvm";
   writeFile(none, "DESC: no such JVM\nJVM_EXE: bin/java\nPATH_HINT: " +
-                      (root_ / "nowhere").string() + "\nJVM_PROPERTIES: java.version=...\n");
-  const fs::path input = root_ / "no-jvm.tag";
+                      (m_root / "nowhere").string() + "\nJVM_PROPERTIES: java.version=...\n");
+  const fs::path input = m_root / "no-jvm.tag";
   writeFile(input, "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " +
                        (sample / "instructions.tag").string() + "\nLAUNCHSCRIPT: " +
                        (sample / "launch.tag").string() + "\nJVM: " + none.string() + "\n");
@@ -197,7 +193,7 @@ TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_TRUE(contains(result.out, "No matching JVM was found.\n" + advice + "\n")) << result.out;
   EXPECT_FALSE(contains(result.out, kJavaSideStarted)) << result.out;
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>());
 
   // Silent, the same reasons go to standard error.
   result = runSample({"-tw:silent", "-tw:in", input.string()});
@@ -209,7 +205,7 @@ TEST_F(SampleInstallerTest, WithoutAJvmTheSampleEndsWithStatusOne) {
 // The guide's way to look inside an installer: "-tw:extract" in an empty directory, then
 // "-tw:in input.tag" there runs the extracted set again.
 TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
-  fs::path unpacked = root_ / "unpacked";
+  fs::path unpacked = m_root / "unpacked";
   fs::create_directory(unpacked);
   ProcessResult extract = runSample({"-tw:extract"}, unpacked.string());
   if (reportsOperationsMissing(extract)) {
@@ -232,7 +228,7 @@ TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
                            "LAUNCHSCRIPT:  launch.tag\n"}) {
     EXPECT_TRUE(contains(input, line)) << line << " in\n" << input;
   }
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>());
 
   ProcessResult rerun = runSample({"-tw:in", "input.tag", "again"}, unpacked.string());
   if (!contains(rerun.out, kJavaSideStarted) && reportsOperationsMissing(rerun)) {
@@ -243,7 +239,7 @@ TEST_F(SampleInstallerTest, ExtractedFilesRunAgainFromTheirInputFile) {
   EXPECT_EQ(rerun.status, 0);
   EXPECT_TRUE(contains(rerun.out, kJavaSideStarted));
   EXPECT_EQ(javaField(rerun.out, "argument 1"), "[again]");
-  EXPECT_EQ(temporaryEntries(tempDir_), std::vector<std::string>());
+  EXPECT_EQ(temporaryEntries(m_tempDir), std::vector<std::string>());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "archive/archive_test_fixture.h"
 #include "archive/file_index.h"
+#include "support/scratch_directory.h"
 #include "support/test_process.h"
 
 using test_support::environmentWith;
@@ -24,8 +25,8 @@ namespace {
 using archive_test::exists;
 using archive_test::listDirectory;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 struct Placed {
   std::string name;
@@ -57,14 +58,14 @@ class DamagedInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* sub : {"in", "work", "tmp", "marks", "home", "home/bin"}) {
-      mkdir(dir.file(sub).c_str(), 0755);
+      mkdir(dir.path(sub).c_str(), 0755);
     }
     // The probe: a JVM home outside the installer whose java leaves a marker and answers as
     // no JVM does, so that the search goes on to install one. Its name is this process's own,
     // so that no other test's walk of the machine runs it and leaves the marker.
     const std::string probe = "home/bin/" + probeName();
-    writeFile(dir.file(probe), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n");
-    chmod(dir.file(probe).c_str(), 0755);
+    writeFile(dir.path(probe), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n");
+    chmod(dir.path(probe).c_str(), 0755);
     // Every embedded file is used on the way: the descriptions and scripts when the archive
     // is loaded, the verification jar by FIND_JVM, the JVM installer by INSTALL_JVM, the
     // class-path jar by the launch command's class path.
@@ -72,7 +73,7 @@ class DamagedInstallerTest : public ::testing::Test {
           "INSTRUCTIONS:\n  INITIALIZE_UI\n  FIND_JVM 0 0\n  INSTALL_JVM 0\n"
           "  LAUNCH \"@S1@\" 0\n/:\n");
     write("probe.tag", "DESC: probe\nJVM_EXE: bin/" + probeName() +
-                           "\nPATH_HINT: " + dir.file("home") +
+                           "\nPATH_HINT: " + dir.path("home") +
                            "\nJVM_PROPERTIES: java.vendor=nobody\nCLASSPATH: \"-cp \"\n");
     write("launch.tag", "DESC: Damage test\nDISPLAY_CONSOLE: 1\nCOMMAND: : > '" +
                             mark("program-ran") + "'; echo launched %CP%()\n");
@@ -83,17 +84,17 @@ class DamagedInstallerTest : public ::testing::Test {
     write("verify.jar", std::string(3000, 'v'));
   }
 
-  std::string mark(const std::string& name) { return dir.file("marks/" + name); }
+  std::string mark(const std::string& name) { return dir.path("marks/" + name); }
 
   static std::string probeName() { return "java-damaged-" + std::to_string(getpid()); }
 
   void write(const std::string& name, const std::string& content) {
-    writeFile(dir.file("in/" + name), content);
+    writeFile(dir.path("in/" + name), content);
   }
 
   // Packs the installer; extra options go before the files.
   std::string pack(const std::vector<std::string>& options) {
-    std::string installer = dir.file("installer");
+    std::string installer = dir.path("installer");
     std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", installer};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(LAUNCHER_BINARY);
@@ -102,7 +103,7 @@ class DamagedInstallerTest : public ::testing::Test {
                              "verify-jar:50:verify.jar", "classpath-jar:40:app.jar"}) {
       std::string text(spec);
       std::string::size_type colon = text.rfind(':');
-      args.push_back(text.substr(0, colon + 1) + dir.file("in/" + text.substr(colon + 1)));
+      args.push_back(text.substr(0, colon + 1) + dir.path("in/" + text.substr(colon + 1)));
     }
     ProcessResult packed = runProcess(LAUNCHER_PACK, args, environmentWith({}));
     EXPECT_EQ(packed.status, 0) << packed.err;
@@ -129,8 +130,8 @@ class DamagedInstallerTest : public ::testing::Test {
     std::vector<std::string> args = {installer};
     args.insert(args.end(), options.begin(), options.end());
     return runProcess(installer, args,
-                      environmentWith({{"LANG", "C"}, {"TMPDIR", dir.file("tmp").c_str()}}),
-                      dir.file("work"));
+                      environmentWith({{"LANG", "C"}, {"TMPDIR", dir.path("tmp").c_str()}}),
+                      dir.path("work"));
   }
 
   ProcessResult check(const std::string& installer) {
@@ -140,7 +141,7 @@ class DamagedInstallerTest : public ::testing::Test {
   // The markers that what the installer ran left (the JVM probe, the JVM installer, the
   // program), and none from now on.
   std::vector<std::string> takeMarkers() {
-    std::vector<std::string> left = listDirectory(dir.file("marks"));
+    std::vector<std::string> left = listDirectory(dir.path("marks"));
     std::sort(left.begin(), left.end());
     for (const std::string& name : left) std::remove(mark(name).c_str());
     return left;
@@ -158,11 +159,11 @@ class DamagedInstallerTest : public ::testing::Test {
     EXPECT_NE(run.out.find(message), std::string::npos) << run.out << run.err;
     EXPECT_EQ(run.out.find("launched"), std::string::npos) << run.out;
     EXPECT_EQ(takeMarkers(), std::vector<std::string>{});
-    EXPECT_TRUE(listDirectory(dir.file("tmp")).empty());
-    EXPECT_TRUE(listDirectory(dir.file("work")).empty());
+    EXPECT_TRUE(listDirectory(dir.path("tmp")).empty());
+    EXPECT_TRUE(listDirectory(dir.path("work")).empty());
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
 };
 
 TEST_F(DamagedInstallerTest, SoundInstallerRunsEveryFile) {
@@ -172,7 +173,7 @@ TEST_F(DamagedInstallerTest, SoundInstallerRunsEveryFile) {
   EXPECT_NE(run.out.find("launched cp="), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("app.jar"), std::string::npos) << run.out;
   EXPECT_EQ(takeMarkers(), (std::vector<std::string>{"installer-ran", "probe-ran", "program-ran"}));
-  EXPECT_TRUE(listDirectory(dir.file("tmp")).empty());
+  EXPECT_TRUE(listDirectory(dir.path("tmp")).empty());
   EXPECT_EQ(check(installer).status, 0);
   ProcessResult checked = runInstaller(installer, {"-tw:check"});
   EXPECT_EQ(checked.status, 0);
@@ -318,16 +319,16 @@ TEST_F(DamagedInstallerTest, ADamagedLauncherProgramIsNamed) {
   expectRefused(runInstaller(installer), "the launcher program");
   // "-tw:extract" checks what it writes, not the launcher; an action after it that may run a
   // program still checks the rest first.
-  writeFile(dir.file("input.tag"), "ACTION: SEARCH\n");
+  writeFile(dir.path("input.tag"), "ACTION: SEARCH\n");
   ProcessResult both =
-      runInstaller(installer, {"-tw:extract", "-tw:in", dir.file("input.tag")});
+      runInstaller(installer, {"-tw:extract", "-tw:in", dir.path("input.tag")});
   EXPECT_EQ(both.status, 1) << both.out;
   EXPECT_NE(both.out.find("The installer is damaged: the launcher program does not match its "
                           "checksum."),
             std::string::npos)
       << both.out;
   EXPECT_EQ(takeMarkers(), std::vector<std::string>{});
-  EXPECT_FALSE(listDirectory(dir.file("work")).empty()) << "the extraction went before";
+  EXPECT_FALSE(listDirectory(dir.path("work")).empty()) << "the extraction went before";
 }
 
 // The class-path jar is used last, by the launch; its damage is found before the search.
@@ -340,8 +341,8 @@ TEST_F(DamagedInstallerTest, ADamagedLastJarIsRefusedBeforeTheSearch) {
   writeInstaller(installer, damaged);
   expectRefused(runInstaller(installer), "app.jar");
   // The same for a tool action that may run a program.
-  writeFile(dir.file("input.tag"), "ACTION: SEARCH\n");
-  ProcessResult search = runInstaller(installer, {"-tw:in", dir.file("input.tag")});
+  writeFile(dir.path("input.tag"), "ACTION: SEARCH\n");
+  ProcessResult search = runInstaller(installer, {"-tw:in", dir.path("input.tag")});
   EXPECT_EQ(search.status, 1);
   EXPECT_EQ(takeMarkers(), std::vector<std::string>{});
   EXPECT_NE(search.out.find("The installer is damaged: app.jar does not match its checksum."),
@@ -363,7 +364,7 @@ TEST_F(DamagedInstallerTest, ExtractionRemovesTheDamagedFile) {
       << run.out;
   // The files before it were sound and stay, as after any failed extraction; the damaged
   // one is gone.
-  std::vector<std::string> left = listDirectory(dir.file("work"));
+  std::vector<std::string> left = listDirectory(dir.path("work"));
   EXPECT_EQ(std::count(left.begin(), left.end(), "app.jar"), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), "setup.sh"), 1);
 }
@@ -396,13 +397,13 @@ TEST_F(DamagedInstallerTest, SearchActionsFailOnADamagedVerificationJar) {
   writeInstaller(installer, damaged);
   for (const char* action : {"SEARCH", "SEARCH_ALL"}) {
     SCOPED_TRACE(action);
-    writeFile(dir.file("input.tag"), std::string("ACTION: ") + action + "\n");
-    ProcessResult run = runInstaller(installer, {"-tw:in", dir.file("input.tag")});
+    writeFile(dir.path("input.tag"), std::string("ACTION: ") + action + "\n");
+    ProcessResult run = runInstaller(installer, {"-tw:in", dir.path("input.tag")});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("The installer is damaged: verify.jar does not match its checksum."),
               std::string::npos)
         << run.out;
-    EXPECT_TRUE(listDirectory(dir.file("tmp")).empty());
+    EXPECT_TRUE(listDirectory(dir.path("tmp")).empty());
     EXPECT_EQ(takeMarkers(), std::vector<std::string>{});
   }
 }

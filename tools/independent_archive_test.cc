@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
+#include "support/scratch_directory.h"
 #include "support/test_process.h"
 
 using test_support::environmentWith;
@@ -34,8 +35,8 @@ namespace {
 using archive_test::exists;
 using archive_test::listDirectory;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 // ---- The second writer ----
 
@@ -152,14 +153,14 @@ class IndependentArchiveTest : public ::testing::Test {
     // The cut cases below read the trailer's index offset as index fields; they rely on its
     // first byte being 0, that is on a launcher under 16 MB.
     ASSERT_LT(launcherBytes.size(), 0x1000000u);
-    work = dir.file("work");
+    work = dir.path("work");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    log = dir.file("launcher.log");
+    log = dir.path("launcher.log");
   }
 
   // Writes the installer, runs it in the work directory with a log file and the arguments.
   ProcessResult runInstaller(const std::string& bytes, std::vector<std::string> args) {
-    std::string installer = dir.file("installer");
+    std::string installer = dir.path("installer");
     writeFile(installer, bytes);
     chmod(installer.c_str(), 0755);
     std::remove(log.c_str());
@@ -167,7 +168,7 @@ class IndependentArchiveTest : public ::testing::Test {
     return runProcess(installer, args, environmentWith({{"LANG", "C"}}), work);
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   std::string launcherBytes;
   std::string work;
   std::string log;
@@ -383,7 +384,7 @@ TEST_F(IndependentArchiveTest, ExtractionRefusesNamesOutsideTheDirectory) {
       std::string(kExtractFailed) + "Invalid file name in file index: \"../up.bin\".";
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(endsWith(run.out, message + "\n")) << run.out;
-  EXPECT_FALSE(exists(dir.file("up.bin")));
+  EXPECT_FALSE(exists(dir.path("up.bin")));
   EXPECT_EQ(listDirectory(work), std::vector<std::string>{"ok.jar"}) << "no input.tag";
 }
 
@@ -508,12 +509,12 @@ TEST_F(IndependentArchiveTest, WhatLauncherPackWritesPassesASecondReader) {
       {"application-archive", 6, 2147483647, "app:data.zip", ""},
       {"embedded-launcher", 7, -2147483647 - 1, "inner", distinctBytes(61439, 4)},
   };
-  std::string sub = dir.file("in");
+  std::string sub = dir.path("in");
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   for (const Input& in : inputs) writeFile(sub + "/" + in.name, in.content);
   for (bool withChecksums : {false, true}) {
     SCOPED_TRACE(withChecksums ? "with checksums" : "without checksums");
-    std::string output = dir.file("packed");
+    std::string output = dir.path("packed");
     std::vector<std::string> args = {LAUNCHER_PACK, "create", "-o", output, LAUNCHER_BINARY};
     if (!withChecksums) args.push_back("--no-checksums");
     for (const Input& in : inputs) {
@@ -619,7 +620,7 @@ TEST_F(IndependentArchiveTest, AnArchiveWithChecksumsIsReadWithTheLayoutChecks) 
         checksummedArchive(launcherBytes, shape, contents, [&c](StoredEntry& e) {
           if (e.type == 3) c.adjust(e);
         });
-    std::string path = dir.file("checked");
+    std::string path = dir.path("checked");
     writeFile(path, archive);
     ProcessResult checked = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
     EXPECT_EQ(checked.status, 1);
@@ -662,7 +663,7 @@ TEST_F(IndependentArchiveTest, CheckRejectsEveryCutAndSurvivesEveryFlippedByte) 
   std::string index =
       signed32(2) + storedEntry({1, 1, 5, 17, "a.tag"}) + storedEntry({3, 2, 3, 22, "b.jar"});
   const std::string valid = stub + "A: b\n" + "jar" + index + storedTrailer(25);
-  std::string path = dir.file("damaged");
+  std::string path = dir.path("damaged");
   writeFile(path, valid);
   ProcessResult sound = runProcess(LAUNCHER_PACK, {LAUNCHER_PACK, "check", path}, {});
   ASSERT_EQ(sound.status, 0) << sound.err;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
+#include "support/scratch_directory.h"
 #include "test_jar.h"
 
 extern char** environ;
@@ -21,8 +22,8 @@ using archive_test::Bytes;
 using archive_test::exists;
 using archive_test::permissions;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 struct ToolRun {
   int status;
@@ -34,8 +35,8 @@ class LauncherPackCliTest : public ::testing::Test {
  protected:
   // Runs launcher-pack with the arguments and waits for it.
   ToolRun run(const std::vector<std::string>& arguments) {
-    std::string outPath = dir.file("stdout");
-    std::string errPath = dir.file("stderr");
+    std::string outPath = dir.path("stdout");
+    std::string errPath = dir.path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -60,11 +61,11 @@ class LauncherPackCliTest : public ::testing::Test {
   }
 
   std::string input(const std::string& name, const std::string& content) {
-    writeFile(dir.file(name), content);
-    return dir.file(name);
+    writeFile(dir.path(name), content);
+    return dir.path(name);
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
 };
 
 TEST_F(LauncherPackCliTest, EveryCommandExplainsItself) {
@@ -111,7 +112,7 @@ TEST_F(LauncherPackCliTest, WrongCommandLinesExitWithTwo) {
       {"-o without a value", {"create", launcher, "-o"}, "-o needs a file name"},
       {"unknown option", {"create", "--verbose"}, "unknown option --verbose"},
       {"bad file",
-       {"create", "-o", dir.file("out"), launcher, "jar:1:x"},
+       {"create", "-o", dir.path("out"), launcher, "jar:1:x"},
        "unknown file type \"jar\""},
       {"list without archive", {"list"}, "expected exactly one archive"},
       {"check with two", {"check", "a", "b"}, "expected exactly one archive"},
@@ -122,14 +123,14 @@ TEST_F(LauncherPackCliTest, WrongCommandLinesExitWithTwo) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << c.name;
   }
-  EXPECT_FALSE(exists(dir.file("out")));
+  EXPECT_FALSE(exists(dir.path("out")));
 }
 
 TEST_F(LauncherPackCliTest, CreatesListsAndChecksAnInstaller) {
   std::string launcher = input("launcher", "#!/bin/sh\necho launcher\n");
   std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n/:\n");
   std::string jar = input("app.jar", std::string(1000, 'j'));
-  std::string output = dir.file("installer");
+  std::string output = dir.path("installer");
   ToolRun created = run({"create", "-o", output, "--no-checksums", launcher,
                          "instructions:1:" + script, "3:2:" + jar});
   EXPECT_EQ(created.status, 0) << created.err;
@@ -175,7 +176,7 @@ TEST_F(LauncherPackCliTest, ListsRowsWithTheirChecksumState) {
        "checksums: none (the launcher cannot tell a damaged copy)\n"},
   };
   for (const Case& c : cases) {
-    std::string output = dir.file(std::string("installer ") + c.name);
+    std::string output = dir.path(std::string("installer ") + c.name);
     std::vector<std::string> arguments = {"create", "-o", output};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.push_back("instructions:1:" + script);
@@ -203,12 +204,12 @@ TEST_F(LauncherPackCliTest, InputsNearTheFormatsLimitGetItsOwnMessage) {
   std::vector<std::string> messages;
   for (long long size : sizes) {
     SCOPED_TRACE(size);
-    const std::string member = dir.file("big");
+    const std::string member = dir.path("big");
     ASSERT_EQ(truncate(input("big", "").c_str(), size), 0) << std::strerror(errno);
-    ToolRun created = run({"create", "-o", dir.file("out"), launcher, "jvm:1:" + member});
+    ToolRun created = run({"create", "-o", dir.path("out"), launcher, "jvm:1:" + member});
     EXPECT_EQ(created.status, 1);
     EXPECT_EQ(created.err.find(std::strerror(EOVERFLOW)), std::string::npos) << created.err;
-    EXPECT_FALSE(exists(dir.file("out")));
+    EXPECT_FALSE(exists(dir.path("out")));
     // The same message for each, but for the numbers in it.
     std::string shape;
     for (char c : created.err) {
@@ -239,11 +240,11 @@ TEST_F(LauncherPackCliTest, FaultsExitWithOneAndNameTheFault) {
   EXPECT_EQ(listed.status, 1);
   EXPECT_NE(listed.err.find("no launcher archive"), std::string::npos) << listed.err;
 
-  ToolRun missing = run({"create", "-o", dir.file("out"), dir.file("launcher-missing")});
+  ToolRun missing = run({"create", "-o", dir.path("out"), dir.path("launcher-missing")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "launcher-pack: " + dir.file("launcher-missing") + ": No such file or directory\n");
-  EXPECT_FALSE(exists(dir.file("out")));
+            "launcher-pack: " + dir.path("launcher-missing") + ": No such file or directory\n");
+  EXPECT_FALSE(exists(dir.path("out")));
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ namespace {
 
 TEST_F(LauncherPackCliTest, WarningsLeaveTheStatusUnlessStrict) {
   std::string script = input("install.tag", "INSTRUCTIONS:\n  GOTO NOWHERE\n/:\n");
-  std::string output = dir.file("installer");
+  std::string output = dir.path("installer");
   ToolRun created = run({"create", "-o", output, "instructions:1:" + script});
   ASSERT_EQ(created.status, 0) << created.err;
 
@@ -279,7 +280,7 @@ TEST_F(LauncherPackCliTest, WarningsLeaveTheStatusUnlessStrict) {
 // What check refuses, create does not write: the same message, about the output.
 TEST_F(LauncherPackCliTest, CreateRefusesATagFileThatDoesNotParse) {
   std::string script = input("install.tag", "INSTRUCTIONS:\n  INITIALIZE_UI\n");
-  std::string output = dir.file("installer");
+  std::string output = dir.path("installer");
   ToolRun created = run({"create", "-o", output, "instructions:1:" + script});
   EXPECT_EQ(created.status, 1);
   EXPECT_EQ(created.out, "");
@@ -305,7 +306,7 @@ TEST_F(LauncherPackCliTest, StrictCheckFailsForAMainClassInNoJar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string launch = input("launch.tag", "DESC: App\n" + command + c.mainClass + "\n");
-    std::string output = dir.file("installer");
+    std::string output = dir.path("installer");
     ToolRun created = run({"create", "-o", output, "instructions:1:" + script,
                            "launch-script:2:" + launch, "classpath-jar:3:" + jar});
     ASSERT_EQ(created.status, 0) << created.err;

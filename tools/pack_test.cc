@@ -12,6 +12,7 @@
 #include "archive/file_index.h"
 #include "pack_create.h"
 #include "pack_inspect.h"
+#include "support/scratch_directory.h"
 #include "test_jar.h"
 
 namespace {
@@ -21,8 +22,8 @@ using archive_test::exists;
 using archive_test::listDirectory;
 using archive_test::patternBytes;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -82,7 +83,7 @@ CreateOptions withoutChecksums() {
 class PackTest : public ::testing::Test {
  protected:
   std::string input(const std::string& name, const std::string& content) {
-    std::string path = dir.file(name);
+    std::string path = dir.path(name);
     writeFile(path, content);
     return path;
   }
@@ -104,7 +105,7 @@ class PackTest : public ::testing::Test {
     return text;
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
 };
 
 TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
@@ -132,7 +133,7 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
 
   std::vector<std::string> warnings;
   std::string error;
-  std::string output = dir.file("installer.bin");
+  std::string output = dir.path("installer.bin");
   ASSERT_TRUE(createArchive(launcher, members, output, warnings, error, withoutChecksums()))
       << error;
   EXPECT_EQ(archive_test::permissions(output) & 0111, 0111u) << "the installer is executable";
@@ -195,7 +196,7 @@ TEST_F(PackTest, RoundTripThroughListCheckAndTheLauncherReader) {
 
 TEST_F(PackTest, ArchiveWithoutFilesHoldsAnEmptyIndex) {
   std::string launcher = input("launcher", "#!/bin/sh\n");
-  std::string output = dir.file("out");
+  std::string output = dir.path("out");
   std::vector<std::string> warnings;
   std::string error;
   ASSERT_TRUE(createArchive(launcher, {}, output, warnings, error, withoutChecksums())) << error;
@@ -259,14 +260,14 @@ TEST_F(PackTest, ReadsFileSpecifications) {
 TEST_F(PackTest, WarnsAboutFilesThatTheLauncherCannotTellApart) {
   std::string launcher = input("launcher", "L");
   std::string a = input("a.tag", "A: 1\n");
-  std::string sub = dir.file("sub");
+  std::string sub = dir.path("sub");
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   writeFile(sub + "/a.tag", "A: 2\n");
   std::vector<PackMember> members = {member("jvm:1:" + a), member("jvm:1:" + sub + "/a.tag"),
                                      member("0:2:" + input("input.tag", "A: 1\n"))};
   std::vector<std::string> warnings;
   std::string error;
-  ASSERT_TRUE(createArchive(launcher, members, dir.file("out"), warnings, error)) << error;
+  ASSERT_TRUE(createArchive(launcher, members, dir.path("out"), warnings, error)) << error;
   EXPECT_EQ(countHolding(warnings, "both stored as a.tag"), 1);
   EXPECT_EQ(countHolding(warnings, "is stored as input.tag"), 1);
   // Said once, in check's words.
@@ -279,12 +280,12 @@ TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
   std::string launcher = input("launcher", "L");
   std::vector<std::string> warnings;
   std::string error;
-  std::string installer = dir.file("installer");
+  std::string installer = dir.path("installer");
   ASSERT_TRUE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, installer,
                             warnings, error));
   EXPECT_EQ(countHolding(warnings, "already carries"), 0);
   warnings.clear();
-  ASSERT_TRUE(createArchive(installer, {}, dir.file("again"), warnings, error)) << error;
+  ASSERT_TRUE(createArchive(installer, {}, dir.path("again"), warnings, error)) << error;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("already carries a launcher archive"), std::string::npos)
       << warnings[0];
@@ -293,7 +294,7 @@ TEST_F(PackTest, WarnsWhenTheLauncherIsAlreadyAnInstaller) {
 TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
   std::string launcher = input("launcher", "L");
   std::string good = input("good.jar", "jar");
-  std::string subdir = dir.file("subdir");
+  std::string subdir = dir.path("subdir");
   ASSERT_EQ(mkdir(subdir.c_str(), 0755), 0);
   struct Case {
     const char* name;
@@ -301,11 +302,11 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
     std::vector<std::string> members;
     const char* reason;
   } cases[] = {
-      {"missing launcher", dir.file("nope"), {}, "No such file"},
+      {"missing launcher", dir.path("nope"), {}, "No such file"},
       {"launcher is a directory", subdir, {}, "not a regular file"},
       {"missing file",
        launcher,
-       {"classpath-jar:1:" + good, "jvm:2:" + dir.file("gone.tag")},
+       {"classpath-jar:1:" + good, "jvm:2:" + dir.path("gone.tag")},
        "No such file"},
       {"file is a directory", launcher, {"classpath-jar:1:" + subdir}, "not a regular file"},
   };
@@ -326,7 +327,7 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
 
   std::vector<std::string> warnings;
   std::string error;
-  EXPECT_FALSE(createArchive(launcher, {}, dir.file("no/such/dir/out"), warnings, error));
+  EXPECT_FALSE(createArchive(launcher, {}, dir.path("no/such/dir/out"), warnings, error));
   EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
   // A directory in the way of the output: everything is written, then the rename fails.
   EXPECT_FALSE(createArchive(launcher, {member("jvm:1:" + input("a.tag", "A: 1\n"))}, subdir,
@@ -338,7 +339,7 @@ TEST_F(PackTest, FailedCreateLeavesNoOutputAndKeepsAnOldOne) {
 TEST_F(PackTest, RefusesAnArchiveBeyondWhatItsOffsetsCanAddress) {
   std::string launcher = input("launcher", "L");
   // Sparse: the size is there, the disk blocks are not.
-  std::string huge = dir.file("huge.bin");
+  std::string huge = dir.path("huge.bin");
   FILE* file = std::fopen(huge.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   bool sized = ftruncate(fileno(file), 0x7FFFFFFF) == 0;
@@ -346,10 +347,10 @@ TEST_F(PackTest, RefusesAnArchiveBeyondWhatItsOffsetsCanAddress) {
   ASSERT_TRUE(sized);
   std::vector<std::string> warnings;
   std::string error;
-  EXPECT_FALSE(createArchive(launcher, {member("application-archive:1:" + huge)}, dir.file("out"),
+  EXPECT_FALSE(createArchive(launcher, {member("application-archive:1:" + huge)}, dir.path("out"),
                              warnings, error));
   EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(exists(dir.file("out")));
+  EXPECT_FALSE(exists(dir.path("out")));
   EXPECT_EQ(listDirectory(dir.path()).size(), 2u) << "launcher and huge.bin only";
 }
 
@@ -414,7 +415,7 @@ TEST_F(PackTest, CheckNamesTheFirstFault) {
   long fileCount = 0;
   std::string fault;
   EXPECT_TRUE(checkArchive(input("valid.bin", valid), fileCount, fault)) << fault;
-  EXPECT_FALSE(checkArchive(dir.file("missing.bin"), fileCount, fault));
+  EXPECT_FALSE(checkArchive(dir.path("missing.bin"), fileCount, fault));
   EXPECT_NE(fault.find("No such file"), std::string::npos) << fault;
 }
 
@@ -426,7 +427,7 @@ TEST_F(PackTest, ListAndCheckReadOnlyRegularFiles) {
   } cases[] = {
       {"directory", dir.path(), "is a directory"},
       {"device", "/dev/null", "not a regular file"},
-      {"missing", dir.file("missing"), "No such file or directory"},
+      {"missing", dir.path("missing"), "No such file or directory"},
   };
   for (const Case& c : cases) {
     long fileCount = 0;
@@ -484,7 +485,7 @@ TEST_F(PackTest, CreateRefusesWhatCheckRefuses) {
        CreateOptions(),
        "entry 2 (\"install.tag\"), instruction line 2: Invalid command (FIND_JMV). "},
   };
-  const std::string output = dir.file("installer");
+  const std::string output = dir.path("installer");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> warnings;
@@ -523,11 +524,11 @@ TEST_F(PackTest, CheckAndListSurviveEveryCutAndEveryFlippedByte) {
   std::string tag = input("i.tag", "A: b\n");
   std::vector<std::string> warnings;
   std::string error;
-  std::string output = dir.file("out");
+  std::string output = dir.path("out");
   ASSERT_TRUE(createArchive(launcher, {member("jvm:1:" + tag), member("3:2:" + jar)}, output,
                             warnings, error));
   const std::string valid = readFile(output);
-  std::string path = dir.file("damaged");
+  std::string path = dir.path("damaged");
   for (std::size_t cut = 0; cut < valid.size(); ++cut) {
     writeFile(path, valid.substr(0, cut));
     long fileCount = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/archive_test_fixture.h"
+#include "support/scratch_directory.h"
 #include "support/test_process.h"
 
 using test_support::environmentWith;
@@ -22,13 +23,13 @@ using archive_test::Member;
 using archive_test::patternBytes;
 using archive_test::permissions;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 class PackedLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    work = dir.file("work");
+    work = dir.path("work");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
   }
   // Runs the packed installer with the arguments, in the work directory.
@@ -37,7 +38,7 @@ class PackedLauncherTest : public ::testing::Test {
     return runProcess(installer, args, environmentWith({{"LANG", "C"}}), work);
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   std::string work;
 };
 
@@ -48,17 +49,17 @@ TEST_F(PackedLauncherTest, ExtractsWhatLauncherPackPacked) {
       {"setup.bin", patternBytes(150000, 5)},
       {"lib.jar", patternBytes(61440, 6)},
   };
-  std::vector<std::string> args = {"create", "-o", dir.file("installer"), LAUNCHER_BINARY};
+  std::vector<std::string> args = {"create", "-o", dir.path("installer"), LAUNCHER_BINARY};
   const char* types[] = {"instructions:1:", "jvm:2:", "jvm-installer:3:", "classpath-jar:4:"};
   for (std::size_t i = 0; i < files.size(); ++i) {
-    writeFile(dir.file(files[i].first), files[i].second);
-    args.push_back(types[i] + dir.file(files[i].first));
+    writeFile(dir.path(files[i].first), files[i].second);
+    args.push_back(types[i] + dir.path(files[i].first));
   }
   args.insert(args.begin(), LAUNCHER_PACK);
   ProcessResult packed = runProcess(LAUNCHER_PACK, args, environmentWith({}));
   ASSERT_EQ(packed.status, 0) << packed.err;
 
-  ProcessResult extracted = runInstaller(dir.file("installer"), {"-tw:silent", "-tw:extract"});
+  ProcessResult extracted = runInstaller(dir.path("installer"), {"-tw:silent", "-tw:extract"});
   EXPECT_EQ(extracted.status, 0) << extracted.out << extracted.err;
   for (const auto& file : files) {
     EXPECT_EQ(readFile(work + "/" + file.first), file.second) << file.first;
@@ -69,7 +70,7 @@ TEST_F(PackedLauncherTest, ExtractsWhatLauncherPackPacked) {
 }
 
 TEST_F(PackedLauncherTest, RefusesToExtractOutsideTheDirectory) {
-  std::string installer = dir.file("installer");
+  std::string installer = dir.path("installer");
   writeFile(installer, buildArchive(readFile(LAUNCHER_BINARY), {{3, 1, "first.jar", "first"},
                                                                 {3, 2, "../escaped.jar", "evil"},
                                                                 {3, 3, "last.jar", "last"}}));
@@ -78,7 +79,7 @@ TEST_F(PackedLauncherTest, RefusesToExtractOutsideTheDirectory) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Invalid file name in file index: \"../escaped.jar\"."), std::string::npos)
       << run.out;
-  EXPECT_FALSE(exists(dir.file("escaped.jar")));
+  EXPECT_FALSE(exists(dir.path("escaped.jar")));
   EXPECT_EQ(listDirectory(work), std::vector<std::string>{"first.jar"});
 }
 

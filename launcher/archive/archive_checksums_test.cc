@@ -12,13 +12,14 @@
 #include "core/scoped_file.h"
 #include "driver/launcher.h"
 #include "driver/launcher_input_files.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 using archive_test::buildChecksummedArchive;
 using archive_test::ChecksumTamper;
 using archive_test::Member;
-using archive_test::TempDir;
+using test_support::ScratchDirectory;
 
 const std::vector<Member> kMembers = {{0, 1, "install.tag", "INSTRUCTIONS:\n/:\n"},
                                       {3, 2, "lib.jar", std::string(5000, 'j')}};
@@ -27,7 +28,7 @@ class ArchiveChecksumsTest : public ::testing::Test {
  protected:
   // Reads the archive as launcher-pack check and -tw:check do; the fault, or "(none)".
   std::string fault(const std::string& bytes, CheckedArchive& archive) {
-    const std::string path = dir.file("archive" + std::to_string(++files));
+    const std::string path = dir.path("archive" + std::to_string(++files));
     archive_test::writeFile(path, bytes);
     ScopedFile stream(path.c_str(), "rb");
     std::string text;
@@ -36,7 +37,7 @@ class ArchiveChecksumsTest : public ::testing::Test {
                : text;
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   int files = 0;
 };
 
@@ -54,7 +55,7 @@ TEST_F(ArchiveChecksumsTest, ASoundListCoversEveryEntryAndTheLauncher) {
   EXPECT_TRUE(archive.digests.present);
   EXPECT_EQ(archive.digests.launcherLength, static_cast<long>(launcher.size()));
   EXPECT_EQ(archive.digests.launcherCrc, crc32c(0, launcher.data(), launcher.size()));
-  const std::string path = dir.file("sound");
+  const std::string path = dir.path("sound");
   archive_test::writeFile(path, bytes);
   ScopedFile stream(path.c_str(), "rb");
   EXPECT_TRUE(findDamage(stream.get(), archive.entries, archive.digests).empty());
@@ -118,7 +119,7 @@ TEST_F(ArchiveChecksumsTest, TheLauncherRefusesADisagreementAsDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.file("installer");
+    const std::string path = dir.path("installer");
     archive_test::writeFile(path, c.bytes);
     Launcher::m_launcherFileName = SString(path.c_str());
     LauncherInputFiles files;

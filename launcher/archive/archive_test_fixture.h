@@ -1,5 +1,5 @@
-// Test support for the archive and launcher-pack tests: the scratch directory and file helpers
-// of tests/support, and a builder of stored bytes. The builder writes whole fields,
+// Test support for the archive and launcher-pack tests: the file helpers of tests/support, and
+// a builder of stored bytes. The builder writes whole fields,
 // entries, counts and trailers through the project's writers (archive/archive_format.h);
 // single bytes and numbers may be put anywhere, to build the malformed archives the readers
 // must refuse. The one reading of the layout independent of the project's code is
@@ -21,16 +21,9 @@
 
 #include "archive/archive_format.h"
 #include "archive/crc32c.h"
-#include "support/scratch_directory.h"
 #include "support/test_text.h"
 
 namespace archive_test {
-
-// A scratch directory of the tests' support.
-class TempDir : public test_support::ScratchDirectory {
- public:
-  TempDir() : ScratchDirectory("archive-test-") {}
-};
 
 using test_support::readFile;
 using test_support::writeFile;

@@ -17,6 +17,7 @@
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ using archive_test::Member;
 using archive_test::patternBytes;
 using archive_test::permissions;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 // The catalog's texts around the error number, the system's description and the path.
 std::string writingError(int errorNumber, const std::string& path) {
@@ -40,10 +41,10 @@ std::string writingError(int errorNumber, const std::string& path) {
 class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = dir.file("launcher").c_str();
+    Launcher::m_launcherFileName = dir.path("launcher").c_str();
     PlatformImpl::hideUI(0);  // count progress without printing dots
     PlatformImpl::m_canceled = false;
-    target = dir.file("target");
+    target = dir.path("target");
     mkdir(target.c_str(), 0755);
     previousMask = umask(022);
   }
@@ -56,8 +57,8 @@ class ExtractTest : public ::testing::Test {
   // Writes the archive as the running executable and loads its index.
   void load(const std::vector<Member>& members) {
     archive = buildArchive(patternBytes(777, 99), members);
-    writeFile(dir.file("launcher"), archive);
-    FILE* stream = std::fopen(dir.file("launcher").c_str(), "rb");
+    writeFile(dir.path("launcher"), archive);
+    FILE* stream = std::fopen(dir.path("launcher").c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     long indexOffset = 0;
     long identification = 0;
@@ -79,7 +80,7 @@ class ExtractTest : public ::testing::Test {
     return "(none)";
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   std::string target;
   std::string archive;
   std::unique_ptr<FileIndexEntryPtrDeque> index;
@@ -147,7 +148,7 @@ TEST_F(ExtractTest, RefusesNamesThatLeaveTheDirectory) {
     std::string fileName;
   } cases[] = {
       {"parent", "../escaped"},
-      {"absolute", dir.file("absolute")},
+      {"absolute", dir.path("absolute")},
       {"subdirectory", "sub/file"},
       {"dot", "."},
       {"dot dot", ".."},
@@ -250,7 +251,7 @@ TEST_F(ExtractTest, ExecutableGoneOrOffsetInvalidWritesNothing) {
   load({{3, 1, "a.jar", "a"}, {3, 2, "b.jar", "b"}});
   entry(1).m_offset = -1;
   EXPECT_EQ(extractFailure(entry(1), target), "Invalid offset to file bytes.");
-  std::remove(dir.file("launcher").c_str());
+  std::remove(dir.path("launcher").c_str());
   EXPECT_EQ(extractFailure(entry(0), target), "Cannot open launcher file.");
   EXPECT_TRUE(listDirectory(target).empty());
 }

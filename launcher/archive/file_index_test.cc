@@ -13,12 +13,13 @@
 #include "archive/archive_test_fixture.h"
 #include "core/launcher_exception.h"
 #include "core/scoped_file.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
 
 namespace {
 
 using archive_test::Bytes;
-using archive_test::TempDir;
+using test_support::ScratchDirectory;
 
 using Stream = ScopedFile;
 
@@ -26,7 +27,7 @@ class FileIndexTest : public ::testing::Test {
  protected:
   // Writes the bytes to a file and opens it for reading.
   Stream open(const std::string& bytes) {
-    std::string path = dir.file("file" + std::to_string(++files));
+    std::string path = dir.path("file" + std::to_string(++files));
     archive_test::writeFile(path, bytes);
     return Stream(path.c_str(), "rb");
   }
@@ -43,7 +44,7 @@ class FileIndexTest : public ::testing::Test {
     return "(none)";
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   int files = 0;
 };
 

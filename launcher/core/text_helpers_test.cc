@@ -69,7 +69,7 @@ TEST(TextHelpers, ReadLineFromStream) {
 
 TEST(TextHelpers, ReadLineFromStreamStopsAtAReadError) {
   const test_support::ScratchDirectory scratch("text_helpers_test_");
-  FILE* writeOnly = std::fopen(scratch.file("line").c_str(), "w");  // reading from it fails
+  FILE* writeOnly = std::fopen(scratch.path("line").c_str(), "w");  // reading from it fails
   ASSERT_NE(writeOnly, nullptr);
   SString line;
   readLineFromStream(writeOnly, line);

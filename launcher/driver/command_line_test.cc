@@ -26,7 +26,7 @@ std::vector<std::string> textsOf(const StringDeque& deque) {
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = scratch_.path();
+    m_dir = m_scratch.path();
     Launcher::m_passThroughArgs.clear();
     Launcher::m_userJavaHome = SString();
     Launcher::m_showJavaConsole = false;
@@ -43,14 +43,14 @@ class CommandLine : public ::testing::Test {
     fill(deque, args);
     return Launcher::processCmdLine(deque);
   }
-  test_support::ScratchDirectory scratch_{"command_line_test_"};
-  std::string dir_;
+  test_support::ScratchDirectory m_scratch{"command_line_test_"};
+  std::string m_dir;
 };
 
 TEST_F(CommandLine, OptionsSetTheSharedState) {
-  std::string log = dir_ + "/never-written.log";
+  std::string log = m_dir + "/never-written.log";
   EXPECT_EQ(run({"-tw:javahome", "/opt/jdk", "-tw:orig", "/first/launcher", "-tw:log", log,
-                 "-tw:javaconsole", "-tw:tempdir", dir_}),
+                 "-tw:javaconsole", "-tw:tempdir", m_dir}),
             0);
   EXPECT_STREQ(Launcher::m_userJavaHome.c_str(), "/opt/jdk");
   EXPECT_STREQ(Launcher::getOriginalLauncherFileName().c_str(), "/first/launcher");
@@ -58,7 +58,7 @@ TEST_F(CommandLine, OptionsSetTheSharedState) {
   EXPECT_TRUE(PlatformImpl::m_deleteLauncher) << "a launcher started by another deletes itself";
   EXPECT_STREQ(Launcher::m_logFileName.c_str(), log.c_str());
   EXPECT_TRUE(Launcher::m_showJavaConsole);
-  EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), dir_.c_str());
+  EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), m_dir.c_str());
   EXPECT_TRUE(textsOf(Launcher::m_passThroughArgs).empty());
 }
 
@@ -81,9 +81,9 @@ TEST_F(CommandLine, AnOptionValueIsTakenAsItStands) {
 }
 
 TEST_F(CommandLine, TempdirThatIsNoDirectoryIsIgnored) {
-  EXPECT_EQ(run({"-tw:tempdir", dir_}), 0);
-  EXPECT_EQ(run({"-tw:tempdir", dir_ + "/missing"}), 0);
-  EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), dir_.c_str());
+  EXPECT_EQ(run({"-tw:tempdir", m_dir}), 0);
+  EXPECT_EQ(run({"-tw:tempdir", m_dir + "/missing"}), 0);
+  EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), m_dir.c_str());
 }
 
 }  // namespace

@@ -218,11 +218,11 @@ class Faults : public LauncherRunTest {
     makeSuiteDirectory("faults-e2e-");
     fs::path source = suiteRoot() / "Probe.java";
     writeFile(source, kProbeSource);
-    probeClasses_ = suiteRoot() / "classes";
-    fs::create_directories(probeClasses_);
+    m_probeClasses = suiteRoot() / "classes";
+    fs::create_directories(m_probeClasses);
     ProcessResult javac =
         runProcess(std::string(TEST_JDK_HOME) + "/bin/javac",
-                   {"javac", "-nowarn", "-XDignore.symbol.file", "-d", probeClasses_.string(),
+                   {"javac", "-nowarn", "-XDignore.symbol.file", "-d", m_probeClasses.string(),
                     source.string()},
                    environmentWith({}));
     ASSERT_EQ(javac.status, 0) << javac.out << javac.err;
@@ -231,36 +231,36 @@ class Faults : public LauncherRunTest {
 
   void SetUp() override {
     LauncherRunTest::SetUp();
-    exe_ = "java-stall-" + std::to_string(getpid());
+    m_exe = "java-stall-" + std::to_string(getpid());
   }
 
   std::vector<std::string> environment() {
-    return environmentWith({{"LANG", "C"}, {"TMPDIR", temp_.c_str()}});
+    return environmentWith({{"LANG", "C"}, {"TMPDIR", m_temp.c_str()}});
   }
   std::vector<std::string> argv(const fs::path& program, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {program.string(), "-tw:log", log_.string()};
+    std::vector<std::string> all = {program.string(), "-tw:log", m_log.string()};
     all.insert(all.end(), args.begin(), args.end());
     return all;
   }
   ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
                        const fs::path& directory = "") {
     return runProcess(program.string(), argv(program, args), environment(),
-                      directory.empty() ? dir_.string() : directory.string());
+                      directory.empty() ? m_dir.string() : directory.string());
   }
 
 
   // A fake JVM home whose executable runs the shell text given (after it has started a
   // sleeper and written both pids to the pid file): it never ends on its own.
   fs::path fakeHome(const std::string& name, const std::string& body) {
-    fs::path home = dir_ / name;
+    fs::path home = m_dir / name;
     fs::create_directories(home / "bin");
-    writeFile(home / "bin" / exe_,
+    writeFile(home / "bin" / m_exe,
               "#!/bin/sh\nsleep 1000 &\necho $! >> '" + pids().string() + "'\necho $$ >> '" +
                   pids().string() + "'\n" + body + "\n",
               true);
     return home;
   }
-  fs::path pids() { return dir_ / "pids"; }
+  fs::path pids() { return m_dir / "pids"; }
   // Runs the installer once for each way of signalling it, once it has started a child that
   // wrote "ready" and its pids: the launcher cleans up, stops the child with everything it
   // started, and ends by the signal.
@@ -272,7 +272,7 @@ class Faults : public LauncherRunTest {
 
   // The tool launcher: it carries only the verification class.
   fs::path toolLauncher() {
-    fs::path output = dir_ / "tool.bin";
+    fs::path output = m_dir / "tool.bin";
     pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
     return output;
   }
@@ -283,7 +283,7 @@ class Faults : public LauncherRunTest {
            "\nAUTO_SET_WORKING_DIR: " + (autoWorkingDirectory ? "1" : "0") +
            // The shell runs java as a child of its own (through env): a signal must reach the
            // whole program, not the shell alone.
-           "\nCOMMAND: env \"@JVM_HOME@/bin/java\" -cp \"" + probeClasses_.string() + "\" Probe\n";
+           "\nCOMMAND: env \"@JVM_HOME@/bin/java\" -cp \"" + m_probeClasses.string() + "\" Probe\n";
   }
   // An installer whose script is given; the JDK's description is file 5.
   fs::path installer(const std::vector<std::string>& script, std::vector<Member> more = {},
@@ -298,16 +298,16 @@ class Faults : public LauncherRunTest {
         {"verify-jar", 90, kVerifyJar},
     };
     members.insert(members.end(), more.begin(), more.end());
-    fs::path output = dir_ / "setup.bin";
+    fs::path output = m_dir / "setup.bin";
     pack(kPackTool, kLauncher, members, output);
     return output;
   }
 
-  static fs::path probeClasses_;
-  std::string exe_;
+  static fs::path m_probeClasses;
+  std::string m_exe;
 };
 
-fs::path Faults::probeClasses_;
+fs::path Faults::m_probeClasses;
 
 // ---- Verification ends, whatever the candidate does ----
 
@@ -325,14 +325,14 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(pids());
-    fs::remove(log_);
+    fs::remove(m_log);
     fs::path home = fakeHome("fake", c.body);
-    fs::path fake = file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}, "",
+    fs::path fake = file("fake.jvm", description("Fake", "bin/" + m_exe, {home.string()}, "",
                                                  "VERIFY_TIMEOUT: 3\n"));
     fs::path good = file("good.jvm", description("Test JDK", "bin/java", {kJdk.string()}));
     fs::path input =
         file("search.tag", "ACTION: SEARCH\nJVM:\n" + fake.string() + "\n" + good.string() +
-                               "\n/:\nLOGFILE: " + log_.string() + "\n");
+                               "\n/:\nLOGFILE: " + m_log.string() + "\n");
     const auto started = std::chrono::steady_clock::now();
     ProcessResult r = launch(tool, {"-tw:in", input.string()});
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -345,7 +345,7 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
     EXPECT_EQ(out[1], kJdk.string());
     fs::remove(out[2]);
     EXPECT_LT(seconds, 15);
-    EXPECT_TRUE(contains(log(), "Stopped the JVM at " + (home / "bin" / exe_).string() + ": " +
+    EXPECT_TRUE(contains(log(), "Stopped the JVM at " + (home / "bin" / m_exe).string() + ": " +
                                     c.stopped))
         << log();
     EXPECT_EQ(pidsIn(pids()).size(), 2u);
@@ -353,23 +353,23 @@ TEST_F(Faults, ACandidateThatHangsOrFloodsIsStoppedAndTheNextOneVerifies) {
   }
   // The log holds the flood's first 64 KiB of each stream and the count of the rest.
   EXPECT_TRUE(contains(log(), " bytes left out]")) << log().substr(0, 300);
-  EXPECT_LT(fs::file_size(log_), 200u * 1024);
+  EXPECT_LT(fs::file_size(m_log), 200u * 1024);
 }
 
 TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   fs::path home = fakeHome("walked", "wait");
-  fs::path fake = file("fake.jvm", description("Walked", "bin/" + exe_, {}, "",
+  fs::path fake = file("fake.jvm", description("Walked", "bin/" + m_exe, {}, "",
                                                "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   // The good JVM, too, under a name that nothing else on the machine has: the walk looks for
   // every description's executable.
   const std::string goodExe = "java-good-" + std::to_string(getpid());
-  fs::path goodHome = dir_ / "good";
+  fs::path goodHome = m_dir / "good";
   fs::create_directories(goodHome / "bin");
   fs::create_symlink(kJdk / "bin" / "java", goodHome / "bin" / goodExe);
   fs::path good = file("good.jvm", description("Linked JDK", "bin/" + goodExe,
                                                {goodHome.string()}, "", "VERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM:\n" + fake.string() + "\n" +
-                                       good.string() + "\n/:\nLOGFILE: " + log_.string() + "\n");
+                                       good.string() + "\n/:\nLOGFILE: " + m_log.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> out = lines(r.out);
@@ -377,7 +377,7 @@ TEST_F(Faults, AHangingCandidateFoundByTheWalkIsStoppedToo) {
   EXPECT_EQ(out[0], "1");
   EXPECT_EQ(out[1], goodHome.string());
   fs::remove(out[2]);
-  EXPECT_TRUE(contains(log(), "Stopped the JVM at " + (home / "bin" / exe_).string() +
+  EXPECT_TRUE(contains(log(), "Stopped the JVM at " + (home / "bin" / m_exe).string() +
                                   ": no answer within 3 seconds."))
       << log();
   EXPECT_EQ(pidsIn(pids()).size(), 2u);
@@ -410,11 +410,11 @@ void Faults::expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready
   for (const Delivery& d : kDeliveries) {
     SCOPED_TRACE(d.name);
     fs::remove(pids());
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
+    StartedLauncher launcher(argv(setup, {}), environment(), m_dir, m_dir / "out.txt", false);
     ASSERT_EQ(ready.waitForLine(), "ready");
     deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    expectEndedBySignal(launcher.wait(), d.signal, readFile(m_dir / "out.txt"));
+    EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>());
     EXPECT_EQ(pidsIn(pids()).size(), 2u);
     expectNothingRunning();
   }
@@ -422,7 +422,7 @@ void Faults::expectEverySignalEndsTheRun(const fs::path& setup, ReadyFifo& ready
 
 TEST_F(Faults, ASignalDuringExtractionCleansUpAndEndsByIt) {
   // A JVM installer of 300 MB: its extraction runs long after its directory appears.
-  fs::path big = dir_ / "big-installer";
+  fs::path big = m_dir / "big-installer";
   {
     std::ofstream out(big, std::ios::binary);
     out << "#!/bin/sh\nexit 0\n";
@@ -434,27 +434,27 @@ TEST_F(Faults, ASignalDuringExtractionCleansUpAndEndsByIt) {
     SCOPED_TRACE(d.name);
     int inotify = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(inotify, 0);
-    ASSERT_GE(inotify_add_watch(inotify, temp_.c_str(), IN_CREATE), 0);
-    StartedLauncher launcher(argv(setup, {}), environment(), dir_, dir_ / "out.txt", false);
+    ASSERT_GE(inotify_add_watch(inotify, m_temp.c_str(), IN_CREATE), 0);
+    StartedLauncher launcher(argv(setup, {}), environment(), m_dir, m_dir / "out.txt", false);
     ASSERT_TRUE(waitForTemporaryEntry(inotify));
     close(inotify);
     deliver(launcher, d);
-    expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    expectEndedBySignal(launcher.wait(), d.signal, readFile(m_dir / "out.txt"));
+    EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>());
   }
 }
 
 TEST_F(Faults, ASignalDuringAVerificationStopsTheCandidateCleansUpAndEndsByIt) {
-  ReadyFifo ready(dir_ / "ready");
+  ReadyFifo ready(m_dir / "ready");
   fs::path home = fakeHome("stalling", "echo ready > '" + ready.path().string() + "'\nwait");
   fs::path setup = installer(
       {"FIND_JVM 0 0"},
-      {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}))}});
+      {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + m_exe, {home.string()}))}});
   expectEverySignalEndsTheRun(setup, ready);
 }
 
 TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
-  ReadyFifo ready(dir_ / "ready");
+  ReadyFifo ready(m_dir / "ready");
   fs::path script = file("install-jvm.sh",
                          "#!/bin/sh\nsleep 1000 &\necho $! >> '" + pids().string() +
                              "'\necho $$ >> '" + pids().string() + "'\necho ready > '" +
@@ -465,27 +465,27 @@ TEST_F(Faults, ASignalWhileTheJvmInstallerRunsStopsItCleansUpAndEndsByIt) {
 }
 
 TEST_F(Faults, ASignalWhileTheProgramRunsIsPassedOnAndItsStatusEndsTheRun) {
-  ReadyFifo ready(dir_ / "ready");
-  fs::path record = dir_ / "record";
+  ReadyFifo ready(m_dir / "ready");
+  fs::path record = m_dir / "record";
   for (bool console : {true, false}) {
     fs::path setup = installer({"ILAUNCH 5 0", "EXIT 9"}, {}, probeLaunchScript(console));
     for (const Delivery& d : kDeliveries) {
       SCOPED_TRACE(std::string(d.name) + (console ? ", console" : ", captured"));
       fs::remove(record);
       StartedLauncher launcher(
-          argv(setup, {"wait", record.string(), ready.path().string()}), environment(), dir_,
-          dir_ / "out.txt", false);
+          argv(setup, {"wait", record.string(), ready.path().string()}), environment(), m_dir,
+          m_dir / "out.txt", false);
       const long program = std::atol(ready.waitForLine().c_str());
       ASSERT_GT(program, 0);
       deliver(launcher, d);
       const int status = launcher.wait();
       // The program's status, and EXIT after it is not reached.
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + d.signal)
-          << status << "\n" << readFile(dir_ / "out.txt");
+          << status << "\n" << readFile(m_dir / "out.txt");
       EXPECT_EQ(readFile(record),
                 d.signal == SIGINT ? "INT" : d.signal == SIGTERM ? "TERM" : "HUP");
       EXPECT_FALSE(running(program));
-      EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+      EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>());
     }
   }
 }
@@ -494,26 +494,26 @@ TEST_F(Faults, CtrlCAtATerminal) {
   // During a verification the launcher holds the terminal: it stops the candidate and ends
   // by SIGINT. While the program runs, the program holds it: Ctrl-C reaches the program,
   // whose status ends the run.
-  ReadyFifo ready(dir_ / "ready");
+  ReadyFifo ready(m_dir / "ready");
   fs::path home = fakeHome("stalling", "echo ready > '" + ready.path().string() + "'\nwait");
   fs::path verifying = installer(
       {"FIND_JVM 0 0"},
-      {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + exe_, {home.string()}))}});
+      {{"jvm", 6, file("fake.jvm", description("Fake", "bin/" + m_exe, {home.string()}))}});
   {
     SCOPED_TRACE("verification");
-    StartedLauncher launcher(argv(verifying, {}), environment(), dir_, "", true);
+    StartedLauncher launcher(argv(verifying, {}), environment(), m_dir, "", true);
     ASSERT_EQ(ready.waitForLine(), "ready");
     launcher.type('\x03');
     expectEndedBySignal(launcher.wait(), SIGINT, "");
     expectNothingRunning();
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>());
   }
   {
     SCOPED_TRACE("program");
-    fs::path record = dir_ / "record";
+    fs::path record = m_dir / "record";
     fs::path launching = installer({"ILAUNCH 5 0"}, {}, probeLaunchScript(true));
     StartedLauncher launcher(argv(launching, {"wait", record.string(), ready.path().string()}),
-                             environment(), dir_, "", true);
+                             environment(), m_dir, "", true);
     const long program = std::atol(ready.waitForLine().c_str());
     ASSERT_GT(program, 0);
     launcher.type('\x03');
@@ -526,18 +526,18 @@ TEST_F(Faults, CtrlCAtATerminal) {
 
 TEST_F(Faults, ASignalDuringTheWalkStopsItCleansUpAndEndsByIt) {
   // The walk of "/" for a name that nothing has; the log says when it begins.
-  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + exe_ + "-none", {}, "",
+  fs::path walked = file("walk.jvm", description("Nowhere", "bin/" + m_exe + "-none", {}, "",
                                                  "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 3\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + walked.string() +
-                                       "\nLOGFILE: " + log_.string() + "\n");
+                                       "\nLOGFILE: " + m_log.string() + "\n");
   fs::path tool = toolLauncher();
   const Delivery& d = kDeliveries[1];
-  writeFile(log_, "");
+  writeFile(m_log, "");
   int inotify = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(inotify, 0);
-  ASSERT_GE(inotify_add_watch(inotify, log_.c_str(), IN_MODIFY), 0);
-  StartedLauncher launcher(argv(tool, {"-tw:in", input.string()}), environment(), dir_,
-                           dir_ / "out.txt", false);
+  ASSERT_GE(inotify_add_watch(inotify, m_log.c_str(), IN_MODIFY), 0);
+  StartedLauncher launcher(argv(tool, {"-tw:in", input.string()}), environment(), m_dir,
+                           m_dir / "out.txt", false);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!contains(log(), "Beginning exhaustive search") &&
          std::chrono::steady_clock::now() < deadline) {
@@ -551,8 +551,8 @@ TEST_F(Faults, ASignalDuringTheWalkStopsItCleansUpAndEndsByIt) {
   close(inotify);
   ASSERT_TRUE(contains(log(), "Beginning exhaustive search")) << log();
   deliver(launcher, d);
-  expectEndedBySignal(launcher.wait(), d.signal, readFile(dir_ / "out.txt"));
-  EXPECT_EQ(readFile(dir_ / "out.txt"), "") << "no result is printed for a walk cut short";
+  expectEndedBySignal(launcher.wait(), d.signal, readFile(m_dir / "out.txt"));
+  EXPECT_EQ(readFile(m_dir / "out.txt"), "") << "no result is printed for a walk cut short";
 }
 
 TEST_F(Faults, AReaderThatGoesAwayMakesWritesFailInsteadOfKillingTheLauncher) {
@@ -618,7 +618,7 @@ TEST_F(Faults, AnInstallerCutInsideItsIndexOrTrailerSaysSoAndFails) {
   const size_t indexOffset = (static_cast<size_t>(trailer[0]) << 24) | (trailer[1] << 16) |
                              (trailer[2] << 8) | trailer[3];
   ASSERT_LT(indexOffset, size);
-  fs::path cut = dir_ / "cut.bin";
+  fs::path cut = m_dir / "cut.bin";
   for (size_t length = indexOffset; length < size; ++length) {
     SCOPED_TRACE("cut at " + std::to_string(length) + " of " + std::to_string(size));
     writeFile(cut, whole.substr(0, length), true);
@@ -661,7 +661,7 @@ TEST_F(Faults, TheProgramRunsWhereTheUserStartedTheInstallerAfterInstallJvm) {
                          true);
   fs::path setup = installer({"INSTALL_JVM 1", "JMP0 @N1@ NONE", "LAUNCH \"@S1@\" 0", ":NONE"},
                              {{"jvm-installer", 40, layOut}}, probeLaunchScript(true, false));
-  fs::path user = dir_ / "user" / "work";
+  fs::path user = m_dir / "user" / "work";
   fs::create_directories(user);
   ProcessResult r = launch(setup, {"pwd"}, user);
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -12,14 +12,15 @@
 #include "driver/launcher_input_files.h"
 #include "platform/platform_impl.h"
 #include "script/instructions.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
 
 namespace {
 
 using archive_test::buildArchive;
 using archive_test::Member;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::ScratchDirectory;
 
 std::string instructionsSetting(const std::string& value) {
   return "INSTRUCTIONS:\n  SET S1 = " + value + "\n/:\n";
@@ -28,7 +29,7 @@ std::string instructionsSetting(const std::string& value) {
 class InputFilesScriptsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = dir.file("launcher").c_str();
+    Launcher::m_launcherFileName = dir.path("launcher").c_str();
     Launcher::setStringVariable(1, SString());
     PlatformImpl::hideUI(0);
     g_title = "title before";
@@ -37,7 +38,7 @@ class InputFilesScriptsTest : public ::testing::Test {
   void TearDown() override { Launcher::m_launcherFileName = SString(); }
 
   void writeArchive(const std::vector<Member>& members) {
-    writeFile(dir.file("launcher"), buildArchive("launcher program", members));
+    writeFile(dir.path("launcher"), buildArchive("launcher program", members));
   }
   // The message of the LauncherException that the call throws, or "(none)".
   template <class Call>
@@ -56,11 +57,11 @@ class InputFilesScriptsTest : public ::testing::Test {
     return Launcher::getStringVariable(1).c_str();
   }
   TagFile inputFile(const std::string& text) {
-    writeFile(dir.file("input.tag"), text);
-    return TagFile(dir.file("input.tag").c_str());
+    writeFile(dir.path("input.tag"), text);
+    return TagFile(dir.path("input.tag").c_str());
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
   std::unique_ptr<LauncherInputFiles> files;
 };
 
@@ -117,16 +118,16 @@ TEST_F(InputFilesScriptsTest, LoadWithoutTagFilesBuildsNothingForTheRestOfTheRun
 }
 
 TEST_F(InputFilesScriptsTest, InputFileScriptsTakePrecedence) {
-  writeFile(dir.file("external.tag"), instructionsSetting("external"));
-  writeFile(dir.file("external-launch.tag"), "DESC: External\nCOMMAND: java\n");
-  writeFile(dir.file("external-jvm.tag"), "JVM_EXE: bin/java\n");
+  writeFile(dir.path("external.tag"), instructionsSetting("external"));
+  writeFile(dir.path("external-launch.tag"), "DESC: External\nCOMMAND: java\n");
+  writeFile(dir.path("external-jvm.tag"), "JVM_EXE: bin/java\n");
   writeArchive({{0, 1, "embedded.tag", instructionsSetting("embedded")},
                 {2, 2, "launch.tag", "DESC: Embedded\n"},
                 {1, 3, "jdk11.tag", "JVM_EXE: bin/java\n"},
                 {1, 4, "jdk17.tag", "JVM_EXE: bin/java\n"}});
-  TagFile input = inputFile("ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + dir.file("external.tag") +
-                            "\nLAUNCHSCRIPT: " + dir.file("external-launch.tag") +
-                            "\nJVM: " + dir.file("external-jvm.tag") + "\n");
+  TagFile input = inputFile("ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + dir.path("external.tag") +
+                            "\nLAUNCHSCRIPT: " + dir.path("external-launch.tag") +
+                            "\nJVM: " + dir.path("external-jvm.tag") + "\n");
   files->load(input);
   EXPECT_STREQ(g_title.c_str(), "External");
   files->load(true);
@@ -149,7 +150,7 @@ TEST_F(InputFilesScriptsTest, InputFileSettingsAndTheEmbeddedTitle) {
 }
 
 TEST_F(InputFilesScriptsTest, InputFileScriptThatCannotBeReadIsReportedWithItsKind) {
-  std::string missing = dir.file("missing.tag");
+  std::string missing = dir.path("missing.tag");
   struct Case {
     const char* name;
     const char* tag;

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "core/launcher_exception.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scratch_directory.h"
+
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -36,7 +39,7 @@ bool isDirectory(const std::string& path) {
 }
 
 TEST(InstallDestination, MakesTheDirectoryWithItsMissingParents) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   const std::string target = tree.path("with blank/a b/runtime");
   std::vector<std::string> created;
   EXPECT_EQ(prepare(target, &created), "");
@@ -49,8 +52,8 @@ TEST(InstallDestination, MakesTheDirectoryWithItsMissingParents) {
 }
 
 TEST(InstallDestination, FailuresNameTheDirectoryAndTheSystemsReason) {
-  TestTree tree;
-  const std::string file = tree.file("plain", "x");
+  ScratchDirectory tree{"platform-test-", true};
+  const std::string file = tree.write("plain", "x");
   const std::string tooLong(300, 'n');
   struct FailureCase {
     const char* name;
@@ -75,8 +78,8 @@ TEST(InstallDestination, FailuresNameTheDirectoryAndTheSystemsReason) {
 }
 
 TEST(InstallDestination, DirectoriesTheUserCannotWriteFail) {
-  TestTree tree;
-  const std::string locked = tree.dir("locked");
+  ScratchDirectory tree{"platform-test-", true};
+  const std::string locked = tree.directory("locked");
   chmod(locked.c_str(), 0555);
   // Only an unprivileged process is kept out of a directory.
   const std::string results = runUnprivileged([&] {
@@ -88,8 +91,8 @@ TEST(InstallDestination, DirectoriesTheUserCannotWriteFail) {
 }
 
 TEST(InstallDestination, RemoveCreatedTakesBackOnlyEmptyDirectoriesItMade) {
-  TestTree tree;
-  tree.dir("existing");
+  ScratchDirectory tree{"platform-test-", true};
+  tree.directory("existing");
   {
     InstallDestination destination{SString(tree.path("existing/new/runtime").c_str())};
     destination.removeCreated();
@@ -98,7 +101,7 @@ TEST(InstallDestination, RemoveCreatedTakesBackOnlyEmptyDirectoriesItMade) {
   EXPECT_FALSE(tree.exists("existing/new"));
   {
     InstallDestination destination{SString(tree.path("existing/kept/runtime").c_str())};
-    tree.file("existing/kept/runtime/left by the installer");
+    tree.write("existing/kept/runtime/left by the installer");
     destination.removeCreated();
   }
   EXPECT_TRUE(tree.exists("existing/kept/runtime/left by the installer"));

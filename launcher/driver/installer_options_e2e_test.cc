@@ -49,7 +49,7 @@ class InstallerOptions : public LauncherRunTest {
     std::vector<Member> members = {
         {"instructions", 1, file("setup.ins", instructions(script))},
         {"jvm", 5, file("none.jvm", description("No such JVM", "bin/java",
-                                                {(dir_ / "nowhere").string()}))},
+                                                {(m_dir / "nowhere").string()}))},
         {"launch-script", 2, file("launch.lsc", kLaunchScript)},
         {"classpath-jar", 7, file("app.js", "// the program\n")},
         {"verify-jar", 90, kVerifyJar},
@@ -57,7 +57,7 @@ class InstallerOptions : public LauncherRunTest {
     if (!jvmInstaller.empty()) {
       members.push_back({"jvm-installer", 50, file("install-jvm", jvmInstaller, true)});
     }
-    fs::path output = dir_ / "setup.bin";
+    fs::path output = m_dir / "setup.bin";
     pack(kPackTool, kLauncher, members, output);
     return output;
   }
@@ -66,14 +66,14 @@ class InstallerOptions : public LauncherRunTest {
   ProcessResult run(const fs::path& program, const std::vector<std::string>& args,
                     const std::string& input = "", const fs::path& directory = "",
                     const char* lang = "C") {
-    std::vector<std::string> argv = {program.string(), "-tw:log", log_.string()};
+    std::vector<std::string> argv = {program.string(), "-tw:log", m_log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    fs::create_directories(dir_ / "empty-bin");
+    fs::create_directories(m_dir / "empty-bin");
     return runProcess(program.string(), argv,
                       environmentWith({{"LANG", lang},
-                                       {"TMPDIR", temp_.c_str()},
+                                       {"TMPDIR", m_temp.c_str()},
                                        {"JAVA_HOME", nullptr},
-                                       {"PATH", (dir_ / "empty-bin").c_str()}}),
+                                       {"PATH", (m_dir / "empty-bin").c_str()}}),
                       directory.string(), input);
   }
 };
@@ -112,8 +112,8 @@ TEST_F(InstallerOptions, ListShowsEachEmbeddedFileAndRunsNothing) {
     const char* type;
     fs::path file;
   };
-  const Row rows[] = {{"instructions", dir_ / "setup.ins"}, {"jvm", dir_ / "none.jvm"},
-                      {"launch-script", dir_ / "launch.lsc"}, {"classpath-jar", dir_ / "app.js"},
+  const Row rows[] = {{"instructions", m_dir / "setup.ins"}, {"jvm", m_dir / "none.jvm"},
+                      {"launch-script", m_dir / "launch.lsc"}, {"classpath-jar", m_dir / "app.js"},
                       {"verify-jar", kVerifyJar}};
   for (size_t i = 0; i < 5; ++i) {
     char expected[512];
@@ -128,7 +128,7 @@ TEST_F(InstallerOptions, ListShowsEachEmbeddedFileAndRunsNothing) {
 
 TEST_F(InstallerOptions, EveryOtherArgumentReachesTheProgramUnchanged) {
   // A description that matches: the launch runs with the arguments the launcher did not take.
-  fs::path setup = installerWith({"LAUNCH \"" + (dir_ / "given.jvm").string() + "\" 0"});
+  fs::path setup = installerWith({"LAUNCH \"" + (m_dir / "given.jvm").string() + "\" 0"});
   file("given.jvm", "DESC: given\nJVM_HOME: /given/home\n");
   ProcessResult r = run(setup, {"--help", "-tw:helpme", "-tw:bogus", "-tw:silent", "a b",
                                 "-TW:LIST", "-tw:jvmdest", "/dest", "last"});
@@ -141,7 +141,7 @@ TEST_F(InstallerOptions, EveryOtherArgumentReachesTheProgramUnchanged) {
 
 TEST_F(InstallerOptions, ExtractBesideAFileOfAnEmbeddedNameWritesNothing) {
   fs::path setup = installerWith({"MESSAGE x"});
-  fs::path work = dir_ / "work";
+  fs::path work = m_dir / "work";
   fs::create_directories(work);
   writeFile(work / "app.js", "the author's own app.js\n");
   ProcessResult r = run(setup, {"-tw:extract"}, "", work);
@@ -157,11 +157,11 @@ TEST_F(InstallerOptions, ExtractBesideAFileOfAnEmbeddedNameWritesNothing) {
   // A link of that name, even one that leads nowhere, is in the way as well; so is a file
   // named like the input file that an extraction writes.
   fs::remove(work / "app.js");
-  fs::create_symlink(dir_ / "missing", work / "input.tag");
+  fs::create_symlink(m_dir / "missing", work / "input.tag");
   r = run(setup, {"-tw:extract"}, "", work);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "Nothing was extracted: input.tag exists already.")) << r.out;
-  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(fs::exists(m_dir / "missing"));
 
   fs::remove(work / "input.tag");
   r = run(setup, {"-tw:extract"}, "", work);
@@ -228,10 +228,10 @@ TEST_F(InstallerOptions, ASilentRunThatFailsSaysWhyOnStandardError) {
 TEST_F(InstallerOptions, JvmdestInstallsIntoAMissingDirectoryWithBlanksWithoutAsking) {
   fs::path setup = installerWith({"INSTALL_JVM 2", "JMP0 @N1@ END", "LAUNCH \"@S1@\" 0", ":END"},
                                  kJvmInstaller);
-  const fs::path destination = dir_ / "dir with blank" / "run time";
+  const fs::path destination = m_dir / "dir with blank" / "run time";
   for (const char* mode : {"-tw:silent", "-tw:javaconsole"}) {
     SCOPED_TRACE(mode);
-    fs::remove_all(dir_ / "dir with blank");
+    fs::remove_all(m_dir / "dir with blank");
     ProcessResult r = run(setup, {mode, "-tw:jvmdest", destination.string(), "arg"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "home=" + destination.string() + "\n[arg]\n")) << r.out;
@@ -241,7 +241,7 @@ TEST_F(InstallerOptions, JvmdestInstallsIntoAMissingDirectoryWithBlanksWithoutAs
     EXPECT_FALSE(fs::exists(destination / "install-jvm")) << "the installer is removed";
   }
   const std::string text = log();
-  EXPECT_TRUE(contains(text, "\nCreated the directory " + (dir_ / "dir with blank").string() +
+  EXPECT_TRUE(contains(text, "\nCreated the directory " + (m_dir / "dir with blank").string() +
                                  "\nCreated the directory " + destination.string() + "\n"))
       << text;
   EXPECT_TRUE(contains(text, "\nINSTALL_JVM: running the JVM installer install-jvm in " +
@@ -254,7 +254,7 @@ TEST_F(InstallerOptions, JvmdestInstallsIntoAMissingDirectoryWithBlanksWithoutAs
 }
 
 TEST_F(InstallerOptions, APromptAnswerOrTheOfferedDirectoryIsMadeWhenMissing) {
-  const fs::path offered = dir_ / "offered" / "runtime";
+  const fs::path offered = m_dir / "offered" / "runtime";
   fs::path setup = installerWith({"INSTALL_JVM 2 \"" + offered.string() + "\"", "JMP0 @N1@ END",
                                   "LAUNCH \"@S1@\" 0", ":END"},
                                  kJvmInstaller);
@@ -265,17 +265,17 @@ TEST_F(InstallerOptions, APromptAnswerOrTheOfferedDirectoryIsMadeWhenMissing) {
       << r.out;
   EXPECT_TRUE(contains(r.out, "home=" + offered.string() + "\n")) << r.out;
 
-  const fs::path typed = dir_ / "typed" / "my runtime";
+  const fs::path typed = m_dir / "typed" / "my runtime";
   r = run(setup, {}, "  " + typed.string() + "  \n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "home=" + typed.string() + "\n")) << r.out;
 
   // No answer at all (no terminal, nothing on standard input) installs nothing.
-  fs::remove_all(dir_ / "offered");
+  fs::remove_all(m_dir / "offered");
   r = run(setup, {}, "");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(contains(r.out, "home=")) << r.out;
-  EXPECT_FALSE(fs::exists(dir_ / "offered"));
+  EXPECT_FALSE(fs::exists(m_dir / "offered"));
   EXPECT_TRUE(contains(log(), "INSTALL_JVM: no destination directory was given; no JVM is "
                               "installed.\n"))
       << log();
@@ -300,37 +300,37 @@ TEST_F(InstallerOptions, AFailedInstallIsLoggedAndTakesBackTheDirectoriesItMade)
   fs::path setup = installerWith({"INSTALL_JVM 2", "JMP0 @N1@ FAILED", "GOTO END", ":FAILED",
                                   "MESSAGE \"no runtime\"", "EXIT 1", ":END"},
                                  "#!/bin/sh\necho broken >&2\nexit 3\n");
-  const fs::path destination = dir_ / "new" / "runtime";
+  const fs::path destination = m_dir / "new" / "runtime";
   ProcessResult r = run(setup, {"-tw:jvmdest", destination.string()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.out, "no runtime\n")) << r.out;
-  EXPECT_FALSE(fs::exists(dir_ / "new"));
+  EXPECT_FALSE(fs::exists(m_dir / "new"));
   const std::string text = log();
   EXPECT_TRUE(contains(text, "WARNING: INSTALL_JVM: the JVM installer install-jvm in " +
                                  destination.string() + " ended with status 3\n"))
       << text;
   EXPECT_TRUE(contains(text, "ERROR: Invalid bundled JVM. Missing 'jvm' file.\n")) << text;
-  EXPECT_TRUE(contains(text, "Removed the directory " + (dir_ / "new").string())) << text;
+  EXPECT_TRUE(contains(text, "Removed the directory " + (m_dir / "new").string())) << text;
 }
 
 TEST_F(InstallerOptions, TheInstallJvmActionMakesAMissingDestinationToo) {
   fs::path installer = file("install-jvm", kJvmInstaller, true);
-  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, dir_ / "tool.bin");
-  const fs::path destination = dir_ / "new parent" / "runtime";
+  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, m_dir / "tool.bin");
+  const fs::path destination = m_dir / "new parent" / "runtime";
   fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " +
                                            installer.string() + "\nINSTALL_JVM_DEST: " +
                                            destination.string() + "\n");
-  ProcessResult r = run(dir_ / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
+  ProcessResult r = run(m_dir / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
-  EXPECT_EQ(readFile(dir_ / "install-jvm.ran-in"), destination.string() + "\n");
+  EXPECT_EQ(readFile(m_dir / "install-jvm.ran-in"), destination.string() + "\n");
 
   // An installer that fails leaves no directory made for it.
   writeFile(installer, "#!/bin/sh\nexit 2\n", true);
-  fs::remove_all(dir_ / "new parent");
-  r = run(dir_ / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
+  fs::remove_all(m_dir / "new parent");
+  r = run(m_dir / "tool.bin", {"-tw:silent", "-tw:in", input.string()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "new parent"));
+  EXPECT_FALSE(fs::exists(m_dir / "new parent"));
 }
 
 TEST_F(InstallerOptions, TheLogRecordsHowTheProgramEnded) {
@@ -350,11 +350,11 @@ TEST_F(InstallerOptions, TheLogRecordsHowTheProgramEnded) {
     file("launch.lsc", "DESC: ends\nDISPLAY_CONSOLE: 1\nCOMMAND: " + c.command + "\n");
     std::vector<Member> members = {
         {"instructions", 1,
-         file("setup.ins", instructions({"LAUNCH \"" + (dir_ / "given.jvm").string() + "\" 0"}))},
-        {"launch-script", 2, dir_ / "launch.lsc"}};
+         file("setup.ins", instructions({"LAUNCH \"" + (m_dir / "given.jvm").string() + "\" 0"}))},
+        {"launch-script", 2, m_dir / "launch.lsc"}};
     file("given.jvm", "DESC: given\nJVM_HOME: /given/home\n");
-    pack(kPackTool, kLauncher, members, dir_ / "ends.bin");
-    ProcessResult r = run(dir_ / "ends.bin", {});
+    pack(kPackTool, kLauncher, members, m_dir / "ends.bin");
+    ProcessResult r = run(m_dir / "ends.bin", {});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_TRUE(contains(log(), "\n" + c.line + "\n")) << log();
   }
@@ -367,9 +367,9 @@ TEST_F(InstallerOptions, AnInputFileWithARepeatedTagIsWarnedAboutInTheLog) {
   fs::path second = file("second.jvm", description("Second", "bin/java", {}));
   fs::path input = file("search.tag", "ACTION: SEARCH\nJVM: " + first.string() +
                                           "\nJVM: " + second.string() +
-                                          "\nLOGFILE: " + log_.string() + "\n");
-  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, dir_ / "tool.bin");
-  ProcessResult r = run(dir_ / "tool.bin", {"-tw:in", input.string()});
+                                          "\nLOGFILE: " + m_log.string() + "\n");
+  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, m_dir / "tool.bin");
+  ProcessResult r = run(m_dir / "tool.bin", {"-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(contains(log(), "WARNING: The tag JVM appears twice in " + input.string() +
                                   " (lines 2 and 3): only the later one counts. A tag takes "

@@ -13,6 +13,7 @@
 
 #include "archive/archive_format.h"
 #include "platform/platform_impl.h"
+#include "support/scoped_env.h"
 #include "support/scratch_directory.h"
 #include "support/temporary_entries.h"
 #include "support/test_process.h"
@@ -25,25 +26,13 @@ using test_support::runProcess;
 namespace {
 
 const std::string kLauncher = LAUNCHER_BINARY;
-const std::string kLauncherPack = LAUNCHER_PACK_BINARY;
+const std::string kLauncherPack = LAUNCHER_PACK;
 
 // The catalog text for an identifier in the language that this LANG value selects (null:
 // LANG unset), as the launcher itself would look it up.
 std::string messageUnder(const char* lang, MessageIdentifier id) {
-  const char* saved = getenv("LANG");
-  std::string savedValue = saved ? saved : "";
-  if (lang) {
-    setenv("LANG", lang, 1);
-  } else {
-    unsetenv("LANG");
-  }
-  std::string text = PlatformImpl::getMessageText(id).c_str();
-  if (saved) {
-    setenv("LANG", savedValue.c_str(), 1);
-  } else {
-    unsetenv("LANG");
-  }
-  return text;
+  test_support::ScopedEnv language("LANG", lang);
+  return PlatformImpl::getMessageText(id).c_str();
 }
 
 std::string english(MessageIdentifier id) { return messageUnder("C", id); }
@@ -57,33 +46,33 @@ std::string noInstructions(const std::string& launcher) {
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = scratch_.path();
-    env_ = environmentWith({{"LANG", "C"}, {"TMPDIR", dir_.c_str()}});
+    m_dir = m_scratch.path();
+    m_env = environmentWith({{"LANG", "C"}, {"TMPDIR", m_dir.c_str()}});
   }
   void TearDown() override {
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) remove(it->c_str());
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) remove(it->c_str());
   }
   ProcessResult run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {kLauncher};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(kLauncher, argv, env_, dir_);
+    return runProcess(kLauncher, argv, m_env, m_dir);
   }
   std::string file(const std::string& name, const std::string& text) {
-    std::string p = dir_ + "/" + name;
+    std::string p = m_dir + "/" + name;
     std::ofstream(p) << text;
-    created_.push_back(p);
+    m_created.push_back(p);
     return p;
   }
   std::string path(const std::string& name) {
-    std::string p = dir_ + "/" + name;
-    created_.push_back(p);
+    std::string p = m_dir + "/" + name;
+    m_created.push_back(p);
     return p;
   }
   static std::string read(const std::string& p) { return test_support::readFile(p); }
-  test_support::ScratchDirectory scratch_{"launcher_e2e_"};
-  std::string dir_;
-  std::vector<std::string> env_;
-  std::vector<std::string> created_;
+  test_support::ScratchDirectory m_scratch{"launcher_e2e_"};
+  std::string m_dir;
+  std::vector<std::string> m_env;
+  std::vector<std::string> m_created;
 };
 
 TEST_F(Driver, OptionsThatEndTheRunEarly) {
@@ -113,14 +102,14 @@ TEST_F(Driver, OptionsThatEndTheRunEarly) {
     EXPECT_EQ(r.status, 0) << c.name;
   }
   struct stat info;
-  EXPECT_NE(stat((dir_ + "/-tw:silent").c_str(), &info), 0) << "nothing was logged";
+  EXPECT_NE(stat((m_dir + "/-tw:silent").c_str(), &info), 0) << "nothing was logged";
 }
 
 TEST_F(Driver, MissingLogFileNameInTheLanguageOfLang) {
   const char* langs[] = {"de_DE.ISO8859-1", "pt_BR", "zh_TW.BIG5", "ja", "POSIX", "xx_YY",
                          nullptr};
   for (const char* lang : langs) {
-    env_ = environmentWith({{"LANG", lang}, {"TMPDIR", dir_.c_str()}});
+    m_env = environmentWith({{"LANG", lang}, {"TMPDIR", m_dir.c_str()}});
     ProcessResult r = run({"-tw:version", "-tw:log"});
     std::string expected = messageUnder(lang, MSG_LOG_FILE_NAME_MISSING);
     const char* name = lang ? lang : "(unset)";
@@ -135,7 +124,7 @@ TEST_F(Driver, MissingLogFileNameInTheLanguageOfLang) {
 
 TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
   std::string log = path("run.log");
-  std::string missing = dir_ + "/no-such-input.tag";
+  std::string missing = m_dir + "/no-such-input.tag";
   ProcessResult r = run({"-tw:log", log, "-tw:in", missing});
   std::string cannotOpen = english(MSG_CANNOT_OPEN_INPUT_FILE);
   EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + cannotOpen + "\n" + cannotOpen + "\n");
@@ -145,7 +134,7 @@ TEST_F(Driver, MissingInputFileIsReportedTwiceAndLoggedOnce) {
 
 TEST_F(Driver, InputFileThatCannotBeReadEndsTheRun) {
   // A directory opens as a file, but every read of it fails.
-  ProcessResult r = run({"-tw:in", dir_});
+  ProcessResult r = run({"-tw:in", m_dir});
   std::string error = "Unable to read tag file.";
   EXPECT_EQ(r.out, english(MSG_CANNOT_LOAD_INPUT_FILE) + error + "\n" + error + "\n");
   EXPECT_EQ(r.status, 1);
@@ -165,10 +154,10 @@ TEST_F(Driver, EachProcessWritesOneSeparator) {
 TEST_F(Driver, StartedThroughPath) {
   std::string binDir = kLauncher.substr(0, kLauncher.rfind('/'));
   std::string name = kLauncher.substr(kLauncher.rfind('/') + 1);
-  env_ = environmentWith({{"LANG", "C"}, {"TMPDIR", dir_.c_str()}, {"PATH", binDir.c_str()}});
+  m_env = environmentWith({{"LANG", "C"}, {"TMPDIR", m_dir.c_str()}, {"PATH", binDir.c_str()}});
   // The working directory holds no launcher: the normal run opens its own executable only
   // if the bare name was resolved along PATH.
-  ProcessResult r = runProcess(kLauncher, {name}, env_, dir_);
+  ProcessResult r = runProcess(kLauncher, {name}, m_env, m_dir);
   EXPECT_EQ(r.out, noInstructions(kLauncher) + "\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -190,19 +179,19 @@ TEST_F(Driver, NormalRunOfALauncherWithoutArchive) {
 TEST_F(Driver, DeepWorkingDirectory) {
   // The launcher is started as "./launcher" from a directory deeper than 1024 bytes; it
   // must still find (and open) its own executable there.
-  std::string deep = dir_;
+  std::string deep = m_dir;
   std::string segment(120, 'd');
   for (int i = 0; i < 10; ++i) {
     deep += "/" + segment;
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
-    created_.push_back(deep);
+    m_created.push_back(deep);
   }
   ASSERT_GT(deep.size(), 1024u);
   std::string link = deep + "/launcher";
   ASSERT_EQ(symlink(kLauncher.c_str(), link.c_str()), 0);
-  created_.push_back(link);
+  m_created.push_back(link);
   std::string log = path("deep.log");
-  ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, env_, deep);
+  ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, m_env, deep);
   EXPECT_EQ(r.status, 1);
   // The console cuts a long message; the log holds it whole, naming the file that was opened.
   EXPECT_EQ(read(log), "------------------\nERROR: " + noInstructions(deep + "/./launcher") + "\n");
@@ -261,7 +250,7 @@ TEST_F(Driver, TitleInTheEncodingOfTheUsersLocale) {
       {"locale that is not installed", "xx_YY.UTF-8", "Caf\xE9 ?"},
   };
   for (const Case& c : cases) {
-    env_ = environmentWith({{"LANG", "C"}, {"LC_ALL", c.lcAll}, {"TMPDIR", dir_.c_str()}});
+    m_env = environmentWith({{"LANG", "C"}, {"LC_ALL", c.lcAll}, {"TMPDIR", m_dir.c_str()}});
     ProcessResult r = run({"-tw:in", input});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.title) << c.name;
     // The bare launcher carries no script: the run then ends as a damaged installer.
@@ -303,8 +292,8 @@ TEST_F(Driver, InstructionErrorsNameTheLine) {
 TEST_F(Driver, ExtractWritesTheInputFile) {
   ProcessResult r = run({"-tw:extract"});
   EXPECT_EQ(r.status, 0) << r.out;
-  created_.push_back(dir_ + "/input.tag");
-  std::string written = read(dir_ + "/input.tag");
+  m_created.push_back(m_dir + "/input.tag");
+  std::string written = read(m_dir + "/input.tag");
   EXPECT_NE(written.find("ACTION:  RUN_INSTRUCTIONS\n"), std::string::npos) << written;
 }
 
@@ -314,27 +303,27 @@ TEST_F(Driver, ArchiveIsLoadedOncePerProcess) {
   std::string installer = path("installer");
   ProcessResult pack = runProcess(
       kLauncherPack, {kLauncherPack, "create", "-o", installer, kLauncher, "instructions:1:" + script},
-      env_);
+      m_env);
   ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
   const std::string failure = "Error in instructions. Label not found (nowhere) Line number (1)\n";
 
-  ProcessResult normal = runProcess(installer, {installer}, env_, dir_);
+  ProcessResult normal = runProcess(installer, {installer}, m_env, m_dir);
   EXPECT_EQ(normal.out, failure) << "the normal run executes the embedded script";
   EXPECT_EQ(normal.status, 1);
 
-  std::string extracted = dir_ + "/extracted";
+  std::string extracted = m_dir + "/extracted";
   ASSERT_EQ(mkdir(extracted.c_str(), 0755), 0);
-  created_.push_back(extracted);
-  created_.push_back(extracted + "/embedded.tag");
-  created_.push_back(extracted + "/input.tag");
+  m_created.push_back(extracted);
+  m_created.push_back(extracted + "/embedded.tag");
+  m_created.push_back(extracted + "/input.tag");
   std::string noScripts = file("no-scripts.tag", "ACTION: RUN_INSTRUCTIONS\n");
   ProcessResult both = runProcess(installer, {installer, "-tw:extract", "-tw:in", noScripts},
-                                  env_, extracted);
+                                  m_env, extracted);
   EXPECT_EQ(both.status, 0) << both.out
                             << "\nafter -tw:extract the archive counts as loaded without its "
                                "tag files, so there is no script to run";
 
-  ProcessResult again = runProcess(installer, {installer, "-tw:in", "input.tag"}, env_, extracted);
+  ProcessResult again = runProcess(installer, {installer, "-tw:in", "input.tag"}, m_env, extracted);
   EXPECT_EQ(again.out, failure) << "the extracted set runs the extracted script";
   EXPECT_EQ(again.status, 1);
 }
@@ -415,11 +404,11 @@ TEST_F(Driver, FailedExtractionOfAnEmbeddedLauncherLeavesNoTemporaryEntry) {
     out << installerWithEmbeddedLauncher(fileBytes(kLauncher), "../escape");
   }
   ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
-  ProcessResult r = runProcess(installer, {installer}, env_, dir_);
+  ProcessResult r = runProcess(installer, {installer}, m_env, m_dir);
   EXPECT_EQ(r.out, "Invalid file name in file index: \"../escape\".\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(test_support::temporaryEntries(dir_), std::vector<std::string>());
-  EXPECT_NE(access((dir_ + "/escape").c_str(), F_OK), 0) << "nothing written outside";
+  EXPECT_EQ(test_support::temporaryEntries(m_dir), std::vector<std::string>());
+  EXPECT_NE(access((m_dir + "/escape").c_str(), F_OK), 0) << "nothing written outside";
 }
 
 }  // namespace

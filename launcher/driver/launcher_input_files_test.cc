@@ -12,6 +12,8 @@
 #include "driver/launcher.h"
 #include "driver/launcher_input_files.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -20,25 +22,21 @@ using archive_test::Bytes;
 using archive_test::exists;
 using archive_test::Member;
 using archive_test::readFile;
-using archive_test::TempDir;
 using archive_test::writeFile;
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 const char kSeparator[] = "------------------\n";
 
 class LauncherInputFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = dir.file("launcher").c_str();
-    Launcher::setLogFileName(dir.file("launcher.log").c_str());
-    Launcher::m_logFileInitialized = false;
+    Launcher::m_launcherFileName = dir.path("launcher").c_str();
   }
-  void TearDown() override {
-    Launcher::setLogFileName(SString());
-    Launcher::m_launcherFileName = SString();
-  }
+  void TearDown() override { Launcher::m_launcherFileName = SString(); }
 
-  void writeLauncher(const std::string& bytes) { writeFile(dir.file("launcher"), bytes); }
-  std::string log() { return readFile(dir.file("launcher.log")); }
+  void writeLauncher(const std::string& bytes) { writeFile(dir.path("launcher"), bytes); }
+  std::string log() { return m_log.contents(); }
 
   // The message of the LauncherException that load(false) throws, or "(none)".
   std::string loadFailure(LauncherInputFiles& files) {
@@ -50,7 +48,8 @@ class LauncherInputFilesTest : public ::testing::Test {
     return "(none)";
   }
 
-  TempDir dir;
+  ScratchDirectory dir{"archive-test-"};
+  LogCapture m_log{dir.path("launcher.log")};
 };
 
 TEST_F(LauncherInputFilesTest, LoadsTheIndexAndLogsEveryEntry) {
@@ -99,7 +98,7 @@ TEST_F(LauncherInputFilesTest, ExecutableWithoutArchiveLoadsAsEmpty) {
     EXPECT_EQ(loadFailure(files), "(none)") << c.name;
     EXPECT_TRUE(files.m_loaded) << c.name;
     EXPECT_EQ(files.m_fileIndex.count, 0) << c.name;
-    EXPECT_FALSE(exists(dir.file("launcher.log"))) << c.name << ": nothing logged";
+    EXPECT_FALSE(exists(dir.path("launcher.log"))) << c.name << ": nothing logged";
   }
 }
 
@@ -122,7 +121,7 @@ TEST_F(LauncherInputFilesTest, FailureLeavesTheArchiveUnloaded) {
        "Invalid file type in file index.", 1},
   };
   for (const Case& c : cases) {
-    std::remove(dir.file("launcher").c_str());
+    std::remove(dir.path("launcher").c_str());
     if (!c.bytes.empty()) writeLauncher(c.bytes);
     LauncherInputFiles files;
     EXPECT_EQ(loadFailure(files), c.message) << c.name;
@@ -183,7 +182,7 @@ class ExtractAllTest : public LauncherInputFilesTest {
     LauncherInputFilesTest::SetUp();
     PlatformImpl::hideUI(0);
     previousMask = umask(022);
-    target = dir.file("target");
+    target = dir.path("target");
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(target.c_str()), 0);
@@ -238,7 +237,7 @@ TEST_F(ExtractAllTest, StopsAtTheFirstFailureWithoutWritingTheInputFile) {
     EXPECT_STREQ(e.message.c_str(), "Invalid file name in file index: \"../b.jar\".");
   }
   EXPECT_EQ(archive_test::listDirectory("."), std::vector<std::string>{"a.jar"});
-  EXPECT_FALSE(exists(dir.file("b.jar")));
+  EXPECT_FALSE(exists(dir.path("b.jar")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/launcher.h"
+#include "support/log_capture.h"
 #include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "support/test_text.h"
@@ -17,19 +18,14 @@ namespace {
 class LogFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = scratch_.path();
-    path_ = dir_ + "/run.log";
-    Launcher::m_logFileInitialized = false;
-    Launcher::setLogFileName(SString(path_.c_str()));
+    m_dir = m_scratch.path();
+    m_path = m_log.file();
   }
-  void TearDown() override {
-    Launcher::setLogFileName(SString());
-    unlink(path_.c_str());
-  }
-  std::string contents() const { return test_support::readFile(path_); }
-  test_support::ScratchDirectory scratch_{"launcher_log_test_"};
-  std::string dir_;
-  std::string path_;
+  std::string contents() const { return m_log.contents(); }
+  test_support::ScratchDirectory m_scratch{"launcher_log_test_"};
+  test_support::LogCapture m_log{m_scratch.path("run.log")};
+  std::string m_dir;
+  std::string m_path;
 };
 
 TEST_F(LogFile, OneSeparatorThenPrefixedLines) {
@@ -48,7 +44,7 @@ TEST_F(LogFile, OneSeparatorThenPrefixedLines) {
 }
 
 TEST_F(LogFile, AppendsToAnExistingFile) {
-  { std::ofstream(path_) << "earlier run\n"; }
+  { std::ofstream(m_path) << "earlier run\n"; }
   Launcher::logMessage("now", LOG_INFO);
   EXPECT_EQ(contents(), "earlier run\n------------------\nnow\n");
 }
@@ -57,10 +53,10 @@ TEST_F(LogFile, EmptyNameOrUnopenableFileLosesTheLine) {
   Launcher::setLogFileName(SString());
   Launcher::logMessage("nowhere", LOG_ERROR);
   EXPECT_FALSE(Launcher::m_logFileInitialized);
-  Launcher::setLogFileName(SString((dir_ + "/missing/dir/x.log").c_str()));
+  Launcher::setLogFileName(SString((m_dir + "/missing/dir/x.log").c_str()));
   Launcher::logMessage("lost", LOG_ERROR);
   EXPECT_FALSE(Launcher::m_logFileInitialized) << "no separator was written anywhere";
-  Launcher::setLogFileName(SString(path_.c_str()));
+  Launcher::setLogFileName(SString(m_path.c_str()));
   Launcher::logMessage("found", LOG_INFO);
   EXPECT_EQ(contents(), "------------------\nfound\n");
 }
@@ -68,7 +64,7 @@ TEST_F(LogFile, EmptyNameOrUnopenableFileLosesTheLine) {
 TEST_F(LogFile, RelativeNameStaysInTheDirectoryItWasGivenIn) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
   Launcher::setLogFileName("run.log");
   ASSERT_EQ(chdir("/"), 0);  // as running a program in another directory does
   Launcher::logMessage("after the change", LOG_INFO);

@@ -56,25 +56,25 @@ class Operations : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() {
     makeSuiteDirectory("operations-e2e-");
-    secondRuntime_ = TEST_SECOND_RUNTIME;
-    ASSERT_TRUE(fs::exists(secondRuntime_ / "bin" / "java")) << secondRuntime_;
+    m_secondRuntime = TEST_SECOND_RUNTIME;
+    ASSERT_TRUE(fs::exists(m_secondRuntime / "bin" / "java")) << m_secondRuntime;
   }
   static void TearDownTestSuite() { removeSuiteDirectory(); }
 
   // Runs a launcher with its temporary directory and log in this test's directory.
   ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
              const std::string& input = "", const fs::path& directory = "") {
-    std::vector<std::string> argv = {program.string(), "-tw:tempdir", temp_.string(),
-                                     "-tw:log", log_.string()};
+    std::vector<std::string> argv = {program.string(), "-tw:tempdir", m_temp.string(),
+                                     "-tw:log", m_log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(program.string(), argv,
-                      environmentWith({{"LANG", "C"}, {"TMPDIR", temp_.c_str()}}),
+                      environmentWith({{"LANG", "C"}, {"TMPDIR", m_temp.c_str()}}),
                       directory.string(), input);
   }
 
   // A launcher that carries only the verification class: the tool actions' launcher.
   fs::path toolLauncher() {
-    fs::path output = dir_ / "tool.bin";
+    fs::path output = m_dir / "tool.bin";
     pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
     return output;
   }
@@ -86,10 +86,10 @@ class Operations : public LauncherRunTest {
     fs::create_symlink(runtime / "bin" / "java", home / "bin" / exe);
   }
 
-  static fs::path secondRuntime_;
+  static fs::path m_secondRuntime;
 };
 
-fs::path Operations::secondRuntime_;
+fs::path Operations::m_secondRuntime;
 
 // ---- The input-file actions ----
 
@@ -101,9 +101,9 @@ TEST_F(Operations, SearchPrintsTheFoundJvmAndKeepsItsDescription) {
     std::string expectedHome;
   };
   const std::vector<Case> cases = {
-      {"nothing matches", {(dir_ / "nowhere").string()}, false, ""},
-      {"a path hint", {(dir_ / "nowhere").string(), kJdk.string()}, false, kJdk.string()},
-      {"the user's home", {}, true, secondRuntime_.string()},
+      {"nothing matches", {(m_dir / "nowhere").string()}, false, ""},
+      {"a path hint", {(m_dir / "nowhere").string(), kJdk.string()}, false, kJdk.string()},
+      {"the user's home", {}, true, m_secondRuntime.string()},
   };
   fs::path tool = toolLauncher();
   fs::path jvm = file("jdk.jvm", description("Test JDK", "bin/java", {}));
@@ -112,7 +112,7 @@ TEST_F(Operations, SearchPrintsTheFoundJvmAndKeepsItsDescription) {
     writeFile(jvm, description("Test JDK", "bin/java", c.hints));
     fs::path input = file("search.tag", "ACTION: SEARCH\nJVM: " + jvm.string() + "\n");
     std::vector<std::string> args = {"-tw:in", input.string()};
-    if (c.userHome) args.insert(args.begin(), {"-tw:javahome", secondRuntime_.string()});
+    if (c.userHome) args.insert(args.begin(), {"-tw:javahome", m_secondRuntime.string()});
     ProcessResult r = launch(tool, args);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> out = lines(r.out);
@@ -137,16 +137,16 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   // An executable name that nothing else on the machine has: only the walk can find these,
   // and the copy inside the launcher's temporary directory must stay unseen.
   const std::string exe = "ops-e2e-java-" + std::to_string(getpid());
-  fs::path first = dir_ / "search" / "first";
-  fs::path second = dir_ / "search" / "second";
+  fs::path first = m_dir / "search" / "first";
+  fs::path second = m_dir / "search" / "second";
   layOutCandidate(first, exe, kJdk);
-  layOutCandidate(second, exe, secondRuntime_);
-  layOutCandidate(temp_ / "hidden", exe, kJdk);
+  layOutCandidate(second, exe, m_secondRuntime);
+  layOutCandidate(m_temp / "hidden", exe, kJdk);
 
   fs::path jvm = file("walk.jvm", description("Walked JVM", "bin/" + exe, {}, "",
                                                   "SEARCH_ALL: 1\nVERIFY_TIMEOUT: 10\n"));
   fs::path input = file("all.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
-                                       "\nLOGFILE: " + log_.string() + "\n");
+                                       "\nLOGFILE: " + m_log.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> out = lines(r.out);
@@ -162,7 +162,7 @@ TEST_F(Operations, SearchAllWalksTheWholeFileSystemPastTheTemporaryDirectory) {
   }
   EXPECT_EQ(homes, (std::set<std::string>{first.string(), second.string()}));
   EXPECT_TRUE(contains(log(), "Beginning exhaustive search"));
-  fs::remove_all(temp_ / "hidden");
+  fs::remove_all(m_temp / "hidden");
 }
 
 TEST_F(Operations, SearchAllNeverLooksIntoProcOrSys) {
@@ -171,7 +171,7 @@ TEST_F(Operations, SearchAllNeverLooksIntoProcOrSys) {
   fs::path jvm = file("proc.jvm", description("Only in proc", "task/1/cmdline", {}, "",
                                               "SEARCH_ALL: 1\n"));
   fs::path input = file("proc.tag", "ACTION: SEARCH_ALL\nJVM: " + jvm.string() +
-                                        "\nLOGFILE: " + log_.string() + "\n");
+                                        "\nLOGFILE: " + m_log.string() + "\n");
   ProcessResult r = launch(toolLauncher(), {"-tw:in", input.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0\n");
@@ -191,9 +191,9 @@ TEST_F(Operations, VerifyJvmPrintsOneForAGoodHomeAndZeroOtherwise) {
   };
   const std::vector<Case> cases = {
       {"this machine's JDK", kJdk, "", false, "1\n"},
-      {"the second runtime", secondRuntime_, "", false, "1\n"},
+      {"the second runtime", m_secondRuntime, "", false, "1\n"},
       {"a class named by the input file", kJdk, "", true, "1\n"},
-      {"a directory without a JVM", dir_, "", false, "0\n"},
+      {"a directory without a JVM", m_dir, "", false, "0\n"},
       {"a JVM of another version", kJdk, "1.3...", false, "0\n"},
   };
   fs::path tool = toolLauncher();
@@ -228,7 +228,7 @@ TEST_F(Operations, ToolActionsLineByLine) {
        "\n" + verifying + ".\n" + verifying + ".......\n" + verifying + "1\n\n"},
       {"VERIFY_JVM of a bad home with progress and message",
        "ACTION: VERIFY_JVM\nSHOW_PROGRESS: 1\nSHOW_FAIL_MSG: 1\nVERIFY_JVM_HOME: " +
-           dir_.string() + "\n",
+           m_dir.string() + "\n",
        "\n" + verifying + "." + english(MSG_JVM_NOT_VALID) + "\n0\n\n"},
       {"SEARCH without a JVM, progress only",
        "ACTION: SEARCH\nSHOW_PROGRESS: 1\n",
@@ -238,7 +238,7 @@ TEST_F(Operations, ToolActionsLineByLine) {
   };
   fs::path tool = toolLauncher();
   fs::path jvm =
-      file("verify.jvm", description("Test JDK", "bin/java", {(dir_ / "nowhere").string()}));
+      file("verify.jvm", description("Test JDK", "bin/java", {(m_dir / "nowhere").string()}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path input = file("action.tag", c.tags + "VERIFY_JVM_FILE: " + jvm.string() + "\nJVM: " +
@@ -253,17 +253,17 @@ TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
   // The installer lays out a runtime in its working directory and describes it in "jvm".
   fs::path installer =
       file("install-runtime.sh",
-           "#!/bin/sh\nmkdir -p bin && ln -s '" + (secondRuntime_ / "bin" / "java").string() +
+           "#!/bin/sh\nmkdir -p bin && ln -s '" + (m_secondRuntime / "bin" / "java").string() +
                "' bin/java\ncat > jvm <<'END'\n" + description("Installed runtime", "bin/java") +
                "END\n",
            true);
-  fs::path destination = dir_ / "installed";
+  fs::path destination = m_dir / "installed";
   fs::create_directories(destination);
   // A destination relative to the launcher's working directory names the same place after
   // the installer has run in it.
   fs::path input = file("install.tag", "ACTION: INSTALL_JVM\nINSTALL_JVM_EXE: " + installer.string() +
                                            "\nINSTALL_JVM_DEST: installed\n");
-  ProcessResult r = launch(kLauncher, {"-tw:in", input.string()}, "", dir_);
+  ProcessResult r = launch(kLauncher, {"-tw:in", input.string()}, "", m_dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, (destination / "jvm").string() + "\n");
   std::string text = readFile(destination / "jvm");
@@ -282,7 +282,7 @@ TEST_F(Operations, InstallJvmActionPrintsTheInstalledDescription) {
 TEST_F(Operations, BadActionFailsTwiceWithTheSameText) {
   for (const char* action : {"BOGUS", ""}) {
     SCOPED_TRACE(action);
-    std::string text = "LOGFILE: " + log_.string() + "\n";
+    std::string text = "LOGFILE: " + m_log.string() + "\n";
     if (*action) text += std::string("ACTION: ") + action + "\n";
     fs::path input = file("bad.tag", text);
     ProcessResult r = launch(kLauncher, {"-tw:in", input.string()});
@@ -311,7 +311,7 @@ class ScriptCommands : public Operations {
         {"verify-jar", 90, kVerifyJar},
     };
     members.insert(members.end(), more.begin(), more.end());
-    fs::path output = dir_ / "setup.bin";
+    fs::path output = m_dir / "setup.bin";
     pack(kPackTool, kLauncher, members, output);
     return output;
   }
@@ -328,13 +328,13 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
     std::string hint = kJdk.string();  // the embedded description's path hint
   };
   const std::string jdk = kJdk.string();
-  const std::string rt = secondRuntime_.string();
+  const std::string rt = m_secondRuntime.string();
   const std::vector<Case> cases = {
       {"FIND_JVM, then LAUNCH with the written description",
        {"FIND_JVM 0 0", "JMP0 @N1@ NONE", "LAUNCH \"@S2@\" 0", "GOTO END", ":NONE", ":END"},
        {},
        {"home=" + jdk + " temp=0\n"},
-       {"Matching JVM home is " + jdk + "\n", "Matching JVM file is " + temp_.string()},
+       {"Matching JVM home is " + jdk + "\n", "Matching JVM file is " + m_temp.string()},
        0},
       {"FIND_JVM without a JVM shows why",
        {"FIND_JVM 0 1", "JMP0 @N1@ NONE", "LAUNCH \"@S2@\" 0", ":NONE"},
@@ -342,7 +342,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
        {english(MSG_NO_MATCHING_JVM) + "\n"},
        {english(MSG_NO_MATCHING_JVM) + "\n"},
        0,
-       (dir_ / "nowhere").string()},
+       (m_dir / "nowhere").string()},
       {"INSTALL_JVM without a JVM installer in the archive",
        {"INSTALL_JVM 0"},
        {},
@@ -371,7 +371,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
        0},
       {"VERIFY of an invalid home",
        {"VERIFY 0 1 5"},
-       {"-tw:javahome", dir_.string()},
+       {"-tw:javahome", m_dir.string()},
        {english(MSG_JVM_NOT_VALID)},
        {"In VERIFY, the jvm is invalid.\n"},
        0},
@@ -392,7 +392,7 @@ TEST_F(ScriptCommands, FindLaunchVerify) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(log_);
+    fs::remove(m_log);
     ProcessResult r = launch(installerWith(instructions(c.script), {}, kEchoLaunchScript, c.hint), c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const std::string& part : c.outParts) EXPECT_TRUE(contains(r.out, part)) << r.out;
@@ -439,7 +439,7 @@ TEST_F(ScriptCommands, ConsoleLineByLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path setup = installerWith(instructions(c.script), {}, launchScript,
-                                   (dir_ / "nowhere").string() + "\n" + kJdk.string());
+                                   (m_dir / "nowhere").string() + "\n" + kJdk.string());
     ProcessResult r = launch(setup, {});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Operations test\n" + c.expected);
@@ -467,13 +467,13 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
   };
   const std::string script = instructions({"INSTALL_JVM @S5@", "JMP0 @N1@ NONE",
                                            "LAUNCH \"@S1@\" 0", "GOTO END", ":NONE",
-                                           "LAUNCH \"" + (dir_ / "none.jvm").string() + "\" 0",
+                                           "LAUNCH \"" + (m_dir / "none.jvm").string() + "\" 0",
                                            ":END"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(log_);
+    fs::remove(m_log);
     file("none.jvm", "JVM_HOME: nothing-installed\n");
-    fs::path chosen = dir_ / "chosen";
+    fs::path chosen = m_dir / "chosen";
     fs::remove_all(chosen);
     fs::create_directories(chosen);
     std::string layOut = "#!/bin/sh\nmkdir -p bin && ln -s '" + (kJdk / "bin" / "java").string() +
@@ -484,7 +484,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
         {{"jvm-installer", 40, file("install-jvm.sh", layOut, true)}});
     std::vector<std::string> args;
     if (c.silent) args.push_back("-tw:silent");
-    ProcessResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", dir_);
+    ProcessResult r = launch(setup, args, (c.answer ? c.answer : chosen.string()) + "\n", m_dir);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
 
     // The launched command's lines follow the console's (and the progress dots, on the
@@ -501,7 +501,7 @@ TEST_F(ScriptCommands, InstallJvmWithEachOption) {
       EXPECT_TRUE(fs::is_empty(chosen)) << "nothing is installed at the prompt's directory";
       continue;
     }
-    const std::string where = c.answered ? chosen.string() : (temp_ / "twj").string();
+    const std::string where = c.answered ? chosen.string() : (m_temp / "twj").string();
     EXPECT_EQ(home->rfind("home=" + where, 0), 0u) << *home;
     EXPECT_TRUE(contains(*home, " temp=1")) << *home;
     // The home holds what the installer laid out; the installer itself is gone.
@@ -535,7 +535,7 @@ TEST_F(ScriptCommands, ApplicationArchiveInTheLaunchScript) {
       {"a directory beside the launcher", "echo \"[%APPLICATION_ARCHIVE%(\"folder\")]\"", false,
        english(MSG_ERROR_WRITING_FILE) + "21 (" + std::strerror(EISDIR) + ": ", 1},
   };
-  fs::create_directories(dir_ / "folder");
+  fs::create_directories(m_dir / "folder");
   file("side.zip", "side app\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -561,7 +561,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
   // (known only through "-tw:orig") and then every argument it passes on, one per line.
   fs::path printArgs = file("print-args.sh",
                             "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n", true);
-  fs::path inner = dir_ / "inner" / "embedded.bin";
+  fs::path inner = m_dir / "inner" / "embedded.bin";
   fs::create_directories(inner.parent_path());
   pack(kPackTool, kLauncher,
        {{"instructions", 1, file("inner/inner.ins", instructions({"ILAUNCH 5 0"}))},
@@ -570,7 +570,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
          file("inner/inner.lsc", "DISPLAY_CONSOLE: 1\nCOMMAND: /bin/sh \"" + printArgs.string() +
                                      "\" \"%LAUNCHER_DIR%()\"\n")}},
        inner);
-  fs::path outer = dir_ / "outer" / "setup.bin";
+  fs::path outer = m_dir / "outer" / "setup.bin";
   fs::create_directories(outer.parent_path());
   pack(kPackTool, kLauncher,
        {{"instructions", 1, file("outer/outer.ins", instructions({"EXECUTE_LAUNCHER 1"}))},
@@ -601,7 +601,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
     EXPECT_EQ(printed, expected) << r.out;
     // The embedded launcher removed its own copy and directory when it ended (the fixture
     // checks the temporary directory); the outer launcher is untouched.
-    EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>());
+    EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>());
     EXPECT_TRUE(fs::exists(outer));
   }
 
@@ -622,16 +622,16 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
   };
   for (const Case& c : afterFind) {
     SCOPED_TRACE(c.name);
-    fs::remove(log_);
+    fs::remove(m_log);
     ProcessResult r = launch(outer, c.passed);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "[after FIND_JVM]\n")) << r.out;
     EXPECT_TRUE(contains(log(), "Matching JVM home is " + kJdk.string())) << log();
-    EXPECT_EQ(temporaryEntriesOnceRemoved(temp_, 30), std::vector<std::string>());
+    EXPECT_EQ(temporaryEntriesOnceRemoved(m_temp, 30), std::vector<std::string>());
   }
 
   // A position that holds no embedded launcher is logged, and the script goes on.
-  fs::remove(log_);
+  fs::remove(m_log);
   pack(kPackTool, kLauncher,
        {{"instructions", 1, file("outer/outer.ins", instructions({"EXECUTE_LAUNCHER 0"}))},
         {"embedded-launcher", 3, inner}},
@@ -643,7 +643,7 @@ TEST_F(ScriptCommands, ExecuteLauncherHandsOverEveryArgumentUnchanged) {
 
 TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
   fs::path setup = installerWith(instructions({"LAUNCH \"jdk.jvm\" 0"}));
-  fs::path extracted = dir_ / "extracted";
+  fs::path extracted = m_dir / "extracted";
   fs::create_directories(extracted);
   ProcessResult r = launch(setup, {"-tw:extract"}, "", extracted);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -663,7 +663,7 @@ TEST_F(ScriptCommands, ExtractedFilesRunAgainFromInputTag) {
   fs::path input =
       file("verify.tag", "ACTION: RUN_INSTRUCTIONS\nINSTRUCTIONS: " + script.string() + "\n");
   // (In a directory of its own: an extraction never replaces the files of an earlier one.)
-  fs::path again = dir_ / "again";
+  fs::path again = m_dir / "again";
   fs::create_directories(again);
   r = launch(setup, {"-tw:extract", "-tw:in", input.string()}, "", again);
   EXPECT_EQ(r.status, 1) << r.out << r.err;

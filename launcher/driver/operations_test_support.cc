@@ -45,23 +45,23 @@ void LauncherRunTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  dir_ = suiteRoot() / name;
-  fs::remove_all(dir_);
-  temp_ = dir_ / "tmp";
-  fs::create_directories(temp_);
-  log_ = dir_ / "launcher.log";
+  m_dir = suiteRoot() / name;
+  fs::remove_all(m_dir);
+  m_temp = m_dir / "tmp";
+  fs::create_directories(m_temp);
+  m_log = m_dir / "launcher.log";
 }
 
 void LauncherRunTest::TearDown() {
-  EXPECT_EQ(temporaryEntries(temp_), std::vector<std::string>())
+  EXPECT_EQ(temporaryEntries(m_temp), std::vector<std::string>())
       << "the launcher left temporary files behind";
   std::error_code ignored;
-  fs::remove_all(dir_, ignored);
+  fs::remove_all(m_dir, ignored);
 }
 
 fs::path LauncherRunTest::file(const std::string& name, const std::string& text,
                                bool executable) {
-  fs::path path = dir_ / name;
+  fs::path path = m_dir / name;
   writeFile(path, text, executable);
   return path;
 }

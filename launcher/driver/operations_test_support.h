@@ -31,9 +31,9 @@ using test_support::writeFile;
 // What the build gives these tests: the programs, this machine's JDK and its version, the
 // verification jar.
 inline const std::string kLauncher = LAUNCHER_BINARY;
-inline const std::string kPackTool = LAUNCHER_PACK_BINARY;
+inline const std::string kPackTool = LAUNCHER_PACK;
 inline const std::filesystem::path kJdk = TEST_JAVA_HOME;
-inline const std::filesystem::path kVerifyJar = TEST_VERIFY_JAR;
+inline const std::filesystem::path kVerifyJar = VERIFY_JAR;
 inline const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 // A JVM description file's text. Every description here accepts a runtime of the JDK's
@@ -70,11 +70,11 @@ class LauncherRunTest : public ::testing::Test {
   // Writes a file into the case's directory.
   std::filesystem::path file(const std::string& name, const std::string& text,
                              bool executable = false);
-  std::string log() { return readFile(log_); }
+  std::string log() { return readFile(m_log); }
 
-  std::filesystem::path dir_;
-  std::filesystem::path temp_;
-  std::filesystem::path log_;
+  std::filesystem::path m_dir;
+  std::filesystem::path m_temp;
+  std::filesystem::path m_log;
 
  private:
   static std::unique_ptr<test_support::ScratchDirectory> s_suiteDirectory;

@@ -41,17 +41,17 @@ class Search : public LauncherRunTest {
   // environment changed as given (a null value removes the variable).
   ProcessResult launch(const fs::path& program, const std::vector<std::string>& args,
                        std::vector<std::pair<std::string, const char*>> environment = {}) {
-    std::vector<std::string> argv = {program.string(), "-tw:tempdir", temp_.string(),
-                                     "-tw:log", log_.string()};
+    std::vector<std::string> argv = {program.string(), "-tw:tempdir", m_temp.string(),
+                                     "-tw:log", m_log.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     environment.emplace_back("LANG", "C");
-    environment.emplace_back("TMPDIR", temp_.c_str());
+    environment.emplace_back("TMPDIR", m_temp.c_str());
     return runProcess(program.string(), argv, environmentWith(environment));
   }
 
   // A home outside every hint whose bin/java is a link to the JDK's.
   fs::path linkedHome(const std::string& name) {
-    const fs::path home = dir_ / name;
+    const fs::path home = m_dir / name;
     fs::create_directories(home / "bin");
     fs::create_symlink(kJdk / "bin" / "java", home / "bin" / "java");
     return home;
@@ -66,13 +66,13 @@ class Search : public LauncherRunTest {
           {"jvm", 5, file("jdk.jvm", jvmDescription)},
           {"launch-script", 2, file("launch.lsc", homeLaunchScript())},
           {"verify-jar", 90, kVerifyJar}},
-         dir_ / "setup.bin");
-    return dir_ / "setup.bin";
+         m_dir / "setup.bin");
+    return m_dir / "setup.bin";
   }
 
   // The tool launcher: it carries only the verification class.
   fs::path toolLauncher() {
-    fs::path output = dir_ / "tool.bin";
+    fs::path output = m_dir / "tool.bin";
     pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
     return output;
   }
@@ -82,7 +82,7 @@ class Search : public LauncherRunTest {
 
 TEST_F(Search, AJdkAtJavaHomeOutsideEveryHintRunsTheProgram) {
   const fs::path home = linkedHome("elsewhere");
-  const fs::path setup = installer(description("Test JDK", "bin/java", {(dir_ / "nowhere").string()},
+  const fs::path setup = installer(description("Test JDK", "bin/java", {(m_dir / "nowhere").string()},
                                                "", "USE_ENVIRONMENT: 1\n"));
   ProcessResult r = launch(setup, {}, {{"JAVA_HOME", home.c_str()}});
   EXPECT_EQ(r.status, 0) << r.out << r.err << log();
@@ -95,13 +95,13 @@ TEST_F(Search, AJdkAtJavaHomeOutsideEveryHintRunsTheProgram) {
 
 TEST_F(Search, TheJavaOnPathRunsTheProgramFromTheHomeItLinksTo) {
   // A directory of its own at the front of PATH, holding a link to the JDK's launcher.
-  const fs::path bin = dir_ / "path-bin";
+  const fs::path bin = m_dir / "path-bin";
   fs::create_directories(bin);
   fs::create_symlink(kJdk / "bin" / "java", bin / "java");
   const std::string searchPath = bin.string() + ":/usr/bin:/bin";
   const fs::path real = fs::canonical(kJdk / "bin" / "java");
   const fs::path home = real.parent_path().parent_path();
-  const fs::path setup = installer(description("Test JDK", "bin/java", {(dir_ / "nowhere").string()},
+  const fs::path setup = installer(description("Test JDK", "bin/java", {(m_dir / "nowhere").string()},
                                                "", "USE_ENVIRONMENT: 1\n"));
   ProcessResult r = launch(setup, {}, {{"JAVA_HOME", nullptr}, {"PATH", searchPath.c_str()}});
   EXPECT_EQ(r.status, 0) << r.out << r.err << log();
@@ -116,7 +116,7 @@ TEST_F(Search, TheJavaOnPathRunsTheProgramFromTheHomeItLinksTo) {
 
 TEST_F(Search, UseEnvironmentZeroLooksAtNeither) {
   const fs::path home = linkedHome("elsewhere");
-  const fs::path bin = dir_ / "path-bin";
+  const fs::path bin = m_dir / "path-bin";
   fs::create_directories(bin);
   fs::create_symlink(kJdk / "bin" / "java", bin / "java");
   const std::string searchPath = bin.string() + ":/usr/bin:/bin";
@@ -151,12 +151,12 @@ TEST_F(Search, AHomeWithALineFeedIsPassedOverAndTheNextCandidateLaunched) {
       installer(description("Test JDK", "bin/java", {good.string()}, "", "USE_ENVIRONMENT: 1\n"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(log_);
+    fs::remove(m_log);
     ProcessResult r = launch(setup, c.args, c.environment);
     EXPECT_EQ(r.status, 0) << r.out << r.err << log();
     EXPECT_EQ(occurrences(r.out, "home="), 1) << r.out;
     EXPECT_TRUE(contains(r.out, "home=" + good.string() + "\n")) << r.out;
-    EXPECT_TRUE(contains(log(), "Passing over the JVM home " + (dir_ / "bad\\nhome").string() +
+    EXPECT_TRUE(contains(log(), "Passing over the JVM home " + (m_dir / "bad\\nhome").string() +
                                     ": a JVM description file cannot hold a line feed, carriage "
                                     "return or zero byte in a path.\n"))
         << log();
@@ -181,8 +181,8 @@ TEST_F(Search, AProbeThatAnswersInTimeLeavesNothingOnceSearchEnds) {
 #endif
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const fs::path pids = dir_ / ("pids" + std::to_string(i));
-    const fs::path home = dir_ / ("jvm" + std::to_string(i));
+    const fs::path pids = m_dir / ("pids" + std::to_string(i));
+    const fs::path home = m_dir / ("jvm" + std::to_string(i));
     fs::create_directories(home / "bin");
     writeFile(home / "bin" / "java",
               "#!/bin/sh\nP='" + pids.string() + "'\necho $$ > \"$P\"\n" + cases[i].leftover +

@@ -18,14 +18,18 @@
 #include "jvm/verify_marker.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "support/test_process.h"
 #include "support/test_text.h"
 #include "tagfile/tag_file.h"
 
 namespace {
 
+using test_support::LogCapture;
 using test_support::pidsIn;
 using test_support::running;
+using test_support::ScratchDirectory;
 
 const std::string g_marker = VERIFY_MARKER;
 
@@ -39,11 +43,11 @@ struct Outcome {
 class CandidateVerificationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = SString((m_tree / "launcher").c_str());
+    Launcher::m_launcherFileName = SString(m_tree.path("launcher").c_str());
     Launcher::m_userJavaHome = SString();
     PlatformImpl::setSystemTempDir(SString(m_temp.path().c_str()));
     m_exe = "bin/side-java-" + std::to_string(getpid());
-    m_tree.mkdir_p("search");
+    m_tree.directory("search");
   }
   void TearDown() override { PlatformImpl::hideUI(0); }
 
@@ -66,7 +70,7 @@ class CandidateVerificationTest : public ::testing::Test {
                  "shift 3\n"
                  "for p in \"$@\"; do if [ -f \"$d/$p\" ]; then cat \"$d/$p\"; else echo; fi; done\n",
                  true);
-    return m_tree / dir;
+    return m_tree.path(dir);
   }
   void answer(const std::string& home, const std::string& property, const std::string& value) {
     test_support::writeFile(home + "/" + property, value + "\n");
@@ -90,7 +94,7 @@ class CandidateVerificationTest : public ::testing::Test {
   void prepare(JVMFiles& set, unsigned parallel) {
     set.setVerifyClass(SString("\"/nowhere/verify.jar\""), SString("\"Verify\""));
     StringDeque roots;
-    roots.push_back(SString((m_tree / "search").c_str()));
+    roots.push_back(SString(m_tree.path("search").c_str()));
     set.setSearchRoots(roots);
     set.setParallelProbes(parallel);
   }
@@ -129,8 +133,8 @@ class CandidateVerificationTest : public ::testing::Test {
     return order;
   }
 
-  TempDir m_tree;
-  TempDir m_temp;
+  ScratchDirectory m_tree{"launch-test-"};
+  ScratchDirectory m_temp{"launch-test-"};
   WorkingDirectoryGuard m_cwd;
   std::string m_exe;
   std::vector<std::unique_ptr<TagFile>> m_tagFiles;  // outlive the sets
@@ -221,7 +225,7 @@ TEST_F(CandidateVerificationTest, TheFirstMatchOfTheWalkStopsTheProbesStillRunni
   const std::vector<std::string> order = verifiedInOrder(walk(1).log);
   ASSERT_EQ(order.size(), 3u);
   // The first answers once the third runs: all three run at once when the answer comes.
-  const std::string pids = m_tree / "held-pids";
+  const std::string pids = m_tree.path("held-pids");
   test_support::writeFile(order[0] + "/after", pids + ".ready\n");
   answer(order[1], "first.kind", "yes");
   test_support::writeFile(order[2] + "/hold", pids + "\n");
@@ -251,7 +255,7 @@ TEST_F(CandidateVerificationTest, AHomeTheWalkFindsWithALineFeedIsPassedOverWith
     set.searchAll(matches, false);
   });
   EXPECT_EQ(outcome.matches, std::vector<std::string>{good + " for First"});
-  EXPECT_NE(outcome.log.find("Passing over the JVM home " + (m_tree / "search/bad\\nhome") +
+  EXPECT_NE(outcome.log.find("Passing over the JVM home " + m_tree.path("search/bad\\nhome") +
                              ": a JVM description file cannot hold"),
             std::string::npos)
       << outcome.log;

@@ -18,8 +18,13 @@
 #include "launch/launch_script.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "support/test_text.h"
 #include "tagfile/tag_file.h"
+
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -103,8 +108,8 @@ TEST(VerifyJVMOutputTest, WithoutMarkerLogsTheLastLine) {
 class VerifyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = SString((m_dir / "launcher").c_str());
-    m_classPath = "\"" + (m_dir / "verify dir/verify.jar") + "\"";
+    Launcher::m_launcherFileName = SString(m_dir.path("launcher").c_str());
+    m_classPath = "\"" + m_dir.path("verify dir/verify.jar") + "\"";
   }
   void TearDown() override { PlatformImpl::cleanup(); }
 
@@ -127,7 +132,7 @@ class VerifyTest : public ::testing::Test {
                 "cat <<'END_OF_OUTPUT'\n" +
                     output + "END_OF_OUTPUT\n",
                 true);
-    return m_dir / home;
+    return m_dir.path(home);
   }
   std::string argsOf(const std::string& home) { return test_support::readFile(home + "/args"); }
 
@@ -136,7 +141,7 @@ class VerifyTest : public ::testing::Test {
                          SString("\"Verify\""));
   }
 
-  TempDir m_dir;
+  ScratchDirectory m_dir{"launch-test-"};
   WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::unique_ptr<TagFile> m_tags;
@@ -154,7 +159,7 @@ TEST_F(VerifyTest, MatchingJVMIsFoundAndRunAsDescribed) {
   ASSERT_TRUE(match);
   EXPECT_EQ(str(match->getHome()), home);
   EXPECT_EQ(&match->getTagFile(), m_tags.get());
-  EXPECT_EQ(argsOf(home), "[-classpath]\n[" + (m_dir / "verify dir/verify.jar") +
+  EXPECT_EQ(argsOf(home), "[-classpath]\n[" + m_dir.path("verify dir/verify.jar") +
                               "]\n[Verify]\n[java.version]\n[os.arch]\n");
 
   // The home reaches the shell as a parameter, which the log shows beneath the command.
@@ -202,12 +207,12 @@ TEST_F(VerifyTest, AMissingExecutableIsPassedOverWithOneLogLineAndNothingOnTheCo
   ui_progress = 0;  // a fresh row of dots, whatever ran before in this process
   ui_progressBlock = 0;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(verify(m_dir / "nowhere/"), nullptr);
+  EXPECT_EQ(verify(m_dir.path("nowhere/")), nullptr);
   const std::string console = testing::internal::GetCapturedStdout();
   PlatformImpl::hideUI(0);
   EXPECT_EQ(console, "");
   EXPECT_EQ(ui_progress, 0);
-  const std::string exe = m_dir / "nowhere/bin/java";
+  const std::string exe = m_dir.path("nowhere/bin/java");
   EXPECT_EQ(m_log.lines(), (std::vector<std::string>{exe + " does not exist"}));
 }
 
@@ -221,7 +226,7 @@ TEST_F(VerifyTest, NothingToVerifyWithoutHomeOrExecutable) {
 
 TEST_F(VerifyTest, WithoutPropertiesNothingIsVerified) {
   describe("JVM_HOME: /opt/jdk\nPATH_HINT: opt/jdk\n");
-  const std::string name = m_dir / "test.jvm";
+  const std::string name = m_dir.path("test.jvm");
   const SString cp(m_classPath.c_str()), cn("\"Verify\"");
   EXPECT_EQ(m_jvm->verify(cp, cn), nullptr);
   EXPECT_EQ(m_jvm->verifyWithPathHints(cp, cn), nullptr);
@@ -240,13 +245,13 @@ TEST_F(VerifyTest, OwnHomeAndPropertiesWithBlanksOrWithoutEquals) {
       m_jvm->verify(SString(m_classPath.c_str()), SString("\"Verify\"")));
   ASSERT_TRUE(match);
   EXPECT_EQ(str(match->getHome()), home + "/");
-  EXPECT_EQ(argsOf(home), "[-classpath]\n[" + (m_dir / "verify dir/verify.jar") +
+  EXPECT_EQ(argsOf(home), "[-classpath]\n[" + m_dir.path("verify dir/verify.jar") +
                               "]\n[Verify]\n[java.version]\n[os.arch]\n");
   const std::vector<std::string> lines = m_log.lines();
   EXPECT_EQ(lines[0], "Verifying JVM at " + home + "/bin/java");
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "WARNING: Invalid JVM_PROPERTIES setting (bogus) in JVM File " +
-                          (m_dir / "test.jvm")),
+                          m_dir.path("test.jvm")),
             lines.end());
 }
 
@@ -266,7 +271,7 @@ TEST_F(VerifyTest, AHomeEndingInABackslashIsProbedWhereTheLaunchRunsIt) {
   // runs the file that a launch command built from the macro runs, never another.
   describe(g_properties);
   const std::string jdk = fakeJava("jdk", g_marker + "\n1.3.1\nx86\n");
-  m_dir.mkdir_p("jdk\\");  // the raw home: a directory of its own, without a java
+  m_dir.directory("jdk\\");  // the raw home: a directory of its own, without a java
   std::unique_ptr<JVMMatch> match(verify(jdk + "\\"));
   ASSERT_TRUE(match);
   EXPECT_EQ(str(match->getHome()), jdk + "\\");
@@ -322,7 +327,7 @@ TEST_F(VerifyTest, ExpansionErrorsShowTheWholeCommand) {
 }
 
 TEST_F(VerifyTest, PathHintsAreTriedInOrderUntilOneMatches) {
-  const std::string none = m_dir / "none";
+  const std::string none = m_dir.path("none");
   const std::string second = fakeJava("second", g_marker + "\n1.3.1\nx86\n");
   const std::string third = fakeJava("third", g_marker + "\n1.3.1\nx86\n");
   // One hint without its leading separator: hints are relative to the search root "/".

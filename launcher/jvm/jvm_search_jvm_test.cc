@@ -14,30 +14,35 @@
 #include "jvm/jvm_match.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
+
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 namespace {
 
 const std::string kJdk = TEST_JAVA_HOME;
-const std::string kVerifyJar = TEST_VERIFY_JAR;
+const std::string kVerifyJar = VERIFY_JAR;
 const std::string kSpecVersion = TEST_JAVA_SPEC_VERSION;
 
 // A file named by the executable below the home that runs this machine's java.
-void layOutCandidate(const TempDir& tree, const std::string& home, const std::string& exe) {
-  const std::string path = tree.mkdirs(home + "/" + exe);
-  ASSERT_EQ(symlink((kJdk + "/bin/java").c_str(), path.c_str()), 0) << path;
+void layOutCandidate(const ScratchDirectory& tree, const std::string& home,
+                     const std::string& exe) {
+  tree.symlink(home + "/" + exe, kJdk + "/bin/java");
 }
 
 class JVMSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = SString((m_tree / "launcher").c_str());
+    Launcher::m_launcherFileName = SString(m_tree.path("launcher").c_str());
     PlatformImpl::setSystemTempDir(SString(m_temp.path().c_str()));
     m_set.setVerifyClass(SString(("\"" + kVerifyJar + "\"").c_str()), SString("\"Verify\""));
     StringDeque roots;
-    roots.push_back(SString((m_tree / "search").c_str()));
+    roots.push_back(SString(m_tree.path("search").c_str()));
     m_set.setSearchRoots(roots);
-    m_tree.mkdir_p("search");
+    m_tree.directory("search");
   }
 
   // Adds a description; version empty: the JDK's own.
@@ -64,8 +69,8 @@ class JVMSearchTest : public ::testing::Test {
     return result;
   }
 
-  TempDir m_tree;
-  TempDir m_temp;
+  ScratchDirectory m_tree{"launch-test-"};
+  ScratchDirectory m_temp{"launch-test-"};
   LogCapture m_log;
   WorkingDirectoryGuard m_cwd;
   std::vector<std::unique_ptr<TagFile>> m_tagFiles;  // outlive the set, declared before it
@@ -75,11 +80,11 @@ class JVMSearchTest : public ::testing::Test {
 TEST_F(JVMSearchTest, TheWalkFindsWhatNoHintNamesAndLaterDescriptionsAreNotTried) {
   const std::string exe = "bin/walked-java";
   layOutCandidate(m_tree, "search/found", exe);
-  TagFile& first = describe("Walked", exe, {m_tree / "nowhere"}, true);
+  TagFile& first = describe("Walked", exe, {m_tree.path("nowhere")}, true);
   TagFile& second = describe("By hint", "bin/java", {kJdk}, false);
   JVMMatchPtrDeque matches;
   m_set.search(matches);
-  EXPECT_EQ(homes(matches), (std::vector<std::string>{m_tree / "search/found"}));
+  EXPECT_EQ(homes(matches), (std::vector<std::string>{m_tree.path("search/found")}));
   ASSERT_EQ(matches.count, 1);
   EXPECT_EQ(&matches.at(0)->getTagFile(), &first);
   EXPECT_EQ(str(second.getTagValue("JVM_HOME")), "") << "the second description was tried";
@@ -98,26 +103,26 @@ TEST_F(JVMSearchTest, CandidatesOfLaterDescriptionsWaitForTheEndOfTheWalk) {
   TagFile& second = describe("Second", "bin/second-java", {}, false);
   JVMMatchPtrDeque matches;
   m_set.search(matches);
-  EXPECT_EQ(homes(matches), (std::vector<std::string>{m_tree / "search/later"}));
+  EXPECT_EQ(homes(matches), (std::vector<std::string>{m_tree.path("search/later")}));
   ASSERT_EQ(matches.count, 1);
   EXPECT_EQ(&matches.at(0)->getTagFile(), &second);
-  EXPECT_EQ(str(first.getTagValue("JVM_HOME")), m_tree / "search/broken");
+  EXPECT_EQ(str(first.getTagValue("JVM_HOME")), m_tree.path("search/broken"));
   const std::string log = m_log.text();
   const size_t walk = log.find("Beginning exhaustive search\n");
-  const size_t broken = log.find("Verifying JVM at " + (m_tree / "search/broken/bin/first-java"));
+  const size_t broken = log.find("Verifying JVM at " + m_tree.path("search/broken/bin/first-java"));
   const size_t after = log.find("Processing unverified matches.\n\n");
-  const size_t later = log.find("Verifying JVM at " + (m_tree / "search/later/bin/second-java"));
+  const size_t later = log.find("Verifying JVM at " + m_tree.path("search/later/bin/second-java"));
   ASSERT_NE(walk, std::string::npos) << log;
   ASSERT_NE(after, std::string::npos) << log;
   EXPECT_TRUE(walk < broken && broken < after && after < later) << log;
-  const std::string again = "Verifying JVM at " + (m_tree / "search/broken");
+  const std::string again = "Verifying JVM at " + m_tree.path("search/broken");
   EXPECT_EQ(log.find(again, broken + 1), std::string::npos)
       << "the failed candidate is tried once\n" << log;
 }
 
 TEST_F(JVMSearchTest, WithoutSearchAllNothingIsWalked) {
   layOutCandidate(m_tree, "search/found", "bin/java");
-  describe("Nowhere", "bin/java", {m_tree / "nowhere"}, false);
+  describe("Nowhere", "bin/java", {m_tree.path("nowhere")}, false);
   JVMMatchPtrDeque matches;
   m_set.search(matches);
   EXPECT_EQ(matches.count, 0);
@@ -152,15 +157,16 @@ TEST_F(JVMSearchTest, SearchAllVerifiesEveryCandidateOrStopsAtTheFirst) {
   m_set.searchAll(all, false);
   std::vector<std::string> found = homes(all);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{m_tree / "search/one", m_tree / "search/two"}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{m_tree.path("search/one"), m_tree.path("search/two")}));
   EXPECT_NE(m_log.text().find("Processing unverified matches.\n"), std::string::npos);
 
   // Stopping at the first: the match made during the walk reaches the caller.
   JVMMatchPtrDeque first;
   m_set.searchAll(first, true);
   ASSERT_EQ(first.count, 1);
-  EXPECT_TRUE(str(first.at(0)->getHome()) == m_tree / "search/one" ||
-              str(first.at(0)->getHome()) == m_tree / "search/two")
+  EXPECT_TRUE(str(first.at(0)->getHome()) == m_tree.path("search/one") ||
+              str(first.at(0)->getHome()) == m_tree.path("search/two"))
       << str(first.at(0)->getHome());
 }
 

@@ -11,7 +11,10 @@
 #include "jvm/jvm_match.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
+
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -102,7 +105,7 @@ TEST(JVMSearchCandidates, ARecordedCandidateJoinsTheEntryOfItsDescription) {
 }
 
 TEST(JVMMatchTest, EachWrittenDescriptionHoldsItsOwnHome) {
-  TempDir temp;
+  ScratchDirectory temp{"launch-test-"};
   PlatformImpl::setSystemTempDir(SString(temp.path().c_str()));
   TagFile description;
   description.setTagValue("DESC", SString("Shared"));

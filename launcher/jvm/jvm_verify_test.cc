@@ -14,9 +14,14 @@
 #include "jvm/verify_marker.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
 
 extern char** environ;
+
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -37,7 +42,7 @@ int run(const std::vector<std::string>& args) {
 
 class RealJVMTest : public ::testing::Test {
  protected:
-  void SetUp() override { Launcher::m_launcherFileName = SString((m_dir / "launcher").c_str()); }
+  void SetUp() override { Launcher::m_launcherFileName = SString(m_dir.path("launcher").c_str()); }
   void TearDown() override { PlatformImpl::cleanup(); }
 
   // A description of the JDK's kind with the given "JVM_PROPERTIES" lines (a value block).
@@ -52,7 +57,7 @@ class RealJVMTest : public ::testing::Test {
     return *m_jvm;
   }
   SString classPath() const {
-    return SString(("\"" + std::string(TEST_VERIFY_JAR) + "\"").c_str());
+    return SString(("\"" + std::string(VERIFY_JAR) + "\"").c_str());
   }
   JVMMatch* verify(const std::string& home) {
     return m_jvm->verify(SString(home.c_str()), classPath(), SString("\"Verify\""));
@@ -62,7 +67,7 @@ class RealJVMTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  TempDir m_dir;
+  ScratchDirectory m_dir{"launch-test-"};
   WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::unique_ptr<TagFile> m_tags;
@@ -119,7 +124,7 @@ TEST_F(RealJVMTest, StandInsAroundTheRealJava) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_log.clear();
-    const std::string home = m_dir / c.name;
+    const std::string home = m_dir.path(c.name);
     m_dir.write(std::string(c.name) + "/bin/java",
                 "#!/bin/sh\nJAVA='" + g_jdk + "/bin/java'\n" + c.script, true);
     std::unique_ptr<JVMMatch> match(verify(home));
@@ -132,13 +137,13 @@ TEST_F(RealJVMTest, StandInsAroundTheRealJava) {
 
 TEST_F(RealJVMTest, MissingExecutable) {
   describe("  java.specification.version=" + g_specVersion + "\n");
-  EXPECT_EQ(verify(m_dir / "no-jvm"), nullptr);
-  EXPECT_TRUE(logged(m_dir / "no-jvm/bin/java does not exist"));
+  EXPECT_EQ(verify(m_dir.path("no-jvm")), nullptr);
+  EXPECT_TRUE(logged(m_dir.path("no-jvm/bin/java does not exist")));
 }
 
 // One jlink for every case below: it is the slow part.
 TEST_F(RealJVMTest, ALinkedRuntimeInAHostileDirectory) {
-  const std::string linked = m_dir / "run time \"q\" $HOME `false` \\x %CP% @DESC@ #PATH#";
+  const std::string linked = m_dir.path("run time \"q\" $HOME `false` \\x %CP% @DESC@ #PATH#");
   ASSERT_EQ(run({std::string(TEST_JDK_HOME) + "/bin/jlink", "--add-modules", "java.base", "--no-header-files",
                  "--no-man-pages", "--output", linked}),
             0);
@@ -154,13 +159,13 @@ TEST_F(RealJVMTest, ALinkedRuntimeInAHostileDirectory) {
   {
     SCOPED_TRACE("path hints in order: the first existing runtime that matches wins");
     const std::string hints =
-        "PATH_HINT:\n  " + (m_dir / "missing") + "\n  " + linked + "\n  " + g_jdk + "\n/:\n";
+        "PATH_HINT:\n  " + m_dir.path("missing") + "\n  " + linked + "\n  " + g_jdk + "\n/:\n";
     describe("  java.specification.version=" + g_specVersion + "\n", hints);
     m_log.clear();
     std::unique_ptr<JVMMatch> match(m_jvm->verifyWithPathHints(classPath(), SString("\"Verify\"")));
     ASSERT_TRUE(match) << m_log.text();
     EXPECT_EQ(str(match->getHome()), linked);
-    EXPECT_TRUE(logged("Checking path hint " + (m_dir / "missing")));
+    EXPECT_TRUE(logged("Checking path hint " + m_dir.path("missing")));
     EXPECT_TRUE(logged("Checking path hint " + linked));
     EXPECT_FALSE(logged("Checking path hint " + g_jdk));
 

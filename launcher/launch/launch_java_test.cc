@@ -15,8 +15,13 @@
 #include "launch/launch_script.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "support/test_text.h"
 #include "tagfile/tag_file.h"
+
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -33,8 +38,8 @@ std::string quotedTagValue(const std::string& value) {
 class LaunchJavaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Launcher::m_launcherFileName = SString((m_dir / "launcher").c_str());
-    Launcher::m_origLauncherFileName = SString((m_dir / "setup.bin").c_str());
+    Launcher::m_launcherFileName = SString(m_dir.path("launcher").c_str());
+    Launcher::m_origLauncherFileName = SString(m_dir.path("setup.bin").c_str());
     m_dir.write("setup.cp1", "/side/first.jar\n");
     m_dir.write("setup.cp", "/side/middle.jar\n");
     m_dir.write("setup.cp2", "/side/last.jar\n");
@@ -71,7 +76,7 @@ class LaunchJavaTest : public ::testing::Test {
     return str(launchScript.getStdOut());
   }
 
-  TempDir m_dir;
+  ScratchDirectory m_dir{"launch-test-"};
   WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   std::string m_description;
@@ -108,7 +113,7 @@ TEST_F(LaunchJavaTest, EnvironmentModeHandsTheClassPathOver) {
 
 TEST_F(LaunchJavaTest, AHomeWithShellCharactersStartsItsOwnJava) {
   // The JDK linked into a directory whose name the shell would otherwise act on.
-  const std::string home = m_dir / "j d k \"q\" $HOME `false` \\x #PATH# @DESC@ %%";
+  const std::string home = m_dir.path("j d k \"q\" $HOME `false` \\x #PATH# @DESC@ %%");
   ASSERT_EQ(symlink(g_jdk.c_str(), home.c_str()), 0);
   TagFile description(SString(m_description.c_str()));
   description.setTagValue("JVM_HOME", SString(home.c_str()));
@@ -123,7 +128,7 @@ TEST_F(LaunchJavaTest, TheProgramComesOutOfTheLauncherArchive) {
                                                                    "program.jar", jarBytes}}));
   Launcher::m_inputFiles.load(false);
   for (const char* ext : {".cp1", ".cp", ".cp2", ".sp", ".ja"})
-    std::remove((m_dir / (std::string("setup") + ext)).c_str());
+    std::remove((m_dir.path(std::string("setup") + ext)).c_str());
   m_launch = m_dir.write("launch.tag", "COMMAND: " +
                                            quotedTagValue("\"@JVM_HOME@/@JVM_EXE@\" %SYSTEMPROP%("
                                                           "\"print.properties\",\"java.class."

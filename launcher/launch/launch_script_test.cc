@@ -18,7 +18,12 @@
 #include "jvm/jvm_file.h"
 #include "launch/test_support.h"
 #include "platform/platform_impl.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "tagfile/tag_file.h"
+
+using test_support::LogCapture;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -30,10 +35,10 @@ std::string env(const char* name) {
 class LaunchScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir.mkdir_p("install");
-    Launcher::m_launcherFileName = SString((m_dir / "run/launcher").c_str());
-    Launcher::m_origLauncherFileName = SString((m_dir / "install/setup.bin").c_str());
-    m_dir.mkdir_p("run");
+    m_dir.directory("install");
+    Launcher::m_launcherFileName = SString(m_dir.path("run/launcher").c_str());
+    Launcher::m_origLauncherFileName = SString(m_dir.path("install/setup.bin").c_str());
+    m_dir.directory("run");
     const char* tags[][2] = {
         {"DESC", "Sample JVM"},    {"JVM_HOME", "/opt/jdk"},     {"SYSTEM", "-D"},
         {"SYSTEM_SEPARATOR", "="}, {"CLASSPATH", "-classpath "}, {"CLASSPATH_SEPARATOR", ":"}};
@@ -59,7 +64,7 @@ class LaunchScriptTest : public ::testing::Test {
     return *m_scriptTags;
   }
 
-  TempDir m_dir;
+  ScratchDirectory m_dir{"launch-test-"};
   WorkingDirectoryGuard m_workingDirectory;  // restored before the directory goes
   LogCapture m_log;
   TagFile m_tags;
@@ -104,9 +109,9 @@ TEST_F(LaunchScriptTest, FunctionsAndMacrosExpand) {
       {"CP without any entry", "java %CP%() Main", "java  Main"},
       {"TEMP_DIR", "%TEMP_DIR%()", "\"${TW_PATH_1}\"", {"TW_PATH_1=" + temp}},
       {"LAUNCHER_FILE", "%LAUNCHER_FILE%()", "\"${TW_PATH_1}\"",
-       {"TW_PATH_1=" + (m_dir / "run/launcher")}},
+       {"TW_PATH_1=" + m_dir.path("run/launcher")}},
       {"LAUNCHER_DIR", "%LAUNCHER_DIR%()", "\"${TW_PATH_1}\"",
-       {"TW_PATH_1=" + (m_dir / "install")}},
+       {"TW_PATH_1=" + m_dir.path("install")}},
       {"environment variable", "#HOME#", env("HOME")},
       {"unset environment variable", "<#TWJ_NOT_SET_ANYWHERE#>", "<>"},
       {"doubled percent sign", "100%% sure", "100% sure"},
@@ -197,8 +202,8 @@ TEST_F(LaunchScriptTest, PathsTheLauncherPutsInReachTheProgramLiterally) {
   // all lie under a directory whose name holds shell, quote and macro characters.
   using archive_test::Member;
   const std::string hostile = "a b/it's \"q\"/$HOME/`touch X`/\\z %CP% @DESC@ #PATH#;&|*?~ -n";
-  const std::string base = m_dir / hostile;
-  m_dir.mkdir_p(hostile + "/temp");
+  const std::string base = m_dir.path(hostile);
+  m_dir.directory(hostile + "/temp");
   m_dir.write(hostile + "/run/launcher",
               archive_test::buildArchive(
                   "#!/bin/sh\n", {Member{FILE_TYPE_CLASSPATH_JAR, 30, "one.jar", "jar"}}));
@@ -223,7 +228,7 @@ TEST_F(LaunchScriptTest, PathsTheLauncherPutsInReachTheProgramLiterally) {
                                          "/temp/twjD]\n[-classpath]\n[" + jars + "/one.jar]\n");
   EXPECT_EQ(str(script.getStdErr()), "");
   EXPECT_EQ(jars.rfind(base + "/temp/twj", 0), 0u) << jars;
-  EXPECT_NE(access((m_dir / "X").c_str(), F_OK), 0);
+  EXPECT_NE(access(m_dir.path("X").c_str(), F_OK), 0);
   EXPECT_NE(access((base + "/run/X").c_str(), F_OK), 0);
 
   Launcher::m_inputFiles.m_fileIndex.clear();
@@ -392,7 +397,7 @@ TEST_F(LaunchScriptTest, SideFilesAreNamedAfterTheOriginalLauncher) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Launcher::m_origLauncherFileName = SString((m_dir / c.launcher).c_str());
+    Launcher::m_origLauncherFileName = SString(m_dir.path(c.launcher).c_str());
     const std::string side = m_dir.write(c.sideFile, std::string("from ") + c.name + "\n");
     EXPECT_EQ(expand("%CP%()"), std::string("-classpath from ") + c.name);
     std::remove(side.c_str());
@@ -409,8 +414,8 @@ TEST_F(LaunchScriptTest, SystemPropertiesAndJavaArgumentsFromSideFiles) {
   m_dir.write("install/setup.ja", "-Xmx64m\n\n  -Dj=@JVM_HOME@\n@NO_SUCH_TAG@\n");
   EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"),
             "java -Da=b=c -Dhome=\"${TW_PATH_1}\" -D=empty -Xmx64m -Dj=\"${TW_PATH_1}\" Main");
-  std::remove((m_dir / "install/setup.sp").c_str());
-  std::remove((m_dir / "install/setup.ja").c_str());
+  std::remove(m_dir.path("install/setup.sp").c_str());
+  std::remove(m_dir.path("install/setup.ja").c_str());
   EXPECT_EQ(expand("java %RUNTIME_SYSTEMPROP%() %RUNTIME_JAVAARGS%() Main"), "java   Main");
 }
 
@@ -487,7 +492,7 @@ TEST_F(LaunchScriptTest, RunLogsItsOutputAndSetsJavaHome) {
                               "echo err >&2"),
                       true, false);
   script.execute(m_jvm, nullptr, false);
-  const std::string run = m_dir / "run";
+  const std::string run = m_dir.path("run");
   EXPECT_EQ(str(script.getStdOut()), "/opt/jdk\n/before\n" + run + "\n");
   EXPECT_EQ(env("JAVA_HOME"), "/opt/jdk");
   EXPECT_EQ(m_log.lines(),
@@ -525,7 +530,7 @@ TEST_F(LaunchScriptTest, ScriptSettingsChooseDirectoryAndCapture) {
 }
 
 TEST_F(LaunchScriptTest, WithoutACommandNothingRunsAndTheArgumentsAreNoCommand) {
-  const std::string made = m_dir / "made";
+  const std::string made = m_dir.path("made");
   StringDeque extra;
   extra.push_back(SString("touch"));
   extra.push_back(SString(made.c_str()));
@@ -538,7 +543,8 @@ TEST_F(LaunchScriptTest, WithoutACommandNothingRunsAndTheArgumentsAreNoCommand) 
       script.execute(m_jvm, &extra, false);
       ADD_FAILURE() << "no exception";
     } catch (const LauncherException& e) {
-      EXPECT_EQ(str(e.message), "The launch script " + (m_dir / "launch.tag") + " has no COMMAND.");
+      EXPECT_EQ(str(e.message),
+                "The launch script " + m_dir.path("launch.tag") + " has no COMMAND.");
     }
     EXPECT_NE(access(made.c_str(), F_OK), 0);
     EXPECT_EQ(m_log.text().find("Executing"), std::string::npos);
@@ -546,9 +552,9 @@ TEST_F(LaunchScriptTest, WithoutACommandNothingRunsAndTheArgumentsAreNoCommand) 
 }
 
 TEST_F(LaunchScriptTest, NothingRunsAfterAnExpansionError) {
-  LaunchScript script(SString(("touch '" + (m_dir / "ran") + "' %FOO%()").c_str()), true, false);
+  LaunchScript script(SString(("touch '" + m_dir.path("ran") + "' %FOO%()").c_str()), true, false);
   EXPECT_THROW(script.execute(m_jvm, nullptr, false), LauncherException);
-  EXPECT_NE(access((m_dir / "ran").c_str(), F_OK), 0);
+  EXPECT_NE(access(m_dir.path("ran").c_str(), F_OK), 0);
 }
 
 TEST_F(LaunchScriptTest, ClassPathArchivesAreExtractedAnewForEachExpansion) {

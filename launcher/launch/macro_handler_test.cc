@@ -7,7 +7,10 @@
 
 #include "launch/jvm_description.h"
 #include "launch/test_support.h"
+#include "support/log_capture.h"
 #include "tagfile/tag_file.h"
+
+using test_support::LogCapture;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "jvm/jvm_file.h"
 #include "launch/launch_script.h"
 #include "launch/test_support.h"
+#include "support/scratch_directory.h"
 #include "support/test_process.h"
 #include "tagfile/tag_file.h"
 
@@ -27,6 +28,7 @@ namespace {
 using test_support::environmentWith;
 using test_support::ProcessResult;
 using test_support::runProcess;
+using test_support::ScratchDirectory;
 
 struct Shell {
   const char* name;
@@ -213,9 +215,9 @@ class ShellDifferentialTest : public ::testing::Test {
     argv.push_back(command);
     return runProcess("/usr/bin/timeout", argv, environment, m_dir.path());
   }
-  bool pwned() const { return access((m_dir / "PWNED").c_str(), F_OK) == 0; }
+  bool pwned() const { return access(m_dir.path("PWNED").c_str(), F_OK) == 0; }
 
-  TempDir m_dir;
+  ScratchDirectory m_dir{"launch-test-"};
 };
 
 TEST_F(ShellDifferentialTest, PathsArriveAsTheyAreInEveryShellAndNothingRuns) {
@@ -277,7 +279,7 @@ TEST_F(ShellDifferentialTest, PathsArriveAsTheyAreInEveryShellAndNothingRuns) {
         }
         EXPECT_FALSE(pwned()) << "a command in the path ran: "
                               << printable(str(command.text));
-        unlink((m_dir / "PWNED").c_str());
+        unlink(m_dir.path("PWNED").c_str());
       }
     }
   }

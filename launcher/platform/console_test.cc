@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scoped_env.h"
+#include "support/scratch_directory.h"
+
+using test_support::ScopedEnv;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -180,8 +185,8 @@ TEST_F(ConsoleTest, SilentTitleIsStoredButNotPrinted) {
 // Replaces standard input by a file with the given text while it lives.
 class StdinFrom {
  public:
-  StdinFrom(TestTree& tree, const std::string& text) {
-    std::string path = tree.file("stdin", text);
+  StdinFrom(ScratchDirectory& tree, const std::string& text) {
+    std::string path = tree.write("stdin", text);
     m_saved = dup(STDIN_FILENO);
     EXPECT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
   }
@@ -196,7 +201,7 @@ class StdinFrom {
 };
 
 TEST_F(ConsoleTest, PromptReadsOneLineWithItsBlanks) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   StdinFrom input(tree, "  /opt/my java \t\r\nrest\n");
   CapturedStdout out;
   EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory().c_str(), "/opt/my java");
@@ -217,7 +222,7 @@ TEST_F(ConsoleTest, PromptOffersTheDefaultForAnEmptyLineOnly) {
       {"the end of the input is no answer", "", ""},
   };
   for (const DefaultCase& c : cases) {
-    TestTree tree;
+    ScratchDirectory tree{"platform-test-", true};
     StdinFrom input(tree, c.input);
     CapturedStdout out;
     EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory("/opt/tarnwick/runtime").c_str(),
@@ -231,7 +236,7 @@ TEST_F(ConsoleTest, PromptOffersTheDefaultForAnEmptyLineOnly) {
 }
 
 TEST_F(ConsoleTest, PromptAnswerIsCutAt1023Bytes) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   StdinFrom input(tree, std::string(1500, 'd') + " more\nnext");
   CapturedStdout out;
   EXPECT_EQ(std::string(PlatformImpl::promptJVMDestinationDirectory().c_str()),
@@ -241,7 +246,7 @@ TEST_F(ConsoleTest, PromptAnswerIsCutAt1023Bytes) {
 }
 
 TEST_F(ConsoleTest, PromptReadsInputEvenWhileTheOutputSwitchIsOff) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   StdinFrom input(tree, "/opt/java");
   CapturedStdout out;
   PlatformImpl::hideUI(0);
@@ -250,7 +255,7 @@ TEST_F(ConsoleTest, PromptReadsInputEvenWhileTheOutputSwitchIsOff) {
 }
 
 TEST_F(ConsoleTest, SilentPromptReadsNothing) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   StdinFrom input(tree, "/opt/java");
   PlatformImpl::setSilent(true);
   EXPECT_STREQ(PlatformImpl::promptJVMDestinationDirectory().c_str(), "");

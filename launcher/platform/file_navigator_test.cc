@@ -24,9 +24,16 @@
 #include "platform/file_navigator.h"
 #include "platform/mount_table.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/log_capture.h"
 #include "support/own_root.h"
+#include "support/scoped_env.h"
+#include "support/scratch_directory.h"
 #include "support/solaris_mount_table.h"
+
+using test_support::LogCapture;
+using test_support::ScopedEnv;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -131,52 +138,52 @@ class WalkTest : public ::testing::Test {
     PlatformImpl::m_canceled = false;
     PlatformImpl::m_tempDir = "";
   }
-  TestTree m_tree;
+  ScratchDirectory m_tree{"platform-test-", true};
 };
 
 TEST_F(WalkTest, FilesComeBeforeSubdirectoriesWhichComeInReverseListingOrder) {
   for (const char* f : {"a.txt", "b.txt", "c.txt", "d1/x", "d1/e/y", "d1/e/z", "d2/w", "d3/v",
                         "d3/f/g/h/deep"}) {
-    m_tree.file(f);
+    m_tree.write(f);
   }
-  m_tree.dir("empty");
+  m_tree.directory("empty");
   Events expected;
-  expectedWalk(m_tree.root(), expected);
+  expectedWalk(m_tree.path(), expected);
   for (unsigned readers : {0u, 1u, 8u}) {
     Recorder walker(readers);
-    EXPECT_FALSE(walker.process(m_tree.root().c_str()));
+    EXPECT_FALSE(walker.process(m_tree.path().c_str()));
     EXPECT_EQ(walker.events, expected) << readers << " readers";
   }
 }
 
 // Trees of the shapes that matter to the read-ahead, each built under its own directory.
-void buildDeep(TestTree& tree, const std::string& top) {
+void buildDeep(ScratchDirectory& tree, const std::string& top) {
   std::string dir = top;
   for (int depth = 0; depth < 300; ++depth) {
     dir += "/d";
-    tree.file(dir + "/f" + std::to_string(depth));
-    if (depth % 7 == 0) tree.file(dir + "-side/s/x");
-    if (depth % 50 == 0) tree.dir(dir + "-empty");
+    tree.write(dir + "/f" + std::to_string(depth));
+    if (depth % 7 == 0) tree.write(dir + "-side/s/x");
+    if (depth % 50 == 0) tree.directory(dir + "-empty");
   }
 }
 
-void buildWide(TestTree& tree, const std::string& top) {
-  tree.dir(top);
-  for (int i = 0; i < 2500; ++i) tree.file(top + "/file" + std::to_string(i));
+void buildWide(ScratchDirectory& tree, const std::string& top) {
+  tree.directory(top);
+  for (int i = 0; i < 2500; ++i) tree.write(top + "/file" + std::to_string(i));
   for (int i = 0; i < 300; ++i) {
     std::string sub = top + "/dir" + std::to_string(i);
-    for (int k = 0; k < i % 4; ++k) tree.file(sub + "/f" + std::to_string(k));
-    if (i % 10 == 0) tree.file(sub + "/inner/g");
-    if (i % 13 == 0) tree.dir(sub);
+    for (int k = 0; k < i % 4; ++k) tree.write(sub + "/f" + std::to_string(k));
+    if (i % 10 == 0) tree.write(sub + "/inner/g");
+    if (i % 13 == 0) tree.directory(sub);
   }
 }
 
-void buildWithLinks(TestTree& tree, const std::string& top) {
-  tree.file(top + "/real/a/b/file");
-  tree.file(top + "/real/c");
+void buildWithLinks(ScratchDirectory& tree, const std::string& top) {
+  tree.write(top + "/real/a/b/file");
+  tree.write(top + "/real/c");
   for (int i = 0; i < 40; ++i) {
     std::string d = top + "/walk/d" + std::to_string(i);
-    tree.file(d + "/plain");
+    tree.write(d + "/plain");
     tree.symlink(d + "/to-real", tree.path(top + "/real"));
     tree.symlink(d + "/to-file", tree.path(top + "/real/c"));
     tree.symlink(d + "/dangling", tree.path(top + "/nothing"));
@@ -186,17 +193,17 @@ void buildWithLinks(TestTree& tree, const std::string& top) {
 }
 
 // Many directories on several levels, some of them to be made unreadable or removed.
-void buildBranching(TestTree& tree, const std::string& top) {
+void buildBranching(ScratchDirectory& tree, const std::string& top) {
   for (int a = 0; a < 12; ++a) {
     for (int b = 0; b < 12; ++b) {
       std::string dir = top + "/a" + std::to_string(a) + "/b" + std::to_string(b);
-      for (int f = 0; f < (a + b) % 6; ++f) tree.file(dir + "/f" + std::to_string(f));
+      for (int f = 0; f < (a + b) % 6; ++f) tree.write(dir + "/f" + std::to_string(f));
       if ((a * 12 + b) % 9 == 0) {
-        tree.file(dir + "/doomed/x/y");
-        tree.file(dir + "/doomed/z");
+        tree.write(dir + "/doomed/x/y");
+        tree.write(dir + "/doomed/z");
       }
-      if ((a * 12 + b) % 11 == 0) tree.file(dir + "/closed/secret/f");
-      if ((a * 12 + b) % 17 == 0) tree.file(dir + "/unsearchable/inner/f");
+      if ((a * 12 + b) % 11 == 0) tree.write(dir + "/closed/secret/f");
+      if ((a * 12 + b) % 17 == 0) tree.write(dir + "/unsearchable/inner/f");
     }
   }
 }
@@ -205,7 +212,7 @@ TEST_F(WalkTest, ReadAheadReportsWhatThePlainWalkReportsInTheSameOrder) {
   PlatformImpl::hideUI(0);  // progress is counted, no dots printed
   struct ShapeCase {
     const char* name;
-    std::function<void(TestTree&, const std::string&)> build;
+    std::function<void(ScratchDirectory&, const std::string&)> build;
   };
   const ShapeCase cases[] = {
       {"deep", buildDeep}, {"wide", buildWide}, {"links", buildWithLinks},
@@ -345,7 +352,7 @@ TEST_F(WalkTest, AStopFromTheWalkEndsItWithoutLaterCalls) {
 }
 
 TEST_F(WalkTest, SymbolicLinksAreReportedAsFilesAndNeverFollowed) {
-  m_tree.file("real/inside.txt");
+  m_tree.write("real/inside.txt");
   m_tree.symlink("walk/to-dir", m_tree.path("real"));
   m_tree.symlink("walk/to-file", m_tree.path("real/inside.txt"));
   m_tree.symlink("walk/dangling", m_tree.path("nothing"));
@@ -363,15 +370,16 @@ TEST_F(WalkTest, SymbolicLinksAreReportedAsFilesAndNeverFollowed) {
 }
 
 TEST_F(WalkTest, RootWithTrailingSeparatorGivesSinglePaths) {
-  m_tree.file("sub/file");
+  m_tree.write("sub/file");
   Recorder walker;
-  walker.process((m_tree.root() + "/").c_str());
-  EXPECT_EQ(walker.events, (Events{"D " + m_tree.root() + "/", "D " + m_tree.path("sub"),
+  walker.process((m_tree.path() + "/").c_str());
+  EXPECT_EQ(walker.events, (Events{"D " + m_tree.path() + "/", "D " + m_tree.path("sub"),
                                    "F " + m_tree.path("sub/file")}));
 }
 
 TEST_F(WalkTest, ProgressAdvancesOncePerThousandFiles) {
-  for (int i = 0; i < 2500; ++i) m_tree.file("many/" + std::to_string(i % 3) + "/f" + std::to_string(i));
+  for (int i = 0; i < 2500; ++i)
+    m_tree.write("many/" + std::to_string(i % 3) + "/f" + std::to_string(i));
   PlatformImpl::hideUI(0);
   Recorder walker;
   walker.process(m_tree.path("many").c_str());
@@ -379,8 +387,8 @@ TEST_F(WalkTest, ProgressAdvancesOncePerThousandFiles) {
 }
 
 TEST_F(WalkTest, UnlistableDirectoryIsPassedOver) {
-  m_tree.file("top/open/bin/java");
-  m_tree.file("top/closed/bin/java");
+  m_tree.write("top/open/bin/java");
+  m_tree.write("top/closed/bin/java");
   chmod(m_tree.path("top/closed").c_str(), 0);
   std::string seen = runUnprivileged([&] {
     Recorder walker;
@@ -418,10 +426,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 TEST_F(WalkTest, SearchMatchesWholeTrailingPathComponents) {
   for (const char* f : {"opt/jdk/bin/java", "opt/jdk/xbin/java", "opt/jdk/bin/javac",
                         "opt/jre/bin/java", "usr/lib/jvm/jdk17/bin/java", "java"}) {
-    m_tree.file(f);
+    m_tree.write(f);
   }
   StringDeque roots;
-  roots.push_back(m_tree.root().c_str());
+  roots.push_back(m_tree.path().c_str());
   StringDeque names;
   names.push_back("bin/java");
   Listener listener;
@@ -439,12 +447,12 @@ TEST_F(WalkTest, SearchMatchesWholeTrailingPathComponents) {
 }
 
 TEST_F(WalkTest, SearchSkipsTheTemporaryDirectories) {
-  m_tree.file("opt/jdk/bin/java");
-  m_tree.file("temp/twjA/bin/java");
-  m_tree.file("tempx/bin/java");
+  m_tree.write("opt/jdk/bin/java");
+  m_tree.write("temp/twjA/bin/java");
+  m_tree.write("tempx/bin/java");
   PlatformImpl::setSystemTempDir((m_tree.path("temp") + "/").c_str());
   StringDeque roots;
-  roots.push_back(m_tree.root().c_str());
+  roots.push_back(m_tree.path().c_str());
   StringDeque names;
   names.push_back("bin/java");
   Listener listener;
@@ -462,10 +470,10 @@ TEST_F(WalkTest, SearchSkipsTheTemporaryDirectories) {
 TEST_F(WalkTest, SearchSkipsTheDirectoryThatTemporaryEntriesGoInto) {
   // The directory the launcher's temporary entries go into is skipped: the one given with
   // -tw:tempdir, else TMPDIR, else /var/tmp/.
-  m_tree.file("opt/jdk/bin/java");
-  m_tree.file("envtemp/twjB/bin/java");
-  m_tree.file("real/twjC/bin/java");
-  m_tree.file("own/twjD/bin/java");
+  m_tree.write("opt/jdk/bin/java");
+  m_tree.write("envtemp/twjB/bin/java");
+  m_tree.write("real/twjC/bin/java");
+  m_tree.write("own/twjD/bin/java");
   m_tree.symlink("opt/link", m_tree.path("real"));
   struct SkipCase {
     const char* name;
@@ -492,7 +500,7 @@ TEST_F(WalkTest, SearchSkipsTheDirectoryThatTemporaryEntriesGoInto) {
         m_tree.path("own/twjD") + java, m_tree.path("real/twjC") + java}},
   };
   StringDeque roots;
-  roots.push_back(m_tree.root().c_str());
+  roots.push_back(m_tree.path().c_str());
   StringDeque names;
   names.push_back("bin/java");
   for (const SkipCase& c : cases) {
@@ -512,8 +520,8 @@ TEST_F(WalkTest, SearchSkipsTheDirectoryThatTemporaryEntriesGoInto) {
 }
 
 TEST_F(WalkTest, ListenerAnsweringTrueEndsTheSearchAtOnce) {
-  for (int i = 0; i < 5; ++i) m_tree.file("a/d" + std::to_string(i) + "/bin/java");
-  m_tree.file("b/bin/java");
+  for (int i = 0; i < 5; ++i) m_tree.write("a/d" + std::to_string(i) + "/bin/java");
+  m_tree.write("b/bin/java");
   StringDeque roots;
   roots.push_back(m_tree.path("a").c_str());
   roots.push_back(m_tree.path("b").c_str());
@@ -529,7 +537,7 @@ TEST_F(WalkTest, ListenerAnsweringTrueEndsTheSearchAtOnce) {
 }
 
 TEST_F(WalkTest, CancelStopsTheSearchButNotTheDeletion) {
-  m_tree.file("t/bin/java");
+  m_tree.write("t/bin/java");
   StringDeque roots;
   roots.push_back(m_tree.path("t").c_str());
   StringDeque names;
@@ -543,9 +551,9 @@ TEST_F(WalkTest, CancelStopsTheSearchButNotTheDeletion) {
 }
 
 TEST_F(WalkTest, DeletionRemovesWholeTreesWithLinksAndEmptyDirectories) {
-  m_tree.file("keep/precious.txt", "keep");
-  for (const char* f : {"gone/a", "gone/b/c", "gone/b/d/e"}) m_tree.file(f);
-  m_tree.dir("gone/empty/emptier");
+  m_tree.write("keep/precious.txt", "keep");
+  for (const char* f : {"gone/a", "gone/b/c", "gone/b/d/e"}) m_tree.write(f);
+  m_tree.directory("gone/empty/emptier");
   m_tree.symlink("gone/link", m_tree.path("keep"));
   DeleteFullDir deleter;
   EXPECT_FALSE(deleter.process(m_tree.path("gone").c_str()));
@@ -570,7 +578,7 @@ bool enterOwnMountNamespace() {
 
 TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything) {
   // Far more directories than the bound, all known after the first listing.
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   const size_t bound = 64;
   for (size_t i = 0; i < bound + bound / 2; ++i) {
     const std::string dir = tree.path("d" + std::to_string(i));
@@ -581,7 +589,7 @@ TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything)
   mounts.load();
   std::shared_ptr<DirectoryReadAhead> started = DirectoryReadAhead::start(mounts, {}, 4, bound);
   DirectoryReadAhead& reads = *started;
-  DirectoryReadAhead::Node* root = reads.root(tree.root());
+  DirectoryReadAhead::Node* root = reads.root(tree.path());
   const DirectoryListing& top = reads.take(root);
   ASSERT_EQ(top.count(), bound + bound / 2);
   std::vector<DirectoryReadAhead::Node*> pending;
@@ -608,19 +616,6 @@ TEST(DirectoryReadAheadTest, ReadersStopAtTheBoundAndTheWalkStillGetsEverything)
   reads.stop();
 }
 
-// Sends the log to a file for as long as it lives.
-class ScopedLog {
- public:
-  explicit ScopedLog(const std::string& file) : m_file(file) {
-    Launcher::setLogFileName(file.c_str());
-  }
-  ~ScopedLog() { Launcher::setLogFileName(""); }
-  std::string text() const { return readFile(m_file); }
-
- private:
-  std::string m_file;
-};
-
 #if LAUNCHER_PLATFORM_LINUX
 // The kernel's pseudo file systems, which the Linux build's mount table names (the POSIX
 // build's table names Solaris' own: mount_table_posix_test.cc).
@@ -645,7 +640,7 @@ TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
   if (!test_support::canHaveOwnRoot()) {
     GTEST_SKIP() << "a root of its own needs a private mount namespace, which needs root";
   }
-  const std::string rootDir = m_tree.dir("root");
+  const std::string rootDir = m_tree.directory("root");
   std::string seen = runInChildProcess([&] {
     std::string problem;
     if (!test_support::enterOwnRoot(rootDir, {}, &problem, false)) {
@@ -659,7 +654,7 @@ TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
     }
     test_support::writeFile("/plain/status", "");
     ScopedEnv tmpdir("TMPDIR", "/tmp");
-    ScopedLog log("/tmp/walk.log");
+    LogCapture log("/tmp/walk.log");
     PlatformImpl::hideUI(0);
     StringDeque names;
     for (const char* name : {"status", "cmdline", "uevent", "self/status"}) {
@@ -671,7 +666,7 @@ TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
     std::printf("stopped=%d\n", stopped);
     for (const std::string& found : listener.found) std::printf("found %s\n", found.c_str());
     for (const std::string& dir : search.inside) std::printf("inside %s\n", dir.c_str());
-    std::printf("====\n%s", log.text().c_str());
+    std::printf("====\n%s", log.contents().c_str());
   });
   ASSERT_NE(seen.find("stopped=0\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("found /plain/status\n"), std::string::npos) << seen;
@@ -688,8 +683,8 @@ TEST_F(WalkTest, TheSearchOfTheWholeFileSystemStaysOutOfProcAndSys) {
 TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
   // Mounts of our own, in a mount namespace of a child process: nobody else sees them and
   // they go with the child.
-  for (const char* dir : {"t/proc", "t/sys", "t/devices", "t/memory"}) m_tree.dir(dir);
-  m_tree.file("t/plain/cmdline");
+  for (const char* dir : {"t/proc", "t/sys", "t/devices", "t/memory"}) m_tree.directory(dir);
+  m_tree.write("t/plain/cmdline");
   const std::string root = m_tree.path("t");
   std::string seen = runInChildProcess([&] {
     if (!enterOwnMountNamespace()) return;
@@ -702,10 +697,10 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
       return;
     }
     std::fclose(std::fopen((root + "/memory/cmdline").c_str(), "w"));
-    ScopedLog log(root + "/plain/walk.log");
+    LogCapture log(root + "/plain/walk.log");
     Recorder walker(8);
     walker.process(root.c_str());
-    std::printf("%s====\n%s", joined(walker.events).c_str(), log.text().c_str());
+    std::printf("%s====\n%s", joined(walker.events).c_str(), log.contents().c_str());
   });
   if (seen.rfind("SKIP ", 0) == 0) GTEST_SKIP() << seen;
   EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
@@ -726,7 +721,7 @@ TEST_F(WalkTest, PseudoFileSystemsMountedInTheTreeAreLeftOutAndOthersWalked) {
 
 TEST_F(WalkTest, WithoutAMountTableTheSearchSaysSoAndWalksEverything) {
   // In a mount namespace of a child process, an empty file system hides the system's table.
-  for (const char* dir : {"t/proc", "t/memory"}) m_tree.dir(dir);
+  for (const char* dir : {"t/proc", "t/memory"}) m_tree.directory(dir);
   const std::string root = m_tree.path("t");
   std::string table = MountTable::systemTablePath();
   const std::string tableTop = table.substr(0, table.find('/', 1));
@@ -739,7 +734,7 @@ TEST_F(WalkTest, WithoutAMountTableTheSearchSaysSoAndWalksEverything) {
       std::printf("cannot mount: %s\n", std::strerror(errno));
       return;
     }
-    ScopedLog log(root + "/memory/walk.log");
+    LogCapture log(root + "/memory/walk.log");
     Recorder walker(8);
     // Into the proc file system: its first file ends the walk.
     walker.onFile = [&](const std::string& path, long) {
@@ -747,7 +742,7 @@ TEST_F(WalkTest, WithoutAMountTableTheSearchSaysSoAndWalksEverything) {
     };
     const bool stopped = walker.process(root.c_str());
     std::printf("stopped=%d\n%s====\n%s", stopped, joined(walker.events).c_str(),
-                log.text().c_str());
+                log.contents().c_str());
   });
   EXPECT_NE(seen.find("stopped=1\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("F " + root + "/memory/cmdline\n"), std::string::npos) << seen;
@@ -800,8 +795,8 @@ int mountUnansweredFileSystem(const std::string& dir) {
 TEST_F(WalkTest, AStoppedWalkDoesNotWaitForAReaderStuckInADirectory) {
   // A network file system whose server is gone hangs whoever reads it. The walk stops at
   // its first file, while a reader is stuck in such a directory the walk never needed.
-  m_tree.file("t/first");
-  m_tree.dir("t/hanging");
+  m_tree.write("t/first");
+  m_tree.directory("t/hanging");
   const std::string root = m_tree.path("t");
   std::string seen = runInChildProcess([&] {
     if (!enterOwnMountNamespace()) return;

@@ -12,7 +12,13 @@
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+#include "support/scratch_directory.h"
+
+using test_support::ScopedEnv;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -45,12 +51,12 @@ TEST(ByteOrder, BigEndianNumbers) {
 }
 
 TEST(FileServices, FileExistsFollowsLinks) {
-  TestTree tree;
-  tree.file("present");
+  ScratchDirectory tree{"platform-test-", true};
+  tree.write("present");
   tree.symlink("good", tree.path("present"));
   tree.symlink("dangling", tree.path("absent"));
   EXPECT_TRUE(PlatformImpl::fileExists(tree.path("present").c_str()));
-  EXPECT_TRUE(PlatformImpl::fileExists(tree.root().c_str()));
+  EXPECT_TRUE(PlatformImpl::fileExists(tree.path().c_str()));
   EXPECT_TRUE(PlatformImpl::fileExists(tree.path("good").c_str()));
   EXPECT_FALSE(PlatformImpl::fileExists(tree.path("dangling").c_str()));
   EXPECT_FALSE(PlatformImpl::fileExists(tree.path("absent").c_str()));
@@ -58,8 +64,8 @@ TEST(FileServices, FileExistsFollowsLinks) {
 }
 
 TEST(FileServices, SetFileExecutableAddsExecuteForEveryone) {
-  TestTree tree;
-  std::string path = tree.file("installer.bin");
+  ScratchDirectory tree{"platform-test-", true};
+  std::string path = tree.write("installer.bin");
   chmod(path.c_str(), 0640);
   PlatformImpl::setFileExecutable(path.c_str());
   struct stat info;
@@ -80,14 +86,11 @@ TEST(FileServices, EnvironmentVariables) {
 }
 
 TEST(FileServices, BadEnvironmentNameIsLoggedAndChangesNothing) {
-  TestTree tree;
-  std::string log = tree.path("log");
-  Launcher::setLogFileName(log.c_str());
+  test_support::LogCapture log;
   ScopedEnv unset("PLATFORM", nullptr);
   PlatformImpl::setEnvironmentVariable("PLATFORM=X", "1");
-  Launcher::setLogFileName("");
   EXPECT_EQ(std::getenv("PLATFORM"), nullptr);
-  EXPECT_NE(readFile(log).find("WARNING: Could not set environment variable PLATFORM=X: "),
+  EXPECT_NE(log.contents().find("WARNING: Could not set environment variable PLATFORM=X: "),
             std::string::npos);
 }
 
@@ -109,18 +112,18 @@ double available(const char* path) {
 }
 
 TEST(FreeSpace, ComparesWithTheSpaceLeft) {
-  TestTree tree;
-  SString dir(tree.root().c_str());
+  ScratchDirectory tree{"platform-test-", true};
+  SString dir(tree.path().c_str());
   EXPECT_TRUE(PlatformImpl::checkFreeSpace(dir, 0));
   EXPECT_TRUE(PlatformImpl::checkFreeSpace(dir, 1));
   EXPECT_TRUE(PlatformImpl::checkFreeSpace(dir, -5));
-  if (available(tree.root().c_str()) < static_cast<double>(LONG_MAX)) {
+  if (available(tree.path().c_str()) < static_cast<double>(LONG_MAX)) {
     EXPECT_FALSE(PlatformImpl::checkFreeSpace(dir, LONG_MAX));
   }
 }
 
 TEST(FreeSpace, RelativeAndEmptyDirectoriesMeanTheCurrentDirectory) {
-  TestTree tree;
+  ScratchDirectory tree{"platform-test-", true};
   std::string missing = "no/such/relative/dir";
   EXPECT_TRUE(PlatformImpl::checkFreeSpace("", 1));
   EXPECT_TRUE(PlatformImpl::checkFreeSpace(missing.c_str(), 1));  // not examined itself

@@ -14,7 +14,10 @@
 #include "platform/messages.h"
 #include "platform/messages/catalog_rows.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scoped_env.h"
+
+using test_support::ScopedEnv;
 
 namespace {
 

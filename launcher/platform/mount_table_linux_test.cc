@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mount_table.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
 
 namespace {
 

@@ -17,8 +17,12 @@
 #include "platform/file_navigator.h"
 #include "platform/mount_table.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/log_capture.h"
+#include "support/scratch_directory.h"
 #include "support/solaris_mount_table.h"
+
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -125,8 +129,8 @@ TEST(MountTableTest, ReadsTheSolarisTableAndItsPseudoFileSystems) {
 
 TEST(MountTableTest, TheSystemsTableIsEtcMnttab) {
   EXPECT_STREQ(MountTable::systemTablePath(), "/etc/mnttab");
-  TestTree tree;
-  const std::string fixture = tree.file("mnttab", kTable);
+  ScratchDirectory tree{"platform-test-", true};
+  const std::string fixture = tree.write("mnttab", kTable);
   MountTable fromFile;
   std::string problem;
   ASSERT_TRUE(fromFile.loadFrom(fixture, &problem)) << problem;
@@ -158,9 +162,10 @@ class Recorder : public FileNavigator {
 TEST(MountTableTest, TheWalkStaysOutOfWhatTheSolarisTableNamesPseudoOrNotMounted) {
   // File systems of our own in a mount namespace of a child process, named in its table as
   // Solaris names its pseudo file systems and automount points.
-  TestTree tree;
-  for (const char* dir : {"t/proc", "t/contract", "t/fd", "t/home", "t/memory"}) tree.dir(dir);
-  tree.file("t/plain/status");
+  ScratchDirectory tree{"platform-test-", true};
+  for (const char* dir : {"t/proc", "t/contract", "t/fd", "t/home", "t/memory"})
+    tree.directory(dir);
+  tree.write("t/plain/status");
   const std::string root = tree.path("t");
   std::string seen = runInChildProcess([&] {
     std::string problem;
@@ -181,11 +186,10 @@ TEST(MountTableTest, TheWalkStaysOutOfWhatTheSolarisTableNamesPseudoOrNotMounted
       std::printf("cannot mount: %s %s\n", std::strerror(errno), problem.c_str());
       return;
     }
-    Launcher::setLogFileName((root + "/plain/walk.log").c_str());
+    test_support::LogCapture log(root + "/plain/walk.log");
     Recorder walker;
     walker.process(root.c_str());
-    Launcher::setLogFileName("");
-    std::printf("%s====\n%s", walker.seen.c_str(), readFile(root + "/plain/walk.log").c_str());
+    std::printf("%s====\n%s", walker.seen.c_str(), log.contents().c_str());
   });
   ASSERT_NE(seen.find("====\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("F " + root + "/memory/status\n"), std::string::npos) << seen;

@@ -11,7 +11,8 @@
 #include "core/launcher_exception.h"
 #include "platform/platform_impl.h"
 #include "platform/probe_set.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "support/test_process.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using test_support::pidsIn;
 using test_support::running;
+using test_support::ScratchDirectory;
 using test_support::str;
 
 ChildRunOptions probeOptions(int seconds, unsigned long limit = 1 << 20) {
@@ -52,7 +54,7 @@ class ProbeSetTest : public ::testing::Test {
     }
   }
 
-  TestTree m_tree;
+  ScratchDirectory m_tree{"platform-test-", true};
   std::vector<std::string> m_pidFiles;
 };
 

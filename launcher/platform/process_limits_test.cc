@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 #include "support/test_process.h"
 
 namespace {
 
+using test_support::ScratchDirectory;
 using test_support::str;
 
 using test_support::pidsIn;
@@ -30,7 +32,7 @@ class ProcessLimitsTest : public ::testing::Test {
   }
   void TearDown() override { resetConsole(); }
 
-  TestTree m_tree;
+  ScratchDirectory m_tree{"platform-test-", true};
 };
 
 ChildRunOptions verification(int seconds, unsigned long limit) {

@@ -18,10 +18,15 @@
 #include "core/launcher_exception.h"
 #include "platform/child_process.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scoped_env.h"
+#include "support/scratch_directory.h"
 #include "support/sstring_printer.h"
 
 namespace {
+
+using test_support::ScopedEnv;
+using test_support::ScratchDirectory;
 
 std::string currentDirectory() {
   char buffer[4096];
@@ -45,7 +50,7 @@ class ProcessTest : public ::testing::Test {
   }
 
   std::string m_cwd;
-  TestTree m_tree;
+  ScratchDirectory m_tree{"platform-test-", true};
 };
 
 using test_support::str;
@@ -167,7 +172,7 @@ TEST_F(ProcessTest, WorkingDirectoryIsTheChildsOnly) {
   EXPECT_EQ(str(out), m_cwd + "\n");
   EXPECT_EQ(currentDirectory(), m_cwd);
 
-  std::string dir = m_tree.dir("work");
+  std::string dir = m_tree.directory("work");
   out = "";
   PlatformImpl::executeProcess("pwd", dir.c_str(), false, true, true, &out, &err);
   EXPECT_EQ(str(out), dir + "\n");
@@ -215,7 +220,7 @@ TEST_F(ProcessTest, WorkingDirectoryThatCannotBeEnteredRaisesAndStartsNothing) {
   std::string marker = m_tree.path("started");
   const std::vector<Case> cases = {
       {"missing", m_tree.path("missing"), ENOENT},
-      {"a file", m_tree.file("plain", "x"), ENOTDIR},
+      {"a file", m_tree.write("plain", "x"), ENOTDIR},
   };
   for (const Case& c : cases) {
     for (bool capture : {false, true}) {
@@ -303,7 +308,8 @@ TEST_F(ProcessTest, ChildNeitherFlushesTheLaunchersOutputAgainNorRunsItsExitWork
 }
 
 TEST_F(ProcessTest, ReplaceModeRunsTheProgramInPlaceOfTheLauncher) {
-  std::string script = m_tree.file("my prog.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
+  std::string script =
+      m_tree.write("my prog.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
   chmod(script.c_str(), 0755);
   int status = -1;
   std::string printed = runInChildProcess(
@@ -347,12 +353,12 @@ void pipeOnThreeAndFour() {
 TEST_F(ProcessTest, ReplaceModeLeavesTheTemporaryEntriesOnlyOnceTheProgramRuns) {
   // The program waits until every other holder of the pipe on descriptor 4 has gone (the
   // hand-over's helper is the last one, and it goes once it is done), then reports.
-  std::string waiter = m_tree.file(
+  std::string waiter = m_tree.write(
       "waiter.sh",
       "#!/bin/sh\nexec 4>&-\ncat <&3 >/dev/null\n"
       "for p in \"$@\"; do if [ -e \"$p\" ]; then echo kept; else echo gone; fi; done\n");
   chmod(waiter.c_str(), 0755);
-  std::string temp = m_tree.dir("temp");
+  std::string temp = m_tree.directory("temp");
   struct HandOverCase {
     const char* name;
     std::string program;
@@ -440,7 +446,7 @@ TEST_F(ProcessTest, TheShellBecomesAProgramNamedByItsPath) {
 
 TEST_F(ProcessTest, ReadFromFileDrainsAStream) {
   const size_t size = 3 * 4096 + 100;
-  std::string path = m_tree.file("data", pattern('r', size));
+  std::string path = m_tree.write("data", pattern('r', size));
   FILE* stream = std::fopen(path.c_str(), "r");
   SString collected("x");
   EXPECT_EQ(readFromFile(stream, &collected), 100u);

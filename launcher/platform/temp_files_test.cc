@@ -12,7 +12,14 @@
 
 #include "driver/launcher.h"
 #include "platform/platform_impl.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+#include "support/scratch_directory.h"
+
+using test_support::LogCapture;
+using test_support::ScopedEnv;
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -20,15 +27,8 @@ namespace {
 // of its own, and puts the launcher's state back afterwards.
 class TempFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset();
-    m_log = m_tree.path("launcher.log");
-    Launcher::setLogFileName(m_log.c_str());
-  }
-  void TearDown() override {
-    reset();
-    Launcher::setLogFileName("");
-  }
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
   static void reset() {
     PlatformImpl::m_sdqCreatedFiles.clear();
     PlatformImpl::m_sdqCreatedDrs.clear();
@@ -37,15 +37,10 @@ class TempFilesTest : public ::testing::Test {
     Launcher::m_launcherFileName = "";
   }
   // The log lines written so far, without the separator line.
-  std::string logged() {
-    std::string text = readFile(m_log);
-    const std::string separator = "------------------\n";
-    if (text.compare(0, separator.size(), separator) == 0) text.erase(0, separator.size());
-    return text;
-  }
+  std::string logged() { return m_log.text(); }
 
-  TestTree m_tree;
-  std::string m_log;
+  ScratchDirectory m_tree{"platform-test-", true};
+  LogCapture m_log{m_tree.path("launcher.log")};
   ScopedEnv m_tmpdir{"TMPDIR", nullptr};
 };
 
@@ -64,10 +59,10 @@ std::string baseOf(const std::string& path) { return path.substr(path.rfind('/')
 
 TEST_F(TempFilesTest, SystemTempDirectoryDefaultsAndAcceptsOnlyDirectories) {
   EXPECT_STREQ(PlatformImpl::getSystemTempDirectory().c_str(), "/var/tmp/");
-  std::string dir = m_tree.dir("temp");
+  std::string dir = m_tree.directory("temp");
   PlatformImpl::setSystemTempDir(dir.c_str());
   EXPECT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), dir);  // no separator added
-  PlatformImpl::setSystemTempDir(m_tree.file("plain").c_str());
+  PlatformImpl::setSystemTempDir(m_tree.write("plain").c_str());
   PlatformImpl::setSystemTempDir(m_tree.path("missing").c_str());
   PlatformImpl::setSystemTempDir("");
   EXPECT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), dir);
@@ -78,7 +73,7 @@ TEST_F(TempFilesTest, SystemTempDirectoryDefaultsAndAcceptsOnlyDirectories) {
 }
 
 TEST_F(TempFilesTest, TempFilesAreNewEmptyAndListed) {
-  PlatformImpl::setSystemTempDir(m_tree.dir("temp").c_str());
+  PlatformImpl::setSystemTempDir(m_tree.directory("temp").c_str());
   std::string first = PlatformImpl::createTempFile().c_str();
   std::string second = PlatformImpl::createTempFile().c_str();
   EXPECT_NE(first, second);
@@ -93,7 +88,7 @@ TEST_F(TempFilesTest, TempFilesAreNewEmptyAndListed) {
 }
 
 TEST_F(TempFilesTest, TempDirectoriesAreNewAndListed) {
-  PlatformImpl::setSystemTempDir((m_tree.dir("temp") + "/").c_str());
+  PlatformImpl::setSystemTempDir((m_tree.directory("temp") + "/").c_str());
   std::string first = PlatformImpl::createTempSubDirectory().c_str();
   std::string second = PlatformImpl::createTempSubDirectory().c_str();
   EXPECT_NE(first, second);
@@ -114,17 +109,17 @@ TEST_F(TempFilesTest, TheDirectoryGivenComesFirstThenTmpdir) {
     std::string expectedParent;
   };
   const DirCase cases[] = {
-      {"given and TMPDIR usable: the one given", m_tree.dir("own"), m_tree.dir("fromenv"),
-       m_tree.path("own")},
+      {"given and TMPDIR usable: the one given", m_tree.directory("own"),
+       m_tree.directory("fromenv"), m_tree.path("own")},
       {"given, TMPDIR unset", m_tree.path("own"), "", m_tree.path("own")},
       {"given but removed since: TMPDIR", m_tree.path("gone"), m_tree.path("fromenv"),
        m_tree.path("fromenv")},
       {"not given: TMPDIR", "", m_tree.path("fromenv"), m_tree.path("fromenv")},
       {"not given, TMPDIR missing", "", m_tree.path("nothere"), "/var/tmp"},
-      {"not given, TMPDIR a file", "", m_tree.file("afile"), "/var/tmp"},
+      {"not given, TMPDIR a file", "", m_tree.write("afile"), "/var/tmp"},
       {"not given, TMPDIR unset", "", "", "/var/tmp"},
   };
-  m_tree.dir("gone");
+  m_tree.directory("gone");
   for (const DirCase& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
@@ -141,7 +136,7 @@ TEST_F(TempFilesTest, DirectoriesThatAClassPathCannotTakeArePassedOverOrRefused)
   for (const char* name : {"with:colon", "with\nline feed"}) {
     SCOPED_TRACE(name);
     reset();
-    const std::string bad = m_tree.dir(name);
+    const std::string bad = m_tree.directory(name);
     {
       // From TMPDIR: passed over, and the log says why.
       ScopedEnv tmpdir("TMPDIR", bad.c_str());
@@ -181,11 +176,11 @@ TEST_F(TempFilesTest, RelativeDirectoriesGiveAbsolutePathsThatOutliveAChangeOfDi
       {"relative temporary directory", nullptr, "own", "own"},
       {"relative with a trailing separator", "fromenv/", "/var/tmp/", "fromenv"},
   };
-  m_tree.dir("fromenv");
-  m_tree.dir("own");
+  m_tree.directory("fromenv");
+  m_tree.directory("own");
   char saved[4096];
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  std::string start = m_tree.root();
+  std::string start = m_tree.path();
   for (const RelativeCase& c : cases) {
     ASSERT_EQ(chdir(start.c_str()), 0);
     ScopedEnv tmpdir("TMPDIR", c.tmpdir);
@@ -205,7 +200,7 @@ TEST_F(TempFilesTest, RelativeDirectoriesGiveAbsolutePathsThatOutliveAChangeOfDi
 }
 
 TEST_F(TempFilesTest, UnusableTempDirectoryFallsBackToVarTmp) {
-  std::string own = m_tree.dir("own");
+  std::string own = m_tree.directory("own");
   PlatformImpl::setSystemTempDir(own.c_str());
   rmdir(own.c_str());
   std::string path = PlatformImpl::createTempFile().c_str();
@@ -280,7 +275,7 @@ TEST_F(TempFilesTest, WithoutAUsableDirectoryTheMessageNamesEachOneTried) {
 
 TEST_F(TempFilesTest, UnwritableDirectoriesArePassedOver) {
   // Only an unprivileged process can be kept out of a directory.
-  std::string locked = m_tree.dir("locked");
+  std::string locked = m_tree.directory("locked");
   chmod(locked.c_str(), 0555);
   std::string result = runUnprivileged([&] {
     ScopedEnv tmpdir("TMPDIR", locked.c_str());
@@ -302,7 +297,7 @@ TEST_F(TempFilesTest, CreationFailuresRaise) {
   std::string relative(200, 'd');
   while (m_tree.path(relative).size() < 3880) relative += "/" + std::string(200, 'd');
   relative += "/" + std::string(4090 - m_tree.path(relative).size() - 1, 'e');
-  std::string deep = m_tree.dir(relative);
+  std::string deep = m_tree.directory(relative);
   PlatformImpl::setSystemTempDir(deep.c_str());
   ASSERT_EQ(PlatformImpl::getSystemTempDirectory().c_str(), deep);
   // The messages name the path and the system's description of the error.
@@ -325,12 +320,12 @@ TEST_F(TempFilesTest, CreationFailuresRaise) {
 }
 
 TEST_F(TempFilesTest, CleanupDeletesFilesThenTreesAndLogsNothing) {
-  PlatformImpl::setSystemTempDir(m_tree.dir("temp").c_str());
+  PlatformImpl::setSystemTempDir(m_tree.directory("temp").c_str());
   std::string dir = PlatformImpl::createTempSubDirectory().c_str();
   std::string file = PlatformImpl::createTempFile().c_str();
-  m_tree.file(dir.substr(m_tree.root().size() + 1) + "/sub/member.jar", "data");
+  m_tree.write(dir.substr(m_tree.path().size() + 1) + "/sub/member.jar", "data");
   std::string inside = dir + "/listed.txt";
-  m_tree.file(inside.substr(m_tree.root().size() + 1), "x");
+  m_tree.write(inside.substr(m_tree.path().size() + 1), "x");
   PlatformImpl::addFileToCleanupList(inside.c_str());
   PlatformImpl::cleanup();
   EXPECT_NE(access(file.c_str(), F_OK), 0);
@@ -342,7 +337,7 @@ TEST_F(TempFilesTest, CleanupDeletesFilesThenTreesAndLogsNothing) {
 
 TEST_F(TempFilesTest, CleanupWarnsAboutAFileAlreadyGoneAndGoesOn) {
   std::string gone = m_tree.path("gone.txt");
-  std::string kept = m_tree.file("kept.txt");
+  std::string kept = m_tree.write("kept.txt");
   PlatformImpl::addFileToCleanupList(gone.c_str());
   PlatformImpl::addFileToCleanupList(kept.c_str());
   PlatformImpl::cleanup();
@@ -368,7 +363,7 @@ TEST_F(TempFilesTest, RemovingFromTheListsTakesTheFirstExactMatch) {
 }
 
 TEST_F(TempFilesTest, DeleteFileOnALinkToADirectoryRemovesOnlyTheLink) {
-  m_tree.file("real/content.txt", "keep me");
+  m_tree.write("real/content.txt", "keep me");
   std::string link = m_tree.symlink("link", m_tree.path("real"));
   PlatformImpl::deleteFile(link.c_str());
   EXPECT_FALSE(m_tree.exists("link"));
@@ -378,15 +373,15 @@ TEST_F(TempFilesTest, DeleteFileOnALinkToADirectoryRemovesOnlyTheLink) {
 TEST_F(TempFilesTest, UndeletableFileSparesTheDirectoriesAboveIt) {
   // top/ is open to everyone; top/locked/ belongs to the test and may not be changed by the
   // unprivileged child that deletes top.
-  m_tree.file("top/a.txt");
-  m_tree.file("top/other/b.txt");
-  m_tree.file("top/lockedx/c.txt");  // a sibling whose name begins like the locked one
-  std::string file = m_tree.file("top/locked/stuck.txt");
+  m_tree.write("top/a.txt");
+  m_tree.write("top/other/b.txt");
+  m_tree.write("top/lockedx/c.txt");  // a sibling whose name begins like the locked one
+  std::string file = m_tree.write("top/locked/stuck.txt");
   std::string locked = m_tree.path("top/locked");
   for (const char* dir : {"top", "top/other", "top/lockedx"}) chmod(m_tree.path(dir).c_str(), 0777);
   chmod(locked.c_str(), 0555);
-  m_tree.file("launcher.log");
-  chmod(m_log.c_str(), 0666);
+  m_tree.write("launcher.log");
+  chmod(m_log.file().c_str(), 0666);
   runUnprivileged([&] {
     PlatformImpl::deleteFile(m_tree.path("top").c_str());
     return std::string();
@@ -401,15 +396,15 @@ TEST_F(TempFilesTest, UndeletableFileSparesTheDirectoriesAboveIt) {
 }
 
 TEST_F(TempFilesTest, DeleteLauncherRemovesTheFileAndItsEmptyDirectory) {
-  std::string launcher = m_tree.file("embedded/launcher.bin", "\x7f" "ELF");
+  std::string launcher = m_tree.write("embedded/launcher.bin", "\x7f" "ELF");
   Launcher::m_launcherFileName = launcher.c_str();
   PlatformImpl::m_deleteLauncher = true;
   PlatformImpl::cleanup();
   EXPECT_FALSE(m_tree.exists("embedded"));
 
   // A directory that still holds something stays, without complaint.
-  launcher = m_tree.file("busy/launcher.bin");
-  m_tree.file("busy/other");
+  launcher = m_tree.write("busy/launcher.bin");
+  m_tree.write("busy/other");
   Launcher::m_launcherFileName = launcher.c_str();
   PlatformImpl::deleteLauncher();
   EXPECT_FALSE(m_tree.exists("busy/launcher.bin"));
@@ -418,7 +413,7 @@ TEST_F(TempFilesTest, DeleteLauncherRemovesTheFileAndItsEmptyDirectory) {
 }
 
 TEST_F(TempFilesTest, DeleteLauncherIsNotPartOfCleanupUnlessAsked) {
-  std::string launcher = m_tree.file("bin/launcher");
+  std::string launcher = m_tree.write("bin/launcher");
   Launcher::m_launcherFileName = launcher.c_str();
   PlatformImpl::cleanup();
   EXPECT_TRUE(m_tree.exists("bin/launcher"));

@@ -17,6 +17,7 @@
 
 #include "core/launcher_exception.h"
 #include "driver/launcher.h"
+#include "support/log_capture.h"
 #include "support/scratch_directory.h"
 #include "support/test_text.h"
 #include "tagfile/tag_file_entry.h"
@@ -44,15 +45,8 @@ Tags tagsOf(const TagFile& file) {
 
 class TagFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = scratch_.path();
-    Launcher::m_logFileInitialized = false;
-    Launcher::setLogFileName(SString(path("test.log").c_str()));
-  }
-  void TearDown() override {
-    Launcher::setLogFileName(SString());
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void SetUp() override { m_dir = m_scratch.path(); }
+  std::string path(const std::string& name) const { return m_dir + "/" + name; }
   std::string writeFile(const std::string& name, const std::string& text) {
     std::string p = path(name);
     std::ofstream(p, std::ios::binary) << text;
@@ -73,8 +67,9 @@ class TagFiles : public ::testing::Test {
     std::fclose(stream);
     return "";
   }
-  std::string dir_;
-  test_support::ScratchDirectory scratch_{"tagfile_test_"};
+  std::string m_dir;
+  test_support::ScratchDirectory m_scratch{"tagfile_test_"};
+  test_support::LogCapture m_log{m_scratch.path("test.log")};
 };
 
 TEST_F(TagFiles, ParsesTheTextFormat) {
@@ -126,8 +121,7 @@ TEST_F(TagFiles, RepeatedTagsAreNotedAndLoggedWithBothLines) {
       {"names are compared exactly", "A: 1\na: 2\n", {}},
   };
   for (const Case& c : cases) {
-    unlink(path("test.log").c_str());
-    Launcher::m_logFileInitialized = false;
+    m_log.clear();
     TagFile file;
     EXPECT_EQ(load(c.text, file), "") << c.name;
     std::vector<std::string> repeats;
@@ -137,7 +131,7 @@ TEST_F(TagFiles, RepeatedTagsAreNotedAndLoggedWithBothLines) {
     }
     EXPECT_EQ(repeats, c.repeats) << c.name;
     // Logged by each load: the loader of the tag file that was checked above, and this one.
-    const std::string log = readFile(path("test.log"));
+    const std::string log = m_log.contents();
     EXPECT_EQ(test_support::occurrences(log, "WARNING: The tag "),
               2 * static_cast<int>(c.repeats.size()))
         << c.name << "\n" << log;
@@ -145,7 +139,7 @@ TEST_F(TagFiles, RepeatedTagsAreNotedAndLoggedWithBothLines) {
   TagFile file;
   load("JVM: a.tag\nJVM: b.tag\n", file);
   EXPECT_TRUE(test_support::contains(
-      readFile(path("test.log")),
+      m_log.contents(),
       "WARNING: The tag JVM appears twice in input.tag (lines 1 and 2): only the later one "
       "counts. A tag takes several values as one value block.\n"));
   EXPECT_EQ(file.getTagValueCount("JVM"), 1u);
@@ -172,8 +166,7 @@ TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
        "Expected double quote to end argument near 4", false},
   };
   for (const Case& c : cases) {
-    unlink(path("test.log").c_str());
-    Launcher::m_logFileInitialized = false;
+    m_log.clear();
     std::string p = writeFile("bad.tag", c.text);
     TagFile file;
     FILE* stream = std::fopen(p.c_str(), "r");
@@ -185,7 +178,7 @@ TEST_F(TagFiles, SyntaxErrorsNameFileAndLineAndAreLogged) {
     }
     std::fclose(stream);
     EXPECT_FALSE(file.isLoaded()) << c.name;
-    std::string log = readFile(path("test.log"));
+    std::string log = m_log.contents();
     if (c.logged) {
       EXPECT_EQ(log, std::string("------------------\nERROR: ") + c.message + "\n") << c.name;
     } else {
@@ -217,7 +210,7 @@ TEST_F(TagFiles, OpenAndSeekFailures) {
 TEST_F(TagFiles, ReadErrorsEndTheLoad) {
   // Such streams never reach their end: every read fails.
   try {
-    TagFile file{SString(dir_.c_str())};
+    TagFile file{SString(m_dir.c_str())};
     ADD_FAILURE() << "a directory loaded as a tag file";
   } catch (const LauncherException& e) {
     EXPECT_STREQ(e.message.c_str(), "Unable to read tag file.");

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/test_text.h"
+
 namespace fs = std::filesystem;
 
 namespace test_support {
@@ -39,6 +41,32 @@ ScratchDirectory::ScratchDirectory(const std::string& prefix, bool worldSearchab
 }
 
 ScratchDirectory::~ScratchDirectory() { remove(); }
+
+std::string ScratchDirectory::write(const std::string& relative, const std::string& content,
+                                    bool executable) const {
+  const std::string full = path(relative);
+  writeFile(full, content, executable);
+  return full;
+}
+
+std::string ScratchDirectory::directory(const std::string& relative) const {
+  const std::string full = path(relative);
+  fs::create_directories(full);
+  return full;
+}
+
+std::string ScratchDirectory::symlink(const std::string& relative,
+                                      const std::string& target) const {
+  const std::string full = path(relative);
+  fs::create_directories(fs::path(full).parent_path());
+  fs::create_symlink(target, full);
+  return full;
+}
+
+bool ScratchDirectory::exists(const std::string& relative) const {
+  struct stat info;
+  return lstat(path(relative).c_str(), &info) == 0;
+}
 
 bool ScratchDirectory::remove() {
   std::error_code ignored;

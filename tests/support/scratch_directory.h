@@ -1,4 +1,5 @@
-// ScratchDirectory: the tests' one temporary directory type.
+// ScratchDirectory: the tests' one temporary directory type, and the builder of the files,
+// directories and links that a test lays out in it.
 #ifndef TESTS_SUPPORT_SCRATCH_DIRECTORY_H
 #define TESTS_SUPPORT_SCRATCH_DIRECTORY_H
 
@@ -20,10 +21,18 @@ class ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   const std::string& path() const { return m_path; }
+  // path() + "/" + relative
+  std::string path(const std::string& relative) const { return m_path + "/" + relative; }
+  // Each builder makes the missing directories above the entry and returns the entry's path.
+  // A file holding the content (replaced if there is one), mode 0755 when executable.
+  std::string write(const std::string& relative, const std::string& content = "",
+                    bool executable = false) const;
+  std::string directory(const std::string& relative) const;
+  std::string symlink(const std::string& relative, const std::string& target) const;
+  // Whether the entry is there, without following a final link.
+  bool exists(const std::string& relative) const;
   // Removes the directory now rather than at the end; true when nothing of it is left.
   bool remove();
-  // path() + "/" + relative
-  std::string file(const std::string& relative) const { return m_path + "/" + relative; }
 
  private:
   std::string m_path;

@@ -138,7 +138,7 @@ TEST(DescriptorTest, ReadsAFileToItsEnd) {
   for (const auto& row : kCases) {
     std::string content;
     for (size_t i = 0; i < row.size; ++i) content += static_cast<char>('a' + i % 23);
-    const std::string path = scratch.file("data");
+    const std::string path = scratch.path("data");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     const ScopedDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(file.valid()) << row.name;

@@ -20,15 +20,15 @@ TEST_F(DrivesTest, DriveMapAndBootDrive) {
   ULONG boot = 0;
   ASSERT_EQ(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &boot, sizeof boot), NO_ERROR);
   EXPECT_EQ(boot, 3u);
-  config_.bootDrive = 0;  // a machine that cannot tell its boot drive
+  m_config.bootDrive = 0;  // a machine that cannot tell its boot drive
   reconfigure();
   EXPECT_NE(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &boot, sizeof boot), NO_ERROR);
   EXPECT_EQ(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &boot, 2), ERROR_BUFFER_OVERFLOW);
 }
 
 TEST_F(DrivesTest, FreeSpace) {
-  config_.drives[2].fixedFree = true;
-  config_.drives[2].freeBytes = 5000000000ull;  // above 4 GB
+  m_config.drives[2].fixedFree = true;
+  m_config.drives[2].freeBytes = 5000000000ull;  // above 4 GB
   reconfigure();
   FSALLOCATE info;
   ASSERT_EQ(DosQueryFSInfo(4, FSIL_ALLOC, &info, sizeof info), NO_ERROR);

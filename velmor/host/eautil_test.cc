@@ -27,13 +27,13 @@ class EautilTest : public TestMachine {
 
   std::vector<ExtendedAttribute> eas(const std::string& relative) {
     std::vector<ExtendedAttribute> list;
-    EXPECT_EQ(listExtendedAttributes(HostFile{-1, cDir_ + "/" + relative}, list), NO_ERROR);
+    EXPECT_EQ(listExtendedAttributes(HostFile{-1, m_cDir + "/" + relative}, list), NO_ERROR);
     return list;
   }
 
   void give(const std::string& relative, const std::vector<ExtendedAttribute>& list) {
     for (const ExtendedAttribute& ea : list)
-      ASSERT_EQ(writeExtendedAttribute(HostFile{-1, cDir_ + "/" + relative}, ea), NO_ERROR);
+      ASSERT_EQ(writeExtendedAttribute(HostFile{-1, m_cDir + "/" + relative}, ea), NO_ERROR);
   }
 };
 
@@ -56,16 +56,16 @@ TEST_F(EautilTest, SplitsAndJoinsByteExact) {
 
   EXPECT_EQ(eautil("\"C:\\SOURCE FILE.TXT\" \"C:\\hold\" /S /R /P"), 0u);
   EXPECT_TRUE(sameEas(eas("source file.txt"), original)) << "/P keeps the file's EAs";
-  std::string hold = readHostFile(cDir_ + "/hold");
+  std::string hold = readHostFile(m_cDir + "/hold");
   EXPECT_EQ(hold, encodeFea2List(original));
 
   EXPECT_EQ(eautil("\"C:\\target.txt\" \"C:\\hold\" /J /O /P"), 0u);
   EXPECT_TRUE(sameEas(eas("target.txt"), original));
-  EXPECT_EQ(readHostFile(cDir_ + "/hold"), hold) << "/P keeps the hold file";
+  EXPECT_EQ(readHostFile(m_cDir + "/hold"), hold) << "/P keeps the hold file";
 
   writeHostFile("again", "");
   EXPECT_EQ(eautil("\"C:\\target.txt\" \"C:\\again\" /S /R /P"), 0u);
-  EXPECT_EQ(readHostFile(cDir_ + "/again"), hold);
+  EXPECT_EQ(readHostFile(m_cDir + "/again"), hold);
 }
 
 TEST_F(EautilTest, WithoutKeepOptionsMovesTheAttributes) {
@@ -76,7 +76,7 @@ TEST_F(EautilTest, WithoutKeepOptionsMovesTheAttributes) {
   EXPECT_TRUE(eas("f").empty());
   EXPECT_EQ(eautil("C:\\g C:\\h /J"), 0u);
   EXPECT_EQ(eas("g").size(), 1u);
-  EXPECT_FALSE(hostExists(cDir_ + "/h"));
+  EXPECT_FALSE(hostExists(m_cDir + "/h"));
 }
 
 TEST_F(EautilTest, RefusesAndChangesNothing) {
@@ -102,13 +102,13 @@ TEST_F(EautilTest, RefusesAndChangesNothing) {
     EXPECT_EQ(eautil(c.arguments), 2u) << c.name;
     EXPECT_TRUE(sameEas(eas("withea"), {{"A", 0, "old"}})) << c.name;
   }
-  EXPECT_EQ(readHostFile(cDir_ + "/corrupt"), corrupt);
-  EXPECT_FALSE(hostExists(cDir_ + "/out"));
+  EXPECT_EQ(readHostFile(m_cDir + "/corrupt"), corrupt);
+  EXPECT_FALSE(hostExists(m_cDir + "/out"));
   EXPECT_EQ(eautil("C:\\withea"), 1u) << "usage";
 }
 
 TEST_F(EautilTest, AMissingProgramIsReported) {
-  config_.programPath = {root_};
+  m_config.programPath = {m_root};
   reconfigure();
   std::string block = std::string("EAUTIL") + '\0' + "a b /S" + '\0' + '\0';
   char failure[260] = {};

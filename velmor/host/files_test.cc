@@ -39,30 +39,30 @@ class HostShellHolding {
     posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), hostPath.c_str(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      pid_ = -1;
+    if (posix_spawn(&m_pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(toShell[0]);
     ::close(fromShell[1]);
-    input_ = toShell[1];
+    m_input = toShell[1];
     char c;
-    while (pid_ > 0 && ::read(fromShell[0], &c, 1) == 1 && c != '\n') state_ += c;
+    while (m_pid > 0 && ::read(fromShell[0], &c, 1) == 1 && c != '\n') m_state += c;
     ::close(fromShell[0]);
   }
   ~HostShellHolding() {
-    ::close(input_);
+    ::close(m_input);
     int status = 0;
-    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    if (m_pid > 0) ::waitpid(m_pid, &status, 0);
   }
   HostShellHolding(const HostShellHolding&) = delete;
   HostShellHolding& operator=(const HostShellHolding&) = delete;
   // "open" once the shell has the file open.
-  const std::string& state() const { return state_; }
+  const std::string& state() const { return m_state; }
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::string state_;
+  pid_t m_pid = -1;
+  int m_input = -1;
+  std::string m_state;
 };
 
 // Copies of all of this process's descriptors, held until the object ends by a child that
@@ -73,8 +73,8 @@ class ForkedCopies {
   explicit ForkedCopies(bool grandchild) {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
+    m_child = ::fork();
+    if (m_child == 0) {
       if (grandchild && ::fork() != 0) ::_exit(0);
       char byte = 'y';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
@@ -86,28 +86,28 @@ class ForkedCopies {
     }
     ::close(ready[1]);
     ::close(release[0]);
-    release_ = release[1];
+    m_release = release[1];
     char byte = 0;
-    holding_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    m_holding = m_child > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     int status = 0;
-    if (grandchild && child_ > 0) ::waitpid(child_, &status, 0);
-    grandchild_ = grandchild;
+    if (grandchild && m_child > 0) ::waitpid(m_child, &status, 0);
+    m_grandchild = grandchild;
   }
   ~ForkedCopies() {
-    ::close(release_);
+    ::close(m_release);
     int status = 0;
-    if (!grandchild_ && child_ > 0) ::waitpid(child_, &status, 0);
+    if (!m_grandchild && m_child > 0) ::waitpid(m_child, &status, 0);
   }
   ForkedCopies(const ForkedCopies&) = delete;
   ForkedCopies& operator=(const ForkedCopies&) = delete;
-  bool holding() const { return holding_; }
+  bool holding() const { return m_holding; }
 
  private:
-  pid_t child_ = -1;
-  int release_ = -1;
-  bool holding_ = false;
-  bool grandchild_ = false;
+  pid_t m_child = -1;
+  int m_release = -1;
+  bool m_holding = false;
+  bool m_grandchild = false;
 };
 
 class FilesTest : public TestMachine {
@@ -135,7 +135,7 @@ class FilesTest : public TestMachine {
 
 TEST_F(FilesTest, OpenActions) {
   writeHostFile("old.txt", "old data");
-  ASSERT_EQ(mkdir((cDir_ + "/dir").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((m_cDir + "/dir").c_str(), 0777), 0);
   struct Case {
     const char* name;
     const char* path;
@@ -163,8 +163,8 @@ TEST_F(FilesTest, OpenActions) {
       EXPECT_EQ(DosClose(handle), NO_ERROR) << c.name;
     }
   }
-  EXPECT_TRUE(hostExists(cDir_ + "/NEW.TXT"));
-  EXPECT_EQ(readHostFile(cDir_ + "/old.txt"), "");
+  EXPECT_TRUE(hostExists(m_cDir + "/NEW.TXT"));
+  EXPECT_EQ(readHostFile(m_cDir + "/old.txt"), "");
   HFILE handle = 0;
   EXPECT_EQ(open("C:\\x", kOpenOrCreate, 0x0003 | OPEN_SHARE_DENYNONE, handle), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(open("C:\\x", kOpenOrCreate, OPEN_ACCESS_READONLY, handle), ERROR_INVALID_PARAMETER);
@@ -272,7 +272,7 @@ TEST_F(FilesTest, AnOpenInAnotherProcessCollides) {
 
 TEST_F(FilesTest, AHostProgramHoldingAnFlockHasTheFileInUse) {
   writeHostFile("flocked", "x");
-  int fd = ::open((cDir_ + "/flocked").c_str(), O_RDONLY);
+  int fd = ::open((m_cDir + "/flocked").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   HFILE handle = 0;
@@ -309,7 +309,7 @@ TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
        OPEN_SHARE_DENYWRITE | OPEN_ACCESS_READONLY, ERROR_SHARING_VIOLATION},
   };
   writeHostFile("plain.txt", "x");
-  const std::string hostPath = cDir_ + "/plain.txt";
+  const std::string hostPath = m_cDir + "/plain.txt";
   for (const Case& c : cases) {
     int fd = -1;
     std::unique_ptr<HostShellHolding> shell;
@@ -349,7 +349,7 @@ TEST_F(FilesTest, CopiesOfDescriptorsInForkedProcessesHoldNothing) {
   ASSERT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
                  OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, handle),
             NO_ERROR);
-  const int plain = ::open((cDir_ + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  const int plain = ::open((m_cDir + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(plain, 0);
   struct Case {
     const char* name;
@@ -383,7 +383,7 @@ TEST_F(FilesTest, CopiesOfDescriptorsInForkedProcessesHoldNothing) {
     ASSERT_EQ(open("C:\\handle.txt", OPEN_ACTION_OPEN_IF_EXISTS,
                    OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, handle),
               NO_ERROR);
-    const int again = ::open((cDir_ + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int again = ::open((m_cDir + "/plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(again, 0);
     ForkedCopies copies(c.grandchild);
     ASSERT_TRUE(copies.holding()) << c.name;
@@ -427,7 +427,7 @@ TEST_F(FilesTest, InformationThroughAHandle) {
 
 TEST_F(FilesTest, ReadOnlyFollowsTheWritePermission) {
   writeHostFile("ro.txt", "x");
-  ASSERT_EQ(chmod((cDir_ + "/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((m_cDir + "/ro.txt").c_str(), 0444), 0);
   FILESTATUS3 info = status("C:\\RO.TXT");
   EXPECT_TRUE(info.attrFile & FILE_READONLY);
   HFILE handle = 0;
@@ -437,11 +437,11 @@ TEST_F(FilesTest, ReadOnlyFollowsTheWritePermission) {
   info.attrFile &= ~static_cast<ULONG>(FILE_READONLY);
   ASSERT_EQ(DosSetPathInfo("C:\\ro.txt", FIL_STANDARD, &info, sizeof info, 0), NO_ERROR);
   struct stat st;
-  ASSERT_EQ(stat((cDir_ + "/ro.txt").c_str(), &st), 0);
+  ASSERT_EQ(stat((m_cDir + "/ro.txt").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
   info.attrFile |= FILE_READONLY;
   ASSERT_EQ(DosSetPathInfo("C:\\ro.txt", FIL_STANDARD, &info, sizeof info, 0), NO_ERROR);
-  ASSERT_EQ(stat((cDir_ + "/ro.txt").c_str(), &st), 0);
+  ASSERT_EQ(stat((m_cDir + "/ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);
 }
 
@@ -526,7 +526,7 @@ TEST_F(FilesTest, ExtendedAttributesRoundTrip) {
 
   ExtendedAttribute bin;
   bool found = false;
-  ASSERT_EQ(readExtendedAttribute(HostFile{-1, cDir_ + "/ea.txt"}, "BIN", found, bin), NO_ERROR);
+  ASSERT_EQ(readExtendedAttribute(HostFile{-1, m_cDir + "/ea.txt"}, "BIN", found, bin), NO_ERROR);
   ASSERT_TRUE(found);
   EXPECT_EQ(bin.value, binary);
   EXPECT_EQ(bin.flags, FEA_NEEDEA);
@@ -556,7 +556,7 @@ TEST_F(FilesTest, FindsEntriesByPatternAndAttribute) {
   writeHostFile("Two.TXT", "22");
   writeHostFile("three.dat", "333");
   writeHostFile("noext", "");
-  ASSERT_EQ(mkdir((cDir_ + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((m_cDir + "/sub").c_str(), 0777), 0);
   FILESTATUS3 info = status("C:\\three.dat");
   info.attrFile = FILE_HIDDEN;
   ASSERT_EQ(DosSetPathInfo("C:\\three.dat", FIL_STANDARD, &info, sizeof info, 0), NO_ERROR);
@@ -604,14 +604,14 @@ TEST_F(FilesTest, DirectoriesAndDeletion) {
   EXPECT_EQ(DosForceDelete("C:\\newdir\\F"), NO_ERROR);
   EXPECT_EQ(DosDelete("C:\\newdir\\F"), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(DosDeleteDir("C:\\NEWDIR"), NO_ERROR);
-  EXPECT_FALSE(hostExists(cDir_ + "/NewDir"));
+  EXPECT_FALSE(hostExists(m_cDir + "/NewDir"));
 }
 
 TEST_F(FilesTest, WriteProtectedAndFullMedia) {
-  config_.drives[2].readOnly = true;  // D:
-  config_.drives.push_back(drive('F', root_ + "/f", "HPFS", false));
-  config_.drives.back().full = true;
-  ASSERT_EQ(mkdir((root_ + "/f").c_str(), 0777), 0);
+  m_config.drives[2].readOnly = true;  // D:
+  m_config.drives.push_back(drive('F', m_root + "/f", "HPFS", false));
+  m_config.drives.back().full = true;
+  ASSERT_EQ(mkdir((m_root + "/f").c_str(), 0777), 0);
   reconfigure();
   HFILE handle = 0;
   EXPECT_EQ(open("D:\\x", kOpenOrCreate, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, handle), ERROR_WRITE_PROTECT);

@@ -12,8 +12,8 @@ class PathMapperTest : public TestMachine {
  protected:
   void SetUp() override {
     TestMachine::SetUp();
-    ASSERT_EQ(mkdir((cDir_ + "/Program Files").c_str(), 0777), 0);
-    ASSERT_EQ(mkdir((cDir_ + "/Program Files/Tarnwick").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((m_cDir + "/Program Files").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((m_cDir + "/Program Files/Tarnwick").c_str(), 0777), 0);
     writeHostFile("Program Files/Tarnwick/ReadMe.TXT", "x");
     writeHostFile("plain", "x");
   }
@@ -44,7 +44,7 @@ TEST_F(PathMapperTest, ResolvesWithoutRegardToCase) {
   for (const Case& c : cases) {
     ResolvedPath path = resolvePath(*machine, c.path);
     ASSERT_EQ(path.rc, NO_ERROR) << c.name;
-    EXPECT_EQ(path.hostPath, cDir_ + c.host) << c.name;
+    EXPECT_EQ(path.hostPath, m_cDir + c.host) << c.name;
     EXPECT_EQ(path.os2Path, c.os2) << c.name;
     EXPECT_EQ(path.exists, c.exists) << c.name;
   }
@@ -76,7 +76,7 @@ TEST_F(PathMapperTest, ReportsOs2Errors) {
 }
 
 TEST_F(PathMapperTest, DriveWhoseDirectoryIsGoneIsNotReady) {
-  config_.drives.push_back(drive('E', root_ + "/gone", "HPFS", false));
+  m_config.drives.push_back(drive('E', m_root + "/gone", "HPFS", false));
   reconfigure();
   EXPECT_EQ(resolvePath(*currentMachine(), "E:\\x").rc, ERROR_NOT_READY);
 }
@@ -84,12 +84,12 @@ TEST_F(PathMapperTest, DriveWhoseDirectoryIsGoneIsNotReady) {
 TEST_F(PathMapperTest, ParentResolutionKeepsThePattern) {
   ResolvedPath dir = resolveParent(*currentMachine(), "c:\\program files\\TARNWICK\\*.txt");
   ASSERT_EQ(dir.rc, NO_ERROR);
-  EXPECT_EQ(dir.hostPath, cDir_ + "/Program Files/Tarnwick");
+  EXPECT_EQ(dir.hostPath, m_cDir + "/Program Files/Tarnwick");
   EXPECT_EQ(dir.name, "*.txt");
 }
 
 TEST_F(PathMapperTest, NamesCompareInTheCodePage) {
-  config_.codePage = "IBM850";
+  m_config.codePage = "IBM850";
   reconfigure();
   auto machine = currentMachine();
   // 0x81 is u-umlaut and 0x9A U-umlaut in code page 850.
@@ -99,16 +99,16 @@ TEST_F(PathMapperTest, NamesCompareInTheCodePage) {
   ResolvedPath path = resolvePath(*machine, "C:\\GR\x9AN");
   ASSERT_EQ(path.rc, NO_ERROR);
   EXPECT_TRUE(path.exists);
-  EXPECT_EQ(path.hostPath, cDir_ + "/gr\x81n");
+  EXPECT_EQ(path.hostPath, m_cDir + "/gr\x81n");
 }
 
 // In a double-byte code page the second byte of a character may be 0x5C (the backslash) or
 // 0x7C ("|"); it belongs to its character and neither separates nor spoils a name.
 TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
-  config_.codePage = "IBM-943";
+  m_config.codePage = "IBM-943";
   reconfigure();
   auto machine = currentMachine();
-  ASSERT_EQ(mkdir((cDir_ + "/\x95\x5C").c_str(), 0777), 0);  // U+8868
+  ASSERT_EQ(mkdir((m_cDir + "/\x95\x5C").c_str(), 0777), 0);  // U+8868
   struct Case {
     const char* name;
     const char* path;
@@ -117,14 +117,14 @@ TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
   };
   const Case cases[] = {
       {"0x5C second byte in a directory", "C:\\\x95\x5C\\file.txt", NO_ERROR,
-       cDir_ + "/\x95\x5C/file.txt"},
-      {"0x5C second byte ending the path", "C:\\\x95\x5C", NO_ERROR, cDir_ + "/\x95\x5C"},
-      {"0x7C second byte in a name", "C:\\\x83\x7C.txt", NO_ERROR, cDir_ + "/\x83\x7C.txt"},
+       m_cDir + "/\x95\x5C/file.txt"},
+      {"0x5C second byte ending the path", "C:\\\x95\x5C", NO_ERROR, m_cDir + "/\x95\x5C"},
+      {"0x7C second byte in a name", "C:\\\x83\x7C.txt", NO_ERROR, m_cDir + "/\x83\x7C.txt"},
       {"a single-byte | still refused", "C:\\a|b.txt", ERROR_INVALID_NAME, ""},
-      {"a lead byte at the end", "C:\\name\x95", NO_ERROR, cDir_ + "/name\x95"},
+      {"a lead byte at the end", "C:\\name\x95", NO_ERROR, m_cDir + "/name\x95"},
       // "/" is no second byte: it separates, and no host name ever holds it.
       {"a lead byte before /", "C:\\\x95/file.txt", ERROR_PATH_NOT_FOUND, ""},
-      {"a lead byte before / and ..", "C:\\\x95\x5C\\x\x95/..", NO_ERROR, cDir_ + "/\x95\x5C"},
+      {"a lead byte before / and ..", "C:\\\x95\x5C\\x\x95/..", NO_ERROR, m_cDir + "/\x95\x5C"},
   };
   for (const Case& c : cases) {
     ResolvedPath path = resolvePath(*machine, c.path);
@@ -142,14 +142,14 @@ TEST_F(PathMapperTest, DoubleByteCharactersKeepTheirSecondByte) {
 }
 
 TEST_F(PathMapperTest, FindsProgramsAndModulesByTheirHostNames) {
-  std::string bin = root_ + "/bin";
+  std::string bin = m_root + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0777), 0);
   std::string tool = bin + "/eautil";
   writeHostFile("../bin/eautil", "#!/bin/sh\n");
   ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
   writeHostFile("../bin/wpinstal.so", "");
   writeHostFile("../bin/notexec", "");
-  config_.programPath = {root_ + "/missing", bin};
+  m_config.programPath = {m_root + "/missing", bin};
   reconfigure();
   auto machine = currentMachine();
   APIRET rc = 0;
@@ -162,8 +162,8 @@ TEST_F(PathMapperTest, FindsProgramsAndModulesByTheirHostNames) {
   EXPECT_EQ(findModule(*machine, "NETAPI32.DLL", rc), "");
   EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
   writeHostFile("tool.exe", "#!/bin/sh\n");
-  ASSERT_EQ(chmod((cDir_ + "/tool.exe").c_str(), 0755), 0);
-  EXPECT_EQ(findProgram(*machine, "C:\\TOOL.EXE", rc), cDir_ + "/tool.exe");
+  ASSERT_EQ(chmod((m_cDir + "/tool.exe").c_str(), 0755), 0);
+  EXPECT_EQ(findProgram(*machine, "C:\\TOOL.EXE", rc), m_cDir + "/tool.exe");
 }
 
 }  // namespace

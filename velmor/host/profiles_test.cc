@@ -40,7 +40,7 @@ TEST_F(ProfilesTest, OpenWriteQueryDeleteClose) {
   ASSERT_NE(hab, 0u);
   HINI hini = PrfOpenProfile(hab, "C:\\App.ini");
   ASSERT_NE(hini, 0u);
-  EXPECT_TRUE(hostExists(cDir_ + "/App.ini"));
+  EXPECT_TRUE(hostExists(m_cDir + "/App.ini"));
   ASSERT_TRUE(PrfWriteProfileString(hini, "Tarnwick", "Version", "1.2.3"));
   ASSERT_TRUE(PrfWriteProfileString(hini, "Tarnwick", "Path", "C:\\TW"));
   ASSERT_TRUE(PrfWriteProfileString(hini, "Other", "Key", "v"));
@@ -93,7 +93,7 @@ TEST_F(ProfilesTest, ValuesAreBinarySafeAndPersistAcrossProcesses) {
   char buffer[8] = {};
   EXPECT_EQ(PrfQueryProfileString(hini, "App", "Key", nullptr, buffer, 5), 5u);
   EXPECT_EQ(std::memcmp(buffer, binary.data(), 4), 0);  // raw bytes, terminated within the buffer
-  EXPECT_EQ(filesIn(cDir_), 1u) << "no temporary file is left behind";
+  EXPECT_EQ(filesIn(m_cDir), 1u) << "no temporary file is left behind";
   PrfCloseProfile(hini);
 }
 
@@ -101,8 +101,8 @@ TEST_F(ProfilesTest, TheUserProfileComesBeforeTheSystemProfile) {
   ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "App", "Both", "system"));
   ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "App", "SystemOnly", "system"));
   ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "Both", "user"));
-  EXPECT_TRUE(hostExists(cDir_ + "/OS2/OS2.INI"));
-  EXPECT_TRUE(hostExists(cDir_ + "/OS2/OS2SYS.INI"));
+  EXPECT_TRUE(hostExists(m_cDir + "/OS2/OS2.INI"));
+  EXPECT_TRUE(hostExists(m_cDir + "/OS2/OS2SYS.INI"));
   char buffer[32];
   ASSERT_NE(PrfQueryProfileString(HINI_PROFILE, "App", "Both", nullptr, buffer, sizeof buffer), 0u);
   EXPECT_STREQ(buffer, "user");
@@ -140,7 +140,7 @@ TEST_F(ProfilesTest, ACorruptProfileIsRefusedAndLeftAlone) {
                    "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "1"
                    "\x01\x00\x00\x00" "k" "\x01\x00\x00\x00" "2", 43)},
   };
-  ASSERT_EQ(mkdir((cDir_ + "/OS2").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((m_cDir + "/OS2").c_str(), 0777), 0);
   for (const Case& c : cases) {
     writeHostFile("bad.ini", c.content);
     EXPECT_EQ(PrfOpenProfile(1, "C:\\bad.ini"), 0u) << c.name;
@@ -148,7 +148,7 @@ TEST_F(ProfilesTest, ACorruptProfileIsRefusedAndLeftAlone) {
     EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "A", "B", "C")) << c.name;
     ULONG size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "App", nullptr, &size)) << c.name;
-    EXPECT_EQ(readHostFile(cDir_ + "/OS2/OS2.INI"), c.content) << c.name;
+    EXPECT_EQ(readHostFile(m_cDir + "/OS2/OS2.INI"), c.content) << c.name;
   }
 }
 

@@ -19,9 +19,9 @@ class ProgramsTest : public TestMachine {
  protected:
   void SetUp() override {
     TestMachine::SetUp();
-    log_ = root_ + "/standin.fifo";
-    ASSERT_EQ(mkfifo(log_.c_str(), 0666), 0);
-    setenv("OS2HOST_STANDIN_LOG", log_.c_str(), 1);
+    m_log = m_root + "/standin.fifo";
+    ASSERT_EQ(mkfifo(m_log.c_str(), 0666), 0);
+    setenv("OS2HOST_STANDIN_LOG", m_log.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("OS2HOST_STANDIN_LOG");
@@ -30,7 +30,7 @@ class ProgramsTest : public TestMachine {
 
   // Waits for the next stand-in to log its call and returns the line.
   std::string nextLogLine() {
-    int fd = ::open(log_.c_str(), O_RDONLY);  // blocks until a writer opens the FIFO
+    int fd = ::open(m_log.c_str(), O_RDONLY);  // blocks until a writer opens the FIFO
     std::string line;
     char c;
     while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
@@ -38,7 +38,7 @@ class ProgramsTest : public TestMachine {
     return line;
   }
 
-  std::string log_;
+  std::string m_log;
 };
 
 TEST_F(ProgramsTest, LoadsModulesByTheirOs2Names) {
@@ -72,7 +72,7 @@ TEST_F(ProgramsTest, LoadsModulesByTheirOs2Names) {
 
   EXPECT_EQ(DosLoadModule(failure, sizeof failure, "NOTHERE.DLL", &module), ERROR_FILE_NOT_FOUND);
   EXPECT_STREQ(failure, "NOTHERE");
-  config_.programPath = {root_};
+  m_config.programPath = {m_root};
   reconfigure();
   EXPECT_EQ(DosLoadModule(failure, sizeof failure, "WPINSTAL.DLL", &module), ERROR_FILE_NOT_FOUND);
 }
@@ -131,7 +131,7 @@ TEST_F(ProgramsTest, SessionsStartDetachedWithTheirInputs) {
   ASSERT_EQ(DosStartSession(&data, &session, &pid), NO_ERROR);
   EXPECT_NE(pid, 0u);
   EXPECT_EQ(nextLogLine(), "CMD /c echo done > C:\\x.txt");
-  EXPECT_FALSE(hostExists(cDir_ + "/x.txt")) << "the inputs reach the program untouched by a shell";
+  EXPECT_FALSE(hostExists(m_cDir + "/x.txt")) << "the inputs reach the program untouched by a shell";
 
   char missing[] = "NOSUCH.EXE";
   data.PgmName = missing;
@@ -142,11 +142,11 @@ TEST_F(ProgramsTest, SessionsStartDetachedWithTheirInputs) {
 }
 
 TEST_F(ProgramsTest, ProgramsReportTheirResults) {
-  std::string script = root_ + "/bin/fails";
-  ASSERT_EQ(mkdir((root_ + "/bin").c_str(), 0777), 0);
+  std::string script = m_root + "/bin/fails";
+  ASSERT_EQ(mkdir((m_root + "/bin").c_str(), 0777), 0);
   writeHostFile("../bin/fails", "#!/bin/sh\nexit 7\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
-  config_.programPath = {root_ + "/bin"};
+  m_config.programPath = {m_root + "/bin"};
   reconfigure();
   RESULTCODES result = {};
   char failure[260];

@@ -21,24 +21,24 @@ namespace os2host {
 class TestMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path();
-    cDir_ = root_ + "/c";
-    dDir_ = root_ + "/d";
-    ASSERT_EQ(mkdir(cDir_.c_str(), 0777), 0);
-    ASSERT_EQ(mkdir(dDir_.c_str(), 0777), 0);
-    config_ = MachineConfig{};
-    config_.drives = {drive('A', "", "FAT", true), drive('C', cDir_, "HPFS", false),
-                      drive('D', dDir_, "FAT", false)};
-    config_.bootDrive = 'C';
-    config_.codePage = "IBM850";
+    m_root = m_scratch.path();
+    m_cDir = m_root + "/c";
+    m_dDir = m_root + "/d";
+    ASSERT_EQ(mkdir(m_cDir.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(m_dDir.c_str(), 0777), 0);
+    m_config = MachineConfig{};
+    m_config.drives = {drive('A', "", "FAT", true), drive('C', m_cDir, "HPFS", false),
+                      drive('D', m_dDir, "FAT", false)};
+    m_config.bootDrive = 'C';
+    m_config.codePage = "IBM850";
 #ifdef OS2HOST_TEST_PROGRAMS_DIR
-    config_.programPath = {OS2HOST_TEST_PROGRAMS_DIR};
+    m_config.programPath = {OS2HOST_TEST_PROGRAMS_DIR};
 #endif
-    configure(config_);
+    configure(m_config);
   }
 
   void TearDown() override {
-    EXPECT_TRUE(scratch_.remove());
+    EXPECT_TRUE(m_scratch.remove());
     configure(MachineConfig{});
   }
 
@@ -51,10 +51,10 @@ class TestMachine : public ::testing::Test {
     return d;
   }
 
-  void reconfigure() { configure(config_); }
+  void reconfigure() { configure(m_config); }
 
   void writeHostFile(const std::string& relative, const std::string& content) {
-    std::ofstream out(cDir_ + "/" + relative, std::ios::binary);
+    std::ofstream out(m_cDir + "/" + relative, std::ios::binary);
     out << content;
   }
 
@@ -65,9 +65,9 @@ class TestMachine : public ::testing::Test {
     return ::stat(hostPath.c_str(), &st) == 0;
   }
 
-  test_support::ScratchDirectory scratch_{"os2host-test-"};
-  std::string root_, cDir_, dDir_;
-  MachineConfig config_;
+  test_support::ScratchDirectory m_scratch{"os2host-test-"};
+  std::string m_root, m_cDir, m_dDir;
+  MachineConfig m_config;
 };
 
 }  // namespace os2host

@@ -43,7 +43,7 @@ TEST_F(UconvTest, ConvertsThroughTheProcessCodePage) {
       {"code page 943, double-byte with 0x5C second byte", "IBM-943", "C:\\\x95\x5C", u"C:\\\u8868"},
   };
   for (const Case& c : cases) {
-    config_.codePage = c.codePage;
+    m_config.codePage = c.codePage;
     reconfigure();
     UconvObject object = nullptr;
     UniChar empty[1] = {0};
@@ -60,7 +60,7 @@ TEST_F(UconvTest, ConvertsThroughTheProcessCodePage) {
 }
 
 TEST_F(UconvTest, TheTrailingBackslashOfADoubleByteCharacterIsNoBackslashInUcs2) {
-  config_.codePage = "IBM-943";
+  m_config.codePage = "IBM-943";
   reconfigure();
   UconvObject object = nullptr;
   UniChar empty[1] = {0};

@@ -88,7 +88,7 @@ TEST_F(WorkplaceTest, TheDesktopIsAFolderMadeOnFirstUse) {
   char path[261];
   ASSERT_TRUE(WinQueryActiveDesktopPathname(path, sizeof path));
   EXPECT_STREQ(path, "C:\\DESKTOP");
-  EXPECT_TRUE(hostExists(cDir_ + "/DESKTOP"));
+  EXPECT_TRUE(hostExists(m_cDir + "/DESKTOP"));
   HOBJECT handle = desktop();
   EXPECT_EQ(handle & 0xFFFF0000u, 0x30000u);
   EXPECT_EQ(WinQueryObject("C:\\desktop"), handle);
@@ -143,7 +143,7 @@ TEST_F(WorkplaceTest, FoldersAreDirectories) {
   HOBJECT folder = WinCreateObject("WPFolder", "Tarnwick: Tools", "OBJECTID=<TW_FOLDER>;", "<WP_DESKTOP>", 0);
   ASSERT_NE(folder, 0u);
   EXPECT_EQ(folder & 0xFFFF0000u, 0x30000u);
-  std::string dir = cDir_ + "/DESKTOP/Tarnwick! Tools";
+  std::string dir = m_cDir + "/DESKTOP/Tarnwick! Tools";
   EXPECT_TRUE(hostExists(dir));
   ExtendedAttribute longName;
   bool found = false;
@@ -173,12 +173,12 @@ TEST_F(WorkplaceTest, FoldersAreDirectories) {
 
 // A double-byte title whose second bytes are 0x5C and 0x7C names its directory as it is.
 TEST_F(WorkplaceTest, DoubleByteTitlesNameTheirDirectoryWhole) {
-  config_.codePage = "IBM-943";
+  m_config.codePage = "IBM-943";
   reconfigure();
   const std::string title = "\x95\x5C\x83\x7C";  // U+8868 U+30DD
   HOBJECT folder = WinCreateObject("WPFolder", title.c_str(), nullptr, "<WP_DESKTOP>", 0);
   ASSERT_NE(folder, 0u);
-  const std::string dir = cDir_ + "/DESKTOP/" + title;
+  const std::string dir = m_cDir + "/DESKTOP/" + title;
   EXPECT_TRUE(hostExists(dir));
   ExtendedAttribute longName;
   bool found = true;
@@ -195,7 +195,7 @@ TEST_F(WorkplaceTest, DoubleByteTitlesNameTheirDirectoryWhole) {
   ASSERT_NE(nested, 0u);
   ASSERT_TRUE(WinQueryObjectPath(nested, path, sizeof path));
   EXPECT_EQ(std::string(path), "C:\\DESKTOP\\" + inner + "\\Nested");
-  EXPECT_TRUE(hostExists(cDir_ + "/DESKTOP/" + inner + "/Nested"));
+  EXPECT_TRUE(hostExists(m_cDir + "/DESKTOP/" + inner + "/Nested"));
 }
 
 TEST_F(WorkplaceTest, ShellsInSeveralProcessesKeepEachOthersObjects) {
@@ -221,12 +221,12 @@ TEST_F(WorkplaceTest, ShellsInSeveralProcessesKeepEachOthersObjects) {
 }
 
 TEST_F(WorkplaceTest, AWriteProtectedBootDriveChangesNothing) {
-  config_.drives[1].readOnly = true;  // C:
+  m_config.drives[1].readOnly = true;  // C:
   reconfigure();
   char path[261];
   EXPECT_FALSE(WinQueryActiveDesktopPathname(path, sizeof path));
   EXPECT_EQ(WinCreateObject("WPProgram", "T", nullptr, "<WP_DESKTOP>", 0), 0u);
-  EXPECT_FALSE(hostExists(cDir_ + "/OS2"));
+  EXPECT_FALSE(hostExists(m_cDir + "/OS2"));
 }
 
 TEST_F(WorkplaceTest, BadRequestsCreateNothing) {

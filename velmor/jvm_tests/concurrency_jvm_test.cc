@@ -25,78 +25,78 @@ const int kAnyOtherFlag = 99;  // neither CO_FAILIFEXISTS nor CO_REPLACEIFEXISTS
 // One thread's JNI: its own environment and service objects, and the outcome of each call.
 class Caller {
  public:
-  explicit Caller(JNIEnv* env) : env_(env) {
-    fileService_ = newObject("com/zyn/wizard/platform/os2/OS2FileServiceImpl");
-    packService_ = newObject("com/zyn/wizard/platform/os2/OS2PlatformPackServiceImpl");
-    desktopService_ = newObject("com/zyn/wizard/platform/os2/OS2DesktopServiceImpl");
+  explicit Caller(JNIEnv* env) : m_env(env) {
+    m_fileService = newObject("com/zyn/wizard/platform/os2/OS2FileServiceImpl");
+    m_packService = newObject("com/zyn/wizard/platform/os2/OS2PlatformPackServiceImpl");
+    m_desktopService = newObject("com/zyn/wizard/platform/os2/OS2DesktopServiceImpl");
   }
   ~Caller() {
-    for (jobject service : {fileService_, packService_, desktopService_}) {
-      env_->DeleteGlobalRef(service);
+    for (jobject service : {m_fileService, m_packService, m_desktopService}) {
+      m_env->DeleteGlobalRef(service);
     }
   }
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;
 
-  JNIEnv* env() const { return env_; }
+  JNIEnv* env() const { return m_env; }
 
   // "ok", "raised CODE" for a ServiceException, "threw" for any other exception; cleared.
   std::string outcome() {
-    jthrowable pending = env_->ExceptionOccurred();
+    jthrowable pending = m_env->ExceptionOccurred();
     if (pending == nullptr) {
       return "ok";
     }
-    env_->ExceptionClear();
-    jclass service = env_->FindClass("com/tarnwick/wizard/service/ServiceException");
+    m_env->ExceptionClear();
+    jclass service = m_env->FindClass("com/tarnwick/wizard/service/ServiceException");
     std::string text = "threw";
-    if (service != nullptr && env_->IsInstanceOf(pending, service)) {
-      const jint code = env_->CallIntMethod(pending, env_->GetMethodID(service, "getCode", "()I"));
+    if (service != nullptr && m_env->IsInstanceOf(pending, service)) {
+      const jint code = m_env->CallIntMethod(pending, m_env->GetMethodID(service, "getCode", "()I"));
       text = "raised " + std::to_string(code);
     }
-    env_->ExceptionClear();
+    m_env->ExceptionClear();
     return text;
   }
 
-  jstring text(const std::string& value) { return env_->NewStringUTF(value.c_str()); }
+  jstring text(const std::string& value) { return m_env->NewStringUTF(value.c_str()); }
   std::string native(jstring value) {
     if (value == nullptr) {
       return "(null)";
     }
-    const char* chars = env_->GetStringUTFChars(value, nullptr);
+    const char* chars = m_env->GetStringUTFChars(value, nullptr);
     std::string result = chars;
-    env_->ReleaseStringUTFChars(value, chars);
+    m_env->ReleaseStringUTFChars(value, chars);
     return result;
   }
 
   std::string isFileLocked(const std::string& path) {
-    const jboolean locked = env_->CallBooleanMethod(
-        fileService_, method(fileService_, "isFileLocked", "(Ljava/lang/String;)Z"), text(path));
+    const jboolean locked = m_env->CallBooleanMethod(
+        m_fileService, method(m_fileService, "isFileLocked", "(Ljava/lang/String;)Z"), text(path));
     return (locked ? "locked " : "not locked ") + outcome();
   }
   std::string setFileModified(const std::string& path) {
-    env_->CallVoidMethod(fileService_,
-                         method(fileService_, "OS2SetFileModified", "(Ljava/lang/String;IIIIII)V"),
+    m_env->CallVoidMethod(m_fileService,
+                         method(m_fileService, "OS2SetFileModified", "(Ljava/lang/String;IIIIII)V"),
                          text(path), 24, 12, 30, 13, 45, 10);
     return outcome();
   }
   std::string isDirectoryWritable(const std::string& path) {
-    const jboolean writable = env_->CallBooleanMethod(
-        fileService_, method(fileService_, "isDirectoryWritable", "(Ljava/lang/String;)Z"),
+    const jboolean writable = m_env->CallBooleanMethod(
+        m_fileService, method(m_fileService, "isDirectoryWritable", "(Ljava/lang/String;)Z"),
         text(path));
     return (writable ? "writable " : "not writable ") + outcome();
   }
   jobject getFileAttributes(const std::string& path, std::string& result) {
-    jobject attributes = env_->CallObjectMethod(
-        fileService_,
-        method(fileService_, "getFileAttributes",
+    jobject attributes = m_env->CallObjectMethod(
+        m_fileService,
+        method(m_fileService, "getFileAttributes",
                "(Ljava/lang/String;)Lcom/tarnwick/util/FileAttributes;"),
         text(path));
     result = outcome();
     return attributes;
   }
   std::string setFileAttributes(const std::string& path, jobject attributes) {
-    env_->CallVoidMethod(fileService_,
-                         method(fileService_, "setFileAttributes",
+    m_env->CallVoidMethod(m_fileService,
+                         method(m_fileService, "setFileAttributes",
                                 "(Ljava/lang/String;Lcom/tarnwick/util/FileAttributes;)V"),
                          text(path), attributes);
     return outcome();
@@ -106,48 +106,48 @@ class Caller {
     if (attributes == nullptr) {
       return "no object";
     }
-    jstring flags = static_cast<jstring>(env_->CallObjectMethod(
+    jstring flags = static_cast<jstring>(m_env->CallObjectMethod(
         attributes, method(attributes, "flagString", "()Ljava/lang/String;")));
     if (outcome() != "ok") {
       return "flagString threw";
     }
-    jbyteArray block = static_cast<jbyteArray>(env_->CallObjectMethod(
+    jbyteArray block = static_cast<jbyteArray>(m_env->CallObjectMethod(
         attributes, method(attributes, "getExtended", "(S)[B"), static_cast<jshort>(2)));
     if (outcome() != "ok") {
       return "getExtended threw";
     }
     std::string bytes = "no block";
     if (block != nullptr) {
-      std::vector<jbyte> data(static_cast<std::size_t>(env_->GetArrayLength(block)));
-      env_->GetByteArrayRegion(block, 0, static_cast<jsize>(data.size()), data.data());
+      std::vector<jbyte> data(static_cast<std::size_t>(m_env->GetArrayLength(block)));
+      m_env->GetByteArrayRegion(block, 0, static_cast<jsize>(data.size()), data.data());
       bytes = std::string(data.begin(), data.end());
     }
     return native(flags) + " " + bytes;
   }
 
   jint openPrf(const std::string& file, std::string& result) {
-    const jint handle = env_->CallIntMethod(
-        packService_, method(packService_, "openPrf", "(Ljava/lang/String;)I"), text(file));
+    const jint handle = m_env->CallIntMethod(
+        m_packService, method(m_packService, "openPrf", "(Ljava/lang/String;)I"), text(file));
     result = outcome();
     return handle;
   }
   std::string closePrf(jint handle) {
-    env_->CallVoidMethod(packService_, method(packService_, "closePrf", "(I)V"), handle);
+    m_env->CallVoidMethod(m_packService, method(m_packService, "closePrf", "(I)V"), handle);
     return outcome();
   }
   std::string writePrfString(jint handle, const std::string& application, const std::string& key,
                              const std::string& value) {
-    env_->CallVoidMethod(
-        packService_,
-        method(packService_, "writePrfString",
+    m_env->CallVoidMethod(
+        m_packService,
+        method(m_packService, "writePrfString",
                "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
         handle, text(application), text(key), text(value));
     return outcome();
   }
   std::string queryPrfString(jint handle, const std::string& application, const std::string& key) {
-    jstring value = static_cast<jstring>(env_->CallObjectMethod(
-        packService_,
-        method(packService_, "queryPrfString",
+    jstring value = static_cast<jstring>(m_env->CallObjectMethod(
+        m_packService,
+        method(m_packService, "queryPrfString",
                "(ILjava/lang/String;Ljava/lang/String;)Ljava/lang/String;"),
         handle, text(application), text(key)));
     const std::string result = outcome();
@@ -156,48 +156,48 @@ class Caller {
 
   std::string createObject(const std::string& className, const std::string& title,
                            const std::string& setup, const std::string& location) {
-    const jint handle = env_->CallIntMethod(
-        packService_,
-        method(packService_, "createObject",
+    const jint handle = m_env->CallIntMethod(
+        m_packService,
+        method(m_packService, "createObject",
                "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)I"),
         text(className), text(title), text(setup), text(location), kAnyOtherFlag);
     const std::string result = outcome();
     return (handle != 0 ? "created " : "none ") + result;
   }
   std::string isIconInFolder(const std::string& folder) {
-    const jboolean holds = env_->CallBooleanMethod(
-        desktopService_, method(desktopService_, "isIconInFolder", "(Ljava/lang/String;)Z"),
+    const jboolean holds = m_env->CallBooleanMethod(
+        m_desktopService, method(m_desktopService, "isIconInFolder", "(Ljava/lang/String;)Z"),
         text(folder));
     return (holds ? "holds icons " : "holds none ") + outcome();
   }
   std::string removeIcon(const std::string& folder, const std::string& title) {
-    const jboolean removed = env_->CallBooleanMethod(
-        desktopService_,
-        method(desktopService_, "removeIcon", "(Ljava/lang/String;Ljava/lang/String;)Z"),
+    const jboolean removed = m_env->CallBooleanMethod(
+        m_desktopService,
+        method(m_desktopService, "removeIcon", "(Ljava/lang/String;Ljava/lang/String;)Z"),
         text(folder), text(title));
     return (removed ? "removed " : "not removed ") + outcome();
   }
 
  private:
   jobject newObject(const char* className) {
-    jclass cls = env_->FindClass(className);
-    jobject local = env_->NewObject(cls, env_->GetMethodID(cls, "<init>", "()V"));
-    jobject global = env_->NewGlobalRef(local);
-    env_->DeleteLocalRef(local);
-    env_->DeleteLocalRef(cls);
+    jclass cls = m_env->FindClass(className);
+    jobject local = m_env->NewObject(cls, m_env->GetMethodID(cls, "<init>", "()V"));
+    jobject global = m_env->NewGlobalRef(local);
+    m_env->DeleteLocalRef(local);
+    m_env->DeleteLocalRef(cls);
     return global;
   }
   jmethodID method(jobject object, const char* name, const char* signature) {
-    jclass cls = env_->GetObjectClass(object);
-    jmethodID id = env_->GetMethodID(cls, name, signature);
-    env_->DeleteLocalRef(cls);
+    jclass cls = m_env->GetObjectClass(object);
+    jmethodID id = m_env->GetMethodID(cls, name, signature);
+    m_env->DeleteLocalRef(cls);
     return id;
   }
 
-  JNIEnv* env_;
-  jobject fileService_;
-  jobject packService_;
-  jobject desktopService_;
+  JNIEnv* m_env;
+  jobject m_fileService;
+  jobject m_packService;
+  jobject m_desktopService;
 };
 
 // One piece of work: a round of calls on the worker's own files, its answers as text.

@@ -18,10 +18,10 @@ class ExportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(nullptr, jniEnv()) << "the JVM did not start";
     ASSERT_EQ(0, jniEnv()->PushLocalFrame(1024));
-    framePushed_ = true;
+    m_framePushed = true;
   }
   void TearDown() override {
-    if (framePushed_) {
+    if (m_framePushed) {
       jniEnv()->ExceptionClear();
       jniEnv()->PopLocalFrame(nullptr);
     }
@@ -34,11 +34,11 @@ class ExportTest : public ::testing::Test {
     machine.apply();
   }
 
-  jobject fileService() { return service(fileService_, "OS2FileServiceImpl"); }
-  jobject packService() { return service(packService_, "OS2PlatformPackServiceImpl"); }
-  jobject desktopService() { return service(desktopService_, "OS2DesktopServiceImpl"); }
-  jobject systemService() { return service(systemService_, "OS2SystemUtilServiceImpl"); }
-  jobject riplService() { return service(riplService_, "OS2RIPLService"); }
+  jobject fileService() { return service(m_fileService, "OS2FileServiceImpl"); }
+  jobject packService() { return service(m_packService, "OS2PlatformPackServiceImpl"); }
+  jobject desktopService() { return service(m_desktopService, "OS2DesktopServiceImpl"); }
+  jobject systemService() { return service(m_systemService, "OS2SystemUtilServiceImpl"); }
+  jobject riplService() { return service(m_riplService, "OS2RIPLService"); }
 
   // The code of the ServiceException that the last call left, if any.
   std::optional<int> code() { return takeServiceCode(); }
@@ -52,12 +52,12 @@ class ExportTest : public ::testing::Test {
     }
     return slot;
   }
-  bool framePushed_ = false;
-  jobject fileService_ = nullptr;
-  jobject packService_ = nullptr;
-  jobject desktopService_ = nullptr;
-  jobject systemService_ = nullptr;
-  jobject riplService_ = nullptr;
+  bool m_framePushed = false;
+  jobject m_fileService = nullptr;
+  jobject m_packService = nullptr;
+  jobject m_desktopService = nullptr;
+  jobject m_systemService = nullptr;
+  jobject m_riplService = nullptr;
 };
 
 

@@ -43,8 +43,8 @@ class HostileStringsMachine : public ExportTest {
   void SetUp() override {
     ExportTest::SetUp();
     standardMachine();
-    standinLog_ = machine.root() + "/standin.log";
-    setenv("OS2HOST_STANDIN_LOG", standinLog_.c_str(), 1);
+    m_standinLog = machine.root() + "/standin.log";
+    setenv("OS2HOST_STANDIN_LOG", m_standinLog.c_str(), 1);
     unsetenv("COMSPEC");
     setenv("WPINSTAL_FEATURE_VELMOR", "7", 1);
     setenv(("WPINSTAL_FEATURE_" + kLongName).c_str(), "8", 1);
@@ -65,13 +65,13 @@ class HostileStringsMachine : public ExportTest {
       ASSERT_EQ(NO_ERROR, setEA(file, ".LONGNAME", asciiEA("Kept")));
       ASSERT_EQ(NO_ERROR, setAttributes(file, FILE_READONLY | FILE_ARCHIVED));
     }
-    profile_ = callInt(packService(), "openPrf", "(Ljava/lang/String;)I", javaString("C:\\APP.INI"));
+    m_profile = callInt(packService(), "openPrf", "(Ljava/lang/String;)I", javaString("C:\\APP.INI"));
     ASSERT_EQ(std::nullopt, code());
     for (const auto& entry : {std::pair<std::string, std::string>{"Application", "Key"},
                               {kLongName, "Key"},
                               {"Application", kLongName}}) {
       callVoid(packService(), "writePrfString",
-               "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", profile_,
+               "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", m_profile,
                javaString(entry.first), javaString(entry.second), javaString("kept"));
       ASSERT_EQ(std::nullopt, code());
     }
@@ -137,7 +137,7 @@ class HostileStringsMachine : public ExportTest {
             arguments[0], arguments[1], arguments[2], arguments[3], kAnyOtherFlag));
       };
     };
-    const jint profile = profile_;
+    const jint profile = m_profile;
     auto query = [pack, profile](bool application) {
       return [pack, profile, application](jstring s) {
         return text(callObject(pack, "queryPrfString",
@@ -268,8 +268,8 @@ class HostileStringsMachine : public ExportTest {
     };
   }
 
-  std::string standinLog_;
-  jint profile_ = 0;
+  std::string m_standinLog;
+  jint m_profile = 0;
 };
 
 class HostileStrings : public HostileStringsMachine,

@@ -54,32 +54,32 @@ void HeldFile::start(std::vector<std::string> arguments) {
   }
   argv.push_back(nullptr);
   const std::string program = arguments[0];
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);
-  input_ = toChild[1];
+  m_input = toChild[1];
   if (rc != 0) {
     ADD_FAILURE() << "cannot start " << program;
-    pid_ = -1;
+    m_pid = -1;
     close(fromChild[0]);
     return;
   }
   // The first line says that the file is open (or why not): wait for it.
   char c;
   while (read(fromChild[0], &c, 1) == 1 && c != '\n') {
-    state_ += c;
+    m_state += c;
   }
   close(fromChild[0]);
 }
 
 HeldFile::~HeldFile() {
-  if (input_ >= 0) {
-    close(input_);
+  if (m_input >= 0) {
+    close(m_input);
   }
-  if (pid_ > 0) {
+  if (m_pid > 0) {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    waitpid(m_pid, &status, 0);
   }
 }
 

@@ -27,13 +27,13 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 
   // "open", or "error RC" when the other process could not open the file.
-  const std::string& state() const { return state_; }
+  const std::string& state() const { return m_state; }
 
  private:
   void start(std::vector<std::string> argv);
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::string state_;
+  pid_t m_pid = -1;
+  int m_input = -1;
+  std::string m_state;
 };
 
 struct ProgramResult {

@@ -19,11 +19,11 @@
 
 namespace velmor_test {
 
-SimulatedMachine::SimulatedMachine() : scratch_("velmor-machine-"), root_(scratch_.path()) {
-  config_.bootDrive = 'C';
-  config_.codePage = "IBM850";
+SimulatedMachine::SimulatedMachine() : m_scratch("velmor-machine-"), m_root(m_scratch.path()) {
+  m_config.bootDrive = 'C';
+  m_config.codePage = "IBM850";
   // EAUTIL.EXE and the stand-ins for CMD.EXE, WPINSTAL.DLL and NETAPI32.DLL.
-  config_.programPath = {VELMOR_TEST_PROGRAMS_DIR};
+  m_config.programPath = {OS2HOST_TEST_PROGRAMS_DIR};
   setenv("TWJE_DBG", "ON", 1);
   unsetenv("TMP");
   unsetenv("TEMP");
@@ -36,11 +36,11 @@ SimulatedMachine::~SimulatedMachine() {
 os2host::DriveConfig& SimulatedMachine::addDrive(char letter, const std::string& fsName) {
   os2host::DriveConfig drive;
   drive.letter = letter;
-  drive.hostDir = root_ + "/" + static_cast<char>(std::tolower(letter));
+  drive.hostDir = m_root + "/" + static_cast<char>(std::tolower(letter));
   drive.fsName = fsName;
   mkdir(drive.hostDir.c_str(), 0755);
-  config_.drives.push_back(drive);
-  return config_.drives.back();
+  m_config.drives.push_back(drive);
+  return m_config.drives.back();
 }
 
 os2host::DriveConfig& SimulatedMachine::addEmptyDrive(char letter) {
@@ -48,18 +48,18 @@ os2host::DriveConfig& SimulatedMachine::addEmptyDrive(char letter) {
   drive.letter = letter;
   drive.fsName = "FAT";
   drive.removable = true;
-  config_.drives.push_back(drive);
-  return config_.drives.back();
+  m_config.drives.push_back(drive);
+  return m_config.drives.back();
 }
 
 void SimulatedMachine::addProgramDirectory(const std::string& hostDirectory) {
-  config_.programPath.push_back(hostDirectory);
+  m_config.programPath.push_back(hostDirectory);
 }
 
-void SimulatedMachine::apply() { os2host::configure(config_); }
+void SimulatedMachine::apply() { os2host::configure(m_config); }
 
 std::string SimulatedMachine::hostPath(const std::string& os2Path) const {
-  std::string path = root_ + "/" + static_cast<char>(std::tolower(os2Path.at(0)));
+  std::string path = m_root + "/" + static_cast<char>(std::tolower(os2Path.at(0)));
   std::string rest = os2Path.substr(2);
   std::replace(rest.begin(), rest.end(), '\\', '/');
   if (!rest.empty() && rest[0] != '/') {
@@ -168,7 +168,7 @@ void describeTree(const std::string& directory, const std::string& relative, std
 
 std::string SimulatedMachine::snapshot() const {
   std::string out;
-  describeTree(root_, "", out);
+  describeTree(m_root, "", out);
   return out;
 }
 
@@ -177,7 +177,7 @@ std::string SimulatedMachine::trace(char drive) const {
     return readFile(std::string(1, drive) + ":\\os2trace.log");
   }
   std::string all;
-  for (const os2host::DriveConfig& each : config_.drives) {
+  for (const os2host::DriveConfig& each : m_config.drives) {
     if (!each.hostDir.empty()) {
       all += readFile(std::string(1, each.letter) + ":\\os2trace.log");
     }
@@ -186,7 +186,7 @@ std::string SimulatedMachine::trace(char drive) const {
 }
 
 void SimulatedMachine::clearTrace() const {
-  for (const os2host::DriveConfig& each : config_.drives) {
+  for (const os2host::DriveConfig& each : m_config.drives) {
     if (!each.hostDir.empty()) {
       unlink(hostPath(std::string(1, each.letter) + ":\\os2trace.log").c_str());
     }

@@ -26,16 +26,16 @@ class SimulatedMachine {
   os2host::DriveConfig& addDrive(char letter, const std::string& fsName = "HPFS");
   // Adds a removable drive without medium.
   os2host::DriveConfig& addEmptyDrive(char letter);
-  void setBootDrive(char letter) { config_.bootDrive = letter; }
-  void setCodePage(const std::string& codePage) { config_.codePage = codePage; }
+  void setBootDrive(char letter) { m_config.bootDrive = letter; }
+  void setCodePage(const std::string& codePage) { m_config.codePage = codePage; }
   void addProgramDirectory(const std::string& hostDirectory);
-  os2host::MachineConfig& config() { return config_; }
+  os2host::MachineConfig& config() { return m_config; }
   // Makes the configuration the machine's.
   void apply();
 
   // The host path of an OS/2 path "X:\a\b" as the test created it (case as given).
   std::string hostPath(const std::string& os2Path) const;
-  std::string root() const { return root_; }
+  std::string root() const { return m_root; }
 
   void writeFile(const std::string& os2Path, const std::string& content) const;
   std::string readFile(const std::string& os2Path) const;
@@ -56,9 +56,9 @@ class SimulatedMachine {
   void clearTrace() const;
 
  private:
-  test_support::ScratchDirectory scratch_;
-  std::string root_;
-  os2host::MachineConfig config_;
+  test_support::ScratchDirectory m_scratch;
+  std::string m_root;
+  os2host::MachineConfig m_config;
 };
 
 }  // namespace velmor_test

@@ -58,20 +58,20 @@ TEST(FolderEntries, FourBytesEachRemainderIgnored) {
 class ObjectRecord {
  public:
   explicit ObjectRecord(const std::string& className) {
-    bytes_ = {0, 0, 0, 0};
-    bytes_.insert(bytes_.end(), className.begin(), className.end());
-    bytes_.push_back(0);
-    bytes_.insert(bytes_.end(), 16, 0xCC);
+    m_bytes = {0, 0, 0, 0};
+    m_bytes.insert(m_bytes.end(), className.begin(), className.end());
+    m_bytes.push_back(0);
+    m_bytes.insert(m_bytes.end(), 16, 0xCC);
   }
   ObjectRecord& block(const std::string& name, const std::vector<unsigned char>& data) {
     const std::size_t a = name.size() + 1;
-    bytes_.push_back(static_cast<unsigned char>(a));
-    bytes_.push_back(static_cast<unsigned char>(a >> 8));
-    bytes_.push_back(static_cast<unsigned char>(data.size()));
-    bytes_.push_back(static_cast<unsigned char>(data.size() >> 8));
-    bytes_.insert(bytes_.end(), name.begin(), name.end());
-    bytes_.push_back(0);
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    m_bytes.push_back(static_cast<unsigned char>(a));
+    m_bytes.push_back(static_cast<unsigned char>(a >> 8));
+    m_bytes.push_back(static_cast<unsigned char>(data.size()));
+    m_bytes.push_back(static_cast<unsigned char>(data.size() >> 8));
+    m_bytes.insert(m_bytes.end(), name.begin(), name.end());
+    m_bytes.push_back(0);
+    m_bytes.insert(m_bytes.end(), data.begin(), data.end());
     return *this;
   }
   ObjectRecord& abstractBlock(const std::string& title) {
@@ -83,7 +83,7 @@ class ObjectRecord {
   }
   // Sets the parsed length L; by default the whole record.
   std::vector<unsigned char> bytes(long parsedLength = -1) const {
-    std::vector<unsigned char> out = bytes_;
+    std::vector<unsigned char> out = m_bytes;
     const std::size_t length = parsedLength < 0 ? out.size() : static_cast<std::size_t>(parsedLength);
     out[0] = static_cast<unsigned char>(length);
     out[1] = static_cast<unsigned char>(length >> 8);
@@ -91,7 +91,7 @@ class ObjectRecord {
   }
 
  private:
-  std::vector<unsigned char> bytes_;
+  std::vector<unsigned char> m_bytes;
 };
 
 TEST(ObjectTitle, FindsTheAbstractBlock) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/messages/catalog_rows.h"
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
+#include "support/scratch_directory.h"
+
+using test_support::ScratchDirectory;
 
 namespace {
 
@@ -17,7 +20,7 @@ class GeneratorTest : public ::testing::Test {
   void SetUp() override {
     for (const CatalogRow& row : kCatalogRows) {
       std::string name = std::string(row.code) + ".txt";
-      m_tree.file("src/" + name,
+      m_tree.write("src/" + name,
                   readFile(std::string(MESSAGE_TRANSLATIONS_DIR) + "/" + name));
     }
   }
@@ -36,10 +39,10 @@ class GeneratorTest : public ::testing::Test {
     size_t start = 0;
     for (int i = 1; i < number; ++i) start = text.find('\n', start) + 1;
     size_t end = text.find('\n', start);
-    m_tree.file("src/" + code + ".txt", text.replace(start, end - start, line));
+    m_tree.write("src/" + code + ".txt", text.replace(start, end - start, line));
   }
 
-  TestTree m_tree;
+  ScratchDirectory m_tree{"platform-test-", true};
   std::string m_error;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/test_support/test_tree.h"
+#include "platform/test_support/platform_fixtures.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,36 +19,6 @@
 
 namespace fs = std::filesystem;
 
-TestTree::TestTree() : m_directory("platform-test-", true) {}
-
-std::string TestTree::path(const std::string& relative) const { return m_directory.file(relative); }
-
-std::string TestTree::file(const std::string& relative, const std::string& text) {
-  std::string full = path(relative);
-  fs::create_directories(fs::path(full).parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out << text;
-  return full;
-}
-
-std::string TestTree::dir(const std::string& relative) {
-  std::string full = path(relative);
-  fs::create_directories(full);
-  return full;
-}
-
-std::string TestTree::symlink(const std::string& relative, const std::string& target) {
-  std::string full = path(relative);
-  fs::create_directories(fs::path(full).parent_path());
-  fs::create_symlink(target, full);
-  return full;
-}
-
-bool TestTree::exists(const std::string& relative) const {
-  struct stat info;
-  return lstat(path(relative).c_str(), &info) == 0;
-}
-
 CapturedStdout::CapturedStdout() {
   std::fflush(stdout);
   m_file = "/tmp/platform-stdout-XXXXXX";
@@ -68,25 +38,6 @@ CapturedStdout::~CapturedStdout() {
 std::string CapturedStdout::text() {
   std::fflush(stdout);
   return readFile(m_file);
-}
-
-ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
-  const char* old = std::getenv(name);
-  m_wasSet = old != nullptr;
-  if (m_wasSet) m_old = old;
-  if (value == nullptr) {
-    unsetenv(name);
-  } else {
-    setenv(name, value, 1);
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (m_wasSet) {
-    setenv(m_name.c_str(), m_old.c_str(), 1);
-  } else {
-    unsetenv(m_name.c_str());
-  }
 }
 
 void resetConsole() {
