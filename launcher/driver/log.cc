@@ -37,6 +37,16 @@ void holdLine(SString& lines, const char* prefix, const char* text) {
   lines += '\n';
 }
 
+// The log opened for appending; a run's first write begins with the separator line.
+ScopedFile openLog(const SString& name, bool& initialized) {
+  ScopedFile file(name.c_str(), "a");
+  if (file && !initialized) {
+    std::fputs("------------------\n", file.get());
+    initialized = true;
+  }
+  return file;
+}
+
 }  // namespace
 
 // The file is opened for each line, so other processes (an embedded launcher given the
@@ -47,13 +57,9 @@ void Launcher::logMessage(const char* text, LogMessageType type) {
     holdLine(*m_heldLogLines, prefixOf(type), text ? text : "");
     return;
   }
-  ScopedFile file(m_logFileName.c_str(), "a");
+  ScopedFile file = openLog(m_logFileName, m_logFileInitialized);
   if (!file) return;
   FILE* log = file.get();
-  if (!m_logFileInitialized) {
-    std::fputs("------------------\n", log);
-    m_logFileInitialized = true;
-  }
   std::fputs(prefixOf(type), log);
   std::fputs(text ? text : "", log);
   std::fputc('\n', log);
@@ -61,12 +67,7 @@ void Launcher::logMessage(const char* text, LogMessageType type) {
 
 void Launcher::writeLogLines(const SString& lines) {
   if (m_logFileName.empty() || lines.empty()) return;
-  ScopedFile file(m_logFileName.c_str(), "a");
+  ScopedFile file = openLog(m_logFileName, m_logFileInitialized);
   if (!file) return;
-  FILE* log = file.get();
-  if (!m_logFileInitialized) {
-    std::fputs("------------------\n", log);
-    m_logFileInitialized = true;
-  }
-  std::fwrite(lines.c_str(), 1, lines.length(), log);
+  std::fwrite(lines.c_str(), 1, lines.length(), file.get());
 }
