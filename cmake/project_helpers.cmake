@@ -18,8 +18,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/launcher_platform.cmake)
 # machine's mounts at /etc/mnttab, where that build's mount table reads them.
 # A test program is compiled without optimisation whatever the build type (the code it tests
 # keeps the build's own): it spends its time in the launcher's code and in the processes it
-# waits for, and compiles several times faster. tests_<label> builds every test of a label,
-# for a build that runs only some (the sanitizer and POSIX presets).
+# waits for, and compiles several times faster. It reuses GoogleTest's precompiled header
+# (tests/support); -Winvalid-pch says so when a test's flags no longer let it. tests_<label>
+# builds every test of a label, for a build that runs only some (the sanitizer and POSIX
+# presets).
 # The line that the tests' main prints for a skip outside CI; CTest takes it for a skip.
 set(LAUNCHER_TEST_SKIP_MARKER "Skipped outside CI")
 set(LAUNCHER_TEST_LABELS unit e2e jvm)
@@ -116,7 +118,8 @@ function(add_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support launcher_test_main gtest)
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -Winvalid-pch)
+  target_precompile_headers(${name} REUSE_FROM launcher_test_pch)
   foreach(label ${T_LABELS})
     add_dependencies(tests_${label} ${name})
   endforeach()
