@@ -1,6 +1,8 @@
 #include "support/test_process.h"
 
 #include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,28 @@ ProcessResult runProcessPrepared(const std::string& program, const std::vector<s
 
 namespace {
 
+// Starts program with the pipes' ends as its standard streams; 0, or the error number.
+int spawnChild(pid_t* child, const std::string& program, std::vector<char*>& argv,
+               std::vector<char*>& envp, const std::string& directory, const int in[2],
+               const int out[2], const int err[2]) {
+  posix_spawn_file_actions_t actions;
+  int rc = posix_spawn_file_actions_init(&actions);
+  if (rc != 0) return rc;
+  const int streams[3][2] = {{in[0], 0}, {out[1], 1}, {err[1], 2}};
+  for (const auto& s : streams) {
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, s[0], s[1]);
+  }
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+    if (rc == 0) rc = posix_spawn_file_actions_addclose(&actions, fd);
+  }
+  if (rc == 0 && !directory.empty()) {
+    rc = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  }
+  if (rc == 0) rc = posix_spawn(child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
+}
+
 ProcessResult runChild(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment, const std::string& directory,
                        const std::string& input,
@@ -58,7 +82,24 @@ ProcessResult runChild(const std::string& program, const std::vector<std::string
   }
   std::vector<std::string> argCopy = args, envCopy = environment;
   std::vector<char*> argv = pointers(argCopy), envp = pointers(envCopy);
-  pid_t child = fork();
+  pid_t child = -1;
+  if (!prepare) {
+    // posix_spawn, not fork: a fork copies the page tables of the whole test process, which
+    // under AddressSanitizer costs more than the child's own run; the end-to-end tests start
+    // thousands of children.
+    int spawned = spawnChild(&child, program, argv, envp, directory, in, out, err);
+    if (spawned != 0) {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      // As the forked child reports it: 126 when the directory cannot be entered.
+      struct stat where;
+      bool directoryMissing = !directory.empty() && stat(directory.c_str(), &where) != 0;
+      result.err = "cannot run " + program + ": " + std::strerror(spawned) + "\n";
+      result.status = directoryMissing ? 126 : 127;
+      return result;
+    }
+  } else {
+    child = fork();
+  }
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
