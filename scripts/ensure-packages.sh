@@ -11,7 +11,7 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
-BUILD_PACKAGES=(cmake make g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev libzip-dev)
+BUILD_PACKAGES=(cmake make ninja-build g++ clang libclang-rt-14-dev g++-multilib googletest openjdk-17-jdk-headless libbenchmark-dev libzip-dev)
 
 # launcher-pack reads jars with libzip, so its 32-bit build needs Debian's i386 libzip
 # (multiarch); the i386 architecture is added for it when missing.

@@ -10,7 +10,8 @@
 #
 # A build's tests run while the next build compiles (at a lower priority), since tests spend
 # much of their time waiting for the processes and JVMs they start; for the same reason twice
-# as many tests run at a time as there are processors.
+# as many tests run at a time as there are processors. The sanitizer build's tests run beside
+# the fuzz targets, and the main build's beside its end-to-end run with ksh93.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -19,6 +20,8 @@ ensure_shells
 
 jobs=$(nproc)
 test_jobs=$((2 * jobs))
+# Long enough to replay each corpus and try new inputs on top; longer runs are fuzz/README.md's.
+fuzz_seconds=10
 started=$SECONDS
 
 stage() {
@@ -90,17 +93,20 @@ stage "sanitizer build (clang++, ASan + UBSan) with the fuzz targets"
 cmake --preset clang-sanitize >/dev/null
 build clang-sanitize
 finish_tests
-stage "sanitizer build, unit tests"
-ctest --preset clang-sanitize -j "$test_jobs"
+# The fuzz targets run for a fixed time each, so the unit tests beside them (ahead of them in
+# priority) add no time.
+start_tests "sanitizer build, unit tests" build-asan/test-suites.log \
+  ctest --preset clang-sanitize -j "$test_jobs"
 
-stage "fuzz targets, 20 seconds each on top of their corpora"
-bash fuzz/run.sh build-asan 20 "$jobs"
+stage "fuzz targets, ${fuzz_seconds} seconds each on top of their corpora"
+nice -n 10 bash fuzz/run.sh build-asan "$fuzz_seconds" "$jobs"
+finish_tests
 
 stage "main build (g++)"
 cmake --preset default >/dev/null
 build default
-stage "main build, every suite but the end-to-end tests"
-ctest --preset default -LE e2e -j "$test_jobs"
+start_tests "main build, every suite but the end-to-end tests" build/test-suites.log \
+  ctest --preset default -LE e2e -j "$test_jobs"
 
 stage "main build, end-to-end tests with ksh93 as /bin/sh"
 # A private mount namespace binds ksh93 over /bin/sh (and the shell that /bin/sh links to)
@@ -118,5 +124,6 @@ else
     echo "/bin/sh is now: $(/bin/sh -c "echo \${.sh.version}")"
     exec ctest --preset default -L e2e -j "$1"' ksh93-run "$test_jobs"
 fi
+finish_tests
 
 stage "done"
