@@ -207,7 +207,7 @@ TEST_F(PackTest, ArchiveWithoutFilesHoldsAnEmptyIndex) {
   EXPECT_EQ(fileCount, 0);
 }
 
-TEST_F(PackTest, ReadsFileSpecifications) {
+TEST_F(PackTest, ReadsFileArguments) {
   struct Good {
     const char* text;
     int type;

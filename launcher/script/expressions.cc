@@ -63,7 +63,7 @@ void Instructions::evalExpr(SString& text, const SString& context) const {
       appendGrowing(result, expanded, position, at - position);
       const unsigned closing = expanded.find('@', at + 1);
       if (closing == SString::npos) {
-        throwException(withContext(context, "Invalid variable specification."));
+        throwException(withContext(context, "Unclosed variable reference."));
       }
       if (closing == at + 1) {
         // A doubled at-sign stands for one literal at-sign; this pass reads on behind it.

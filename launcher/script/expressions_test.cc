@@ -73,7 +73,7 @@ TEST_F(ExpressionTest, EvalExprReplacesReferences) {
       {"bytes around hexadecimal digits", "\x01" "41" "\x02", "=\x01" "41" "\x02"},
       {"doubled at-signs around a name stay one reference deep", "@@N1@@", "=@N1@"},
       {"after a replacement the next pass reads a literal at-sign again", "@N1@ x@@",
-       "InstructionsException: Ctx Invalid variable specification."},
+       "InstructionsException: Ctx Unclosed variable reference."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,9 +84,9 @@ TEST_F(ExpressionTest, EvalExprReplacesReferences) {
 TEST_F(ExpressionTest, EvalExprRejectsBadReferences) {
   const Case cases[] = {
       {"empty expression", "", "InstructionsException: Ctx Empty expression."},
-      {"unclosed reference", "@N1", "InstructionsException: Ctx Invalid variable specification."},
-      {"unclosed after a good one", "@N1@@", "InstructionsException: Ctx Invalid variable "
-                                            "specification."},
+      {"unclosed reference", "@N1", "InstructionsException: Ctx Unclosed variable reference."},
+      {"unclosed after a good one", "@N1@@", "InstructionsException: Ctx Unclosed variable "
+                                            "reference."},
       {"numeric number too high", "@N9@", "LauncherException: Ctx Variable number is invalid (9)"},
       {"number missing", "@Nx@", "LauncherException: Ctx Variable number is invalid (x)"},
       {"string zero", "@S0@", "LauncherException: Ctx Variable number is invalid (0)"},

@@ -245,7 +245,7 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
       {"GOTO names the label as written", {"SET N2 = 4", "GOTO L@N2@"}, kScript,
        "Label not found (L@N2@)", 2},
       {"GOTO to a label with a bad reference", {"GOTO @N1"}, kScript,
-       "Invalid label specified. Invalid variable specification.", 1},
+       "Invalid label specified. Unclosed variable reference.", 1},
       {"a label line with a comment is no target", {":L1 // comment", "GOTO L1"}, kScript,
        "Label not found (L1)", 2},
 
@@ -335,7 +335,7 @@ TEST_F(ScriptTest, ErrorsNameTheFailingLine) {
       {"SET with an empty quoted string", {"SET S1 = \"\""}, kScript,
        "Invalid expression specified for SET command Empty expression.", 1},
       {"SET with an unclosed reference", {"SET S1 = @N1"}, kScript,
-       "Invalid expression specified for SET command Invalid variable specification.", 1},
+       "Invalid expression specified for SET command Unclosed variable reference.", 1},
       {"SET with a missing closing quote", {"SET S1 = \"abc"}, kScript,
        "Expected double quote to end argument near 1", 1},
 
