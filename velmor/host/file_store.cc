@@ -79,7 +79,8 @@ bool zeroStamp(const FDATE& date, const FTIME& time) {
 // and the mark that every descriptor of the machine carries.
 const off_t kLockBase = static_cast<off_t>(INT64_MAX - 16);
 enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3, kMark = 4 };
-const int kShareLockBytes = 4;
+// The share bytes come before the mark.
+const int kShareLockBytes = kMark;
 const int kGuardAttempts = 10000;
 
 bool lockHeldElsewhere(int fd, int byte) {
@@ -506,7 +507,7 @@ APIRET acquireShareMode(int fd, ULONG access, ULONG share) {
 }
 
 bool fileIsOpenElsewhere(int fd) {
-  for (int byte = kHasRead; byte <= kDeniesWrite; ++byte)
+  for (int byte = kHasRead; byte < kShareLockBytes; ++byte)
     if (lockHeldElsewhere(fd, byte)) return true;
   return false;
 }

@@ -295,17 +295,14 @@ JNIEXPORT jobject JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_ge
 
 JNIEXPORT void JNICALL Java_com_zyn_wizard_platform_os2_OS2FileServiceImpl_setFileAttributes(
     JNIEnv* env, jobject, jstring jpath, jobject attributes) {
-  char path[kNativeBuffer] = {};
-  const StringFit fit = jstringToNative(env, jpath, path, sizeof path);
   writeTrace("<_setFileAttributes\n");
   // Neither argument can be done without: raise the general code as for any missing one.
   if (jpath == nullptr || attributes == nullptr) {
     throwServiceException(env, kGeneralFailure);
     return;
   }
-  if (fit != StringFit::kWhole) {
-    traceRefusedArgument(fit, sizeof path);
-    throwServiceException(env, kGeneralFailure);
+  char path[kNativeBuffer] = {};
+  if (!wholeArgument(env, jpath, path, sizeof path, kGeneralFailure)) {
     return;
   }
   // A flag or an EA method that cannot be had raises -30000 and counts as false; the export

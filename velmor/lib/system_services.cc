@@ -290,15 +290,10 @@ JNIEXPORT jstring JNICALL
 Java_com_zyn_wizard_platform_os2_OS2SystemUtilServiceImpl_getEnvironmentVariable(JNIEnv* env,
                                                                                  jobject,
                                                                                  jstring jname) {
-  // A missing name cannot be looked up: the general code, as for any missing argument.
-  if (jname == nullptr) {
-    jstring empty = nativeToJstring(env, "");
-    throwServiceException(env, kGeneralFailure);
-    return empty;
-  }
-  // The export writes no trace, not even for a name that does not arrive whole.
+  // A missing name, or one that does not arrive whole, cannot be looked up: the general
+  // code, as for any missing argument. The export writes no trace, not even then.
   char name[kNativeBuffer];
-  if (jstringToNative(env, jname, name, sizeof name) != StringFit::kWhole) {
+  if (jname == nullptr || jstringToNative(env, jname, name, sizeof name) != StringFit::kWhole) {
     jstring empty = nativeToJstring(env, "");
     throwServiceException(env, kGeneralFailure);
     return empty;
