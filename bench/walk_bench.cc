@@ -288,7 +288,6 @@ int main(int argc, char** argv) {
                 bySize[i].search / bySize[i - 1].search, bySize[i].find / bySize[i - 1].find,
                 double(sizes[i]) / sizes[i - 1]);
   }
-#ifdef LAUNCHER_BINARY
   if (root) {
     // The launcher's own SEARCH_ALL of the whole machine, the tree included, for an
     // executable that exists nowhere: its peak memory is the launcher's alone, since no
@@ -302,9 +301,6 @@ int main(int argc, char** argv) {
     compare(what.c_str(), {LAUNCHER_BINARY, "-tw:silent", "-tw:in", input}, findCommand("/"),
             nullptr, runs, cold);
   }
-#else
-  (void)root;
-#endif
   removeTree(scratch);
   return 0;
 }

@@ -22,6 +22,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/launcher_platform.cmake)
 # (tests/support); -Winvalid-pch says so when a test's flags no longer let it. tests_<label>
 # builds every test of a label, for a build that runs only some (the sanitizer and POSIX
 # presets).
+# The options of all test code, GoogleTest and the tests' support included; the precompiled
+# header is only reused where they match.
+set(LAUNCHER_TEST_COMPILE_OPTIONS -O0)
 # The line that the tests' main prints for a skip outside CI; CTest takes it for a skip.
 set(LAUNCHER_TEST_SKIP_MARKER "Skipped outside CI")
 set(LAUNCHER_TEST_LABELS unit e2e jvm)
@@ -118,7 +121,7 @@ function(add_unit_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} launcher_test_support launcher_test_main gtest)
-  target_compile_options(${name} PRIVATE -O0 -Winvalid-pch)
+  target_compile_options(${name} PRIVATE ${LAUNCHER_TEST_COMPILE_OPTIONS} -Winvalid-pch)
   target_precompile_headers(${name} REUSE_FROM launcher_test_pch)
   foreach(label ${T_LABELS})
     add_dependencies(tests_${label} ${name})

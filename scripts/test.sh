@@ -111,11 +111,14 @@ start_tests "main build, every suite but the end-to-end tests" build/test-suites
 stage "main build, end-to-end tests with ksh93 as /bin/sh"
 # A private mount namespace binds ksh93 over /bin/sh (and the shell that /bin/sh links to)
 # for these tests alone; nobody else on the machine sees it.
+ksh93_problem=
 if [ "$(id -u)" -ne 0 ]; then
-  cannot_run "the ksh93 run" "binding over /bin/sh in a mount namespace needs root"
-  ctest --preset default -L e2e -j "$test_jobs"
+  ksh93_problem="binding over /bin/sh in a mount namespace needs root"
 elif ! command -v unshare >/dev/null || [ ! -x /bin/ksh93 ]; then
-  cannot_run "the ksh93 run" "it needs unshare (util-linux) and /bin/ksh93 (package ksh)"
+  ksh93_problem="it needs unshare (util-linux) and /bin/ksh93 (package ksh)"
+fi
+if [ -n "$ksh93_problem" ]; then
+  cannot_run "the ksh93 run" "$ksh93_problem"
   ctest --preset default -L e2e -j "$test_jobs"
 else
   unshare --mount --propagation private sh -c '

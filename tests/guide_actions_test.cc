@@ -116,9 +116,7 @@ TEST_F(GuideActionsTest, SearchAllInputFileReportsEveryJvmWithItsDescription) {
   const fs::path inputFile = m_root / "search-all.tag";
   writeFile(inputFile, input + "/:\n");
   test_support::ScratchDirectory elsewhere("guide-actions-elsewhere-");
-  const fs::path hostileHome = fs::path(elsewhere.path()) / "jdk\nhome";
-  fs::create_directories(hostileHome / "bin");
-  fs::create_symlink(fs::path(TEST_JAVA_HOME) / "bin" / "java", hostileHome / "bin" / "java");
+  elsewhere.symlink("jdk\nhome/bin/java", std::string(TEST_JAVA_HOME) + "/bin/java");
   const fs::path ownRoot = m_root / "root";
   fs::create_directory(ownRoot);
   const std::vector<std::string> shown = {

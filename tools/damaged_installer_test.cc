@@ -22,7 +22,6 @@ using test_support::runProcess;
 
 namespace {
 
-using archive_test::exists;
 using archive_test::listDirectory;
 using archive_test::readFile;
 using archive_test::writeFile;
@@ -57,15 +56,12 @@ enum class Part;
 class DamagedInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub : {"in", "work", "tmp", "marks", "home", "home/bin"}) {
-      mkdir(dir.path(sub).c_str(), 0755);
-    }
+    for (const char* sub : {"in", "work", "tmp", "marks", "home/bin"}) dir.directory(sub);
     // The probe: a JVM home outside the installer whose java leaves a marker and answers as
     // no JVM does, so that the search goes on to install one. Its name is this process's own,
     // so that no other test's walk of the machine runs it and leaves the marker.
-    const std::string probe = "home/bin/" + probeName();
-    writeFile(dir.path(probe), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n");
-    chmod(dir.path(probe).c_str(), 0755);
+    dir.write("home/bin/" + probeName(), "#!/bin/sh\n: > '" + mark("probe-ran") + "'\nexit 1\n",
+              true);
     // Every embedded file is used on the way: the descriptions and scripts when the archive
     // is loaded, the verification jar by FIND_JVM, the JVM installer by INSTALL_JVM, the
     // class-path jar by the launch command's class path.
@@ -111,8 +107,7 @@ class DamagedInstallerTest : public ::testing::Test {
   }
 
   void writeInstaller(const std::string& installer, const std::string& bytes) {
-    writeFile(installer, bytes);
-    chmod(installer.c_str(), 0755);
+    writeFile(installer, bytes, true);
   }
 
   // Changes one byte of the file in place, so that thousands of flips cost no copies.

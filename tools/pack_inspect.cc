@@ -196,23 +196,18 @@ bool checkArchive(const std::string& path, CheckReport& report, std::string& fau
     // Verified once here; the tag file reader need not read the bytes again.
     entry.m_hasChecksum = false;
   }
-  try {
-    // Then the embedded scripts and descriptions, parsed the way the launcher parses them
-    // when it starts.
-    for (long i = 0; i < entries.count; ++i) {
-      FileIndexEntry& entry = *entries.at(i);
-      if (damaged[static_cast<std::size_t>(i)]) continue;
-      try {
-        entry.loadTagFile(in);
-      } catch (const LauncherException& e) {
-        fault = "entry " + std::to_string(i + 1) + " (" + quoted(entry.m_fileName) +
-                "): " + toStdString(e.message);
-        return false;
-      }
+  // Then the embedded scripts and descriptions, parsed the way the launcher parses them when
+  // it starts.
+  for (long i = 0; i < entries.count; ++i) {
+    FileIndexEntry& entry = *entries.at(i);
+    if (damaged[static_cast<std::size_t>(i)]) continue;
+    try {
+      entry.loadTagFile(in);
+    } catch (const LauncherException& e) {
+      fault = "entry " + std::to_string(i + 1) + " (" + quoted(entry.m_fileName) +
+              "): " + toStdString(e.message);
+      return false;
     }
-  } catch (const LauncherException& e) {
-    fault = toStdString(e.message);
-    return false;
   }
   if (report.damaged.empty()) {
     AuthoringFindings findings = findAuthoringMistakes(path, entries);

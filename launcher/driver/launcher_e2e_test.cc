@@ -49,30 +49,19 @@ class Driver : public ::testing::Test {
     m_dir = m_scratch.path();
     m_env = environmentWith({{"LANG", "C"}, {"TMPDIR", m_dir.c_str()}});
   }
-  void TearDown() override {
-    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) remove(it->c_str());
-  }
   ProcessResult run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {kLauncher};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(kLauncher, argv, m_env, m_dir);
   }
   std::string file(const std::string& name, const std::string& text) {
-    std::string p = m_dir + "/" + name;
-    std::ofstream(p) << text;
-    m_created.push_back(p);
-    return p;
+    return m_scratch.write(name, text);
   }
-  std::string path(const std::string& name) {
-    std::string p = m_dir + "/" + name;
-    m_created.push_back(p);
-    return p;
-  }
+  std::string path(const std::string& name) { return m_scratch.path(name); }
   static std::string read(const std::string& p) { return test_support::readFile(p); }
   test_support::ScratchDirectory m_scratch{"launcher_e2e_"};
   std::string m_dir;
   std::vector<std::string> m_env;
-  std::vector<std::string> m_created;
 };
 
 TEST_F(Driver, OptionsThatEndTheRunEarly) {
@@ -184,12 +173,10 @@ TEST_F(Driver, DeepWorkingDirectory) {
   for (int i = 0; i < 10; ++i) {
     deep += "/" + segment;
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
-    m_created.push_back(deep);
   }
   ASSERT_GT(deep.size(), 1024u);
   std::string link = deep + "/launcher";
   ASSERT_EQ(symlink(kLauncher.c_str(), link.c_str()), 0);
-  m_created.push_back(link);
   std::string log = path("deep.log");
   ProcessResult r = runProcess(kLauncher, {"./launcher", "-tw:log", log}, m_env, deep);
   EXPECT_EQ(r.status, 1);
@@ -292,7 +279,6 @@ TEST_F(Driver, InstructionErrorsNameTheLine) {
 TEST_F(Driver, ExtractWritesTheInputFile) {
   ProcessResult r = run({"-tw:extract"});
   EXPECT_EQ(r.status, 0) << r.out;
-  m_created.push_back(m_dir + "/input.tag");
   std::string written = read(m_dir + "/input.tag");
   EXPECT_NE(written.find("ACTION:  RUN_INSTRUCTIONS\n"), std::string::npos) << written;
 }
@@ -313,9 +299,6 @@ TEST_F(Driver, ArchiveIsLoadedOncePerProcess) {
 
   std::string extracted = m_dir + "/extracted";
   ASSERT_EQ(mkdir(extracted.c_str(), 0755), 0);
-  m_created.push_back(extracted);
-  m_created.push_back(extracted + "/embedded.tag");
-  m_created.push_back(extracted + "/input.tag");
   std::string noScripts = file("no-scripts.tag", "ACTION: RUN_INSTRUCTIONS\n");
   ProcessResult both = runProcess(installer, {installer, "-tw:extract", "-tw:in", noScripts},
                                   m_env, extracted);

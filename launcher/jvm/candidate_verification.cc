@@ -54,13 +54,11 @@ struct CandidateVerification::Item {
   enum State {
     kWaiting,     // not started
     kLogLine,     // a log line, nothing to run
-    kNothing,     // no home or no executable named: nothing to say
-    kPassedOver,  // logged and passed over without a probe
+    kPassedOver,  // passed over without a probe; what it logged is held
     kFailed,      // could not be run: error holds why
     kRunning      // its probe was started
   };
   State state = kWaiting;
-  bool isLogLine = false;
   SString text;  // the log line, or the candidate's preamble
   LogMessageType type = LOG_INFO;
   const JVMFile* jvm = nullptr;
@@ -91,7 +89,7 @@ CandidateVerification::~CandidateVerification() {}
 
 void CandidateVerification::addLogLine(const SString& text, LogMessageType type) {
   std::unique_ptr<Item> item(new Item);
-  item->isLogLine = true;
+  item->state = Item::kLogLine;
   item->text = text;
   item->type = type;
   m_items.push_back(std::move(item));
@@ -151,10 +149,7 @@ void CandidateVerification::startWhatMay() {
 }
 
 void CandidateVerification::start(Item& item) {
-  if (item.isLogLine) {
-    item.state = Item::kLogLine;
-    return;
-  }
+  if (item.state == Item::kLogLine) return;
   // Everything logged on the way waits for the candidate's turn.
   const Launcher::HeldLogLines hold(item.heldLog);
   if (!item.text.empty()) Launcher::logMessage(item.text, LOG_INFO);
@@ -162,10 +157,7 @@ void CandidateVerification::start(Item& item) {
   const TagFile& tags = jvm.getTagFile();
   const SString exe = tags.getTagValue(jvm_tags::kJvmExe, 0);
   item.state = Item::kPassedOver;
-  if (exe.empty() || item.home.empty()) {
-    item.state = Item::kNothing;
-    return;
-  }
+  if (exe.empty() || item.home.empty()) return;
   if (!holdable(item.home)) {
     Launcher::logMessage(SString("Passing over the JVM home ") + visible(item.home) +
                              ": a JVM description file cannot hold a line feed, carriage "
@@ -217,10 +209,6 @@ void CandidateVerification::complete(Item& item) {
     Launcher::logMessage(item.text, item.type);
     return;
   }
-  if (item.state == Item::kNothing) {
-    Launcher::writeLogLines(item.heldLog);
-    return;
-  }
   if (item.state == Item::kPassedOver) {
     Launcher::writeLogLines(item.heldLog);
     return;
@@ -251,7 +239,6 @@ void CandidateVerification::complete(Item& item) {
     matches = JVMFile::verifyJVMOutput(outcome.standardOutput, item.expected);
   }
   PlatformImpl::advanceUIProgress(kProgressVerified);
-  item.script.reset();
   if (!matches) return;
   if (item.checkExecutable) {
     Launcher::logMessage(SString("Found matching JVM at ") + item.home, LOG_INFO);

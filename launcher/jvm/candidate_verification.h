@@ -53,7 +53,6 @@ class CandidateVerification {
   // Waits until every candidate added has been verified, or the answer is decided.
   void finish();
 
-  bool decided() const { return m_decided; }
   // The matches so far, in order (with stop at first match, at most one); the caller owns
   // them from then on.
   void takeMatches(JVMMatchPtrDeque& matches);

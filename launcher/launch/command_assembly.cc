@@ -149,8 +149,8 @@ SString LaunchScript::buildRuntimeJavaArgs(const JVMDescription* jvm) const {
 SString LaunchScript::buildJARClasspath() const {
   SString classPath;
   if (!m_archiveClasspath) return classPath;
-  const SString directory = PlatformImpl::createTempSubDirectory();
   if (m_classpathArchives == nullptr) return classPath;
+  const SString directory = PlatformImpl::createTempSubDirectory();
   m_classpathArchives->forEachFileOfType(
       FILE_TYPE_CLASSPATH_JAR, [&](const FileIndexEntry& entry) {
         addToClasspath(m_jvm, classPath, pathMarker(entry.extract(directory), "%CP%()"));

@@ -34,7 +34,6 @@ class ScopedDescriptor {
   ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
 
   int get() const { return m_fd; }
-  bool isOpen() const { return m_fd >= 0; }
   // Closes the descriptor held (if any) and holds fd instead.
   void reset(int fd = -1);
   // Gives the descriptor up without closing it.

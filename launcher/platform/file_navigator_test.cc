@@ -568,9 +568,9 @@ namespace {
 // In a child process: a mount namespace of its own, so that its mounts are seen by nobody
 // else and go with it. Where that is not allowed, prints the SKIP line and returns false.
 bool enterOwnMountNamespace() {
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    std::printf("SKIP no mount namespace: %s\n", std::strerror(errno));
+  std::string problem;
+  if (!test_support::enterPrivateMountNamespace(&problem)) {
+    std::printf("SKIP no mount namespace: %s\n", problem.c_str());
     return false;
   }
   return true;

@@ -44,11 +44,8 @@ bool isAtOrBelow(const SString& path, const SString& dir) {
 // The directory as the walk reaches it: the walk starts at a root and follows no link, so
 // it knows a directory only by its path without links.
 SString asWalkedPath(const SString& dir) {
-  char* resolved = realpath(dir.c_str(), nullptr);
-  if (resolved == nullptr) return withoutTrailingSeparators(dir);
-  SString path(resolved);
-  std::free(resolved);
-  return withoutTrailingSeparators(path);
+  const SString resolved = resolvedPath(dir);
+  return withoutTrailingSeparators(resolved.empty() ? dir : resolved);
 }
 
 }  // namespace

@@ -1,20 +1,15 @@
 // The mount table of the Linux build: /proc/self/mountinfo, and the walk that stays out of the
 // kernel's pseudo file systems it names.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/mount_table.h"
-#include "platform/test_support/platform_fixtures.h"
 
 namespace {
 

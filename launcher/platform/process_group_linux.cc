@@ -39,12 +39,6 @@ void GroupMembers::enterChild() {}
 
 void GroupMembers::childStarted(pid_t group) { m_group = group; }
 
-void GroupMembers::reapEnded() {
-  int status;
-  while (waitpid(-m_group, &status, WNOHANG) > 0) {
-  }
-}
-
 bool GroupMembers::allEnded() { return kill(-m_group, 0) != 0 && errno == ESRCH; }
 
 // None is left once the launcher has no child in the group any more, since each one still

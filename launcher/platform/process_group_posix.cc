@@ -86,12 +86,6 @@ void GroupMembers::childStarted(pid_t group) {
   m_tracking->held.writeEnd.reset();
 }
 
-void GroupMembers::reapEnded() {
-  int status;
-  while (waitpid(-m_group, &status, WNOHANG) > 0) {
-  }
-}
-
 bool GroupMembers::allEnded() {
   if (groupGone(m_group)) return true;
   return m_tracking->following && m_tracking->allEnded(m_group, 0);

@@ -27,6 +27,13 @@ void RunningChild::poll() {
   if (state < 0 && errno != EINTR) ended = true;  // already reaped
 }
 
+// The same on every platform: the members are the launcher's children or adopted by it.
+void GroupMembers::reapEnded() {
+  int status;
+  while (waitpid(-m_group, &status, WNOHANG) > 0) {
+  }
+}
+
 void stopProcessGroup(RunningChild& child, GroupMembers& members) {
   kill(-child.pid, SIGTERM);
   const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;

@@ -1,23 +1,15 @@
 #include "platform/test_support/platform_fixtures.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "platform/platform_impl.h"
-
-namespace fs = std::filesystem;
 
 CapturedStdout::CapturedStdout() {
   std::fflush(stdout);
