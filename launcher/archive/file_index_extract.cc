@@ -125,7 +125,7 @@ SString FileIndexEntry::extract(const SString& directory, bool newFileOnly) cons
         kCopyBufferSize);
     if (copy.readError) fail(copy.readError);
     if (copy.writeError) fail(copy.writeError);
-    if (target.close() != 0) fail(errno ? errno : EIO);
+    if (const int error = target.closeWritten()) fail(error);
     // A short copy (the executable cut off) is damage too.
     damaged = m_hasChecksum && !failed && !PlatformImpl::m_canceled &&
               (copy.copied != m_length || crc != m_checksum);

@@ -17,6 +17,12 @@ int ScopedFile::close() {
   return std::fclose(stream);
 }
 
+int ScopedFile::closeWritten() {
+  int error = m_stream && std::ferror(m_stream) ? (errno ? errno : EIO) : 0;
+  if (close() != 0 && error == 0) error = errno ? errno : EIO;
+  return error;
+}
+
 std::FILE* ScopedFile::release() {
   std::FILE* stream = m_stream;
   m_stream = nullptr;

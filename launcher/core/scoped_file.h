@@ -24,6 +24,10 @@ class ScopedFile {
   explicit operator bool() const { return m_stream != nullptr; }
   // Closes the stream now; the result of std::fclose, 0 when there was none.
   int close();
+  // Closes a stream that was written to and says whether its bytes all got out: 0, or the
+  // error number (EIO when the system names none) of a write that failed before or of the
+  // close, which writes what is still buffered.
+  int closeWritten();
   // Gives the stream up without closing it.
   std::FILE* release();
 

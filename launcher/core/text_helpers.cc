@@ -1,5 +1,6 @@
 #include "core/text_helpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,17 @@ void trim(SString& text, const char* set) {
 }
 
 std::string toStdString(const SString& text) { return std::string(text.data(), text.length()); }
+
+void appendGrowing(SString& text, const char* bytes, size_t count) {
+  const unsigned long long needed = static_cast<unsigned long long>(text.length()) + count;
+  if (needed > text.capacity() && needed <= text.max_size()) {
+    const unsigned long long doubled = 2ULL * text.capacity();
+    const unsigned long long target = std::min<unsigned long long>(
+        std::max(doubled, needed), text.max_size());
+    text.reserve(static_cast<unsigned>(target));
+  }
+  text.append(bytes, static_cast<unsigned>(std::min<unsigned long long>(count, ~0u)));
+}
 
 void readLineFromStream(FILE* stream, SString& line) {
   // Characters are gathered in a small buffer so that long lines do not grow the string

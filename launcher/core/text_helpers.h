@@ -7,6 +7,7 @@
 #ifndef LAUNCHER_CORE_TEXT_HELPERS_H
 #define LAUNCHER_CORE_TEXT_HELPERS_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,10 @@ extern const char whitespaceChars[];  // " \t\n\r"
 void trim(SString& text, const char* set);
 // The bytes of the text as a std::string, zero bytes included.
 std::string toStdString(const SString& text);
+// Appends count bytes, reserving ahead by doubling: an SString grows by a fixed step, and a
+// text built of many pieces would be copied whole again for each. Throws as append does when
+// the result would exceed max_size().
+void appendGrowing(SString& text, const char* bytes, size_t count);
 // Reads one line (up to a line feed, which is consumed, or the end of the stream), drops
 // every carriage return, appends it to line and trims the line. At a read error the line
 // holds what was read before it.

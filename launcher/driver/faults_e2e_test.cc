@@ -71,12 +71,6 @@ public class Probe {
 using test_support::pidsIn;
 using test_support::running;
 
-std::string instructions(const std::vector<std::string>& lines) {
-  std::string text = "INSTRUCTIONS:\n";
-  for (const std::string& line : lines) text += line + "\n";
-  return text + "/:\n";
-}
-
 // A FIFO that a fake program writes a line into once it runs; the test waits for that line.
 class ReadyFifo {
  public:
@@ -268,13 +262,6 @@ class Faults : public LauncherRunTest {
 
   void expectNothingRunning() {
     for (long pid : pidsIn(pids())) EXPECT_FALSE(running(pid)) << "process " << pid << " is left";
-  }
-
-  // The tool launcher: it carries only the verification class.
-  fs::path toolLauncher() {
-    fs::path output = m_dir / "tool.bin";
-    pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
-    return output;
   }
 
   // A launch script that runs the probe with the pass-through arguments.

@@ -3,7 +3,6 @@
 // ("LAUNCH", "ILAUNCH"), the run's exit status ("EXIT"), handing over to an embedded
 // launcher ("EXECUTE_LAUNCHER") and providing the application archive (the launch script's
 // "APPLICATION_ARCHIVE" function).
-#include <cerrno>
 #include <cstdio>
 
 #include "archive/file_index_entry.h"
@@ -135,7 +134,8 @@ const SString& Launcher::getApplicationArchive(const SString& name) {
   int error = copy.writeError ? copy.writeError : copy.readError;
   in.close();
   // Buffered bytes reach the disk only here; a failure now is as bad as one while copying.
-  if (out.close() != 0 && error == 0) error = errno ? errno : EIO;
+  const int closed = out.closeWritten();
+  if (error == 0) error = closed;
   if (error != 0) throwWriteError(error, target);
   // Only a complete copy becomes the application archive that later calls return.
   m_applicationArchive = target;

@@ -1,8 +1,8 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/scoped_file.h"
+#include "core/text_helpers.h"
 #include "driver/launcher.h"
 
 void Launcher::logMessage(const SString& text, LogMessageType type) {
@@ -25,16 +25,11 @@ const char* prefixOf(LogMessageType type) {
   return "";
 }
 
-// A held verification may log a whole captured stream: the text's room doubles, since an
-// SString grows by a fixed step and would copy everything again for every line.
+// A held verification may log a whole captured stream, line by line.
 void holdLine(SString& lines, const char* prefix, const char* text) {
-  const size_t needed = lines.length() + std::strlen(prefix) + std::strlen(text) + 1;
-  if (needed > lines.capacity() && needed < lines.max_size() / 2) {
-    lines.reserve(static_cast<unsigned>(std::max<size_t>(needed, 2 * lines.capacity())));
-  }
-  lines += prefix;
-  lines += text;
-  lines += '\n';
+  appendGrowing(lines, prefix, std::strlen(prefix));
+  appendGrowing(lines, text, std::strlen(text));
+  appendGrowing(lines, "\n", 1);
 }
 
 // The log opened for appending; a run's first write begins with the separator line.

@@ -39,12 +39,6 @@ std::string tag(const std::string& text, const std::string& name) {
   return "(missing)";
 }
 
-std::string instructions(const std::vector<std::string>& lines) {
-  std::string text = "INSTRUCTIONS:\n";
-  for (const std::string& line : lines) text += line + "\n";
-  return text + "/:\n";
-}
-
 // Prints the home and the temporary flag of the description it is launched with, then the
 // entries of that home.
 const char kEchoLaunchScript[] =
@@ -71,14 +65,6 @@ class Operations : public LauncherRunTest {
                       environmentWith({{"LANG", "C"}, {"TMPDIR", m_temp.c_str()}}),
                       directory.string(), input);
   }
-
-  // A launcher that carries only the verification class: the tool actions' launcher.
-  fs::path toolLauncher() {
-    fs::path output = m_dir / "tool.bin";
-    pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
-    return output;
-  }
-
 
   // A file whose name ends in bin/<exe> and that runs the runtime's java.
   void layOutCandidate(const fs::path& home, const std::string& exe, const fs::path& runtime) {

@@ -26,6 +26,12 @@ std::string description(const std::string& desc, const std::string& exe,
   return text + more;
 }
 
+std::string instructions(const std::vector<std::string>& lines) {
+  std::string text = "INSTRUCTIONS:\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text + "/:\n";
+}
+
 void pack(const std::string& packTool, const std::string& launcher,
           const std::vector<Member>& members, const fs::path& output) {
   std::vector<std::string> args = {packTool, "create", "-o", output.string(), launcher};
@@ -64,6 +70,12 @@ fs::path LauncherRunTest::file(const std::string& name, const std::string& text,
   fs::path path = m_dir / name;
   writeFile(path, text, executable);
   return path;
+}
+
+fs::path LauncherRunTest::toolLauncher() {
+  fs::path output = m_dir / "tool.bin";
+  pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
+  return output;
 }
 
 }  // namespace ops_test

@@ -43,6 +43,9 @@ std::string description(const std::string& desc, const std::string& exe,
                         const std::vector<std::string>& pathHints = {},
                         const std::string& version = "", const std::string& more = "");
 
+// An instruction script of the lines, one a line.
+std::string instructions(const std::vector<std::string>& lines);
+
 // One archive member for launcher-pack: its type (by name), file id and file.
 struct Member {
   std::string type;
@@ -71,6 +74,8 @@ class LauncherRunTest : public ::testing::Test {
   std::filesystem::path file(const std::string& name, const std::string& text,
                              bool executable = false);
   std::string log() { return readFile(m_log); }
+  // A launcher that carries only the verification class: the tool actions' launcher.
+  std::filesystem::path toolLauncher();
 
   std::filesystem::path m_dir;
   std::filesystem::path m_temp;

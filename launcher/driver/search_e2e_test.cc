@@ -26,12 +26,6 @@ std::string homeLaunchScript() {
          kVerifyJar.string() + "\" Verify java.specification.version && echo \"home=@JVM_HOME@\"\n";
 }
 
-std::string instructions(const std::vector<std::string>& lines) {
-  std::string text = "INSTRUCTIONS:\n";
-  for (const std::string& line : lines) text += line + "\n";
-  return text + "/:\n";
-}
-
 class Search : public LauncherRunTest {
  protected:
   static void SetUpTestSuite() { makeSuiteDirectory("search-e2e-"); }
@@ -68,13 +62,6 @@ class Search : public LauncherRunTest {
           {"verify-jar", 90, kVerifyJar}},
          m_dir / "setup.bin");
     return m_dir / "setup.bin";
-  }
-
-  // The tool launcher: it carries only the verification class.
-  fs::path toolLauncher() {
-    fs::path output = m_dir / "tool.bin";
-    pack(kPackTool, kLauncher, {{"verify-jar", 90, kVerifyJar}}, output);
-    return output;
   }
 };
 

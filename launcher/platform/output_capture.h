@@ -21,8 +21,9 @@ const size_t kBlockSize = 4096;
 // few system calls and few switches.
 const size_t kPipeReadSize = 1024 * 1024;
 
-// Appends to a text that may grow to many megabytes, in time linear in the whole; what lies
-// beyond the largest possible SString is dropped. A null text takes nothing.
+// Appends to a text that may grow to many megabytes, in time linear in the whole (core's
+// appendGrowing); what lies beyond the largest possible SString is dropped. A null text takes
+// nothing.
 void appendGrowing(SString* text, const char* bytes, size_t n);
 
 // The number of blocks that bytes begin.

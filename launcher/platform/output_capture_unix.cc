@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/text_helpers.h"
+
 namespace {
 
 // Head and tail capture keeps the tail in a ring this large (trimmed at the end), so that
@@ -16,21 +18,12 @@ const size_t kFirstBoundedRead = 64 * 1024;
 
 }  // namespace
 
-// SString itself grows its buffer by a fixed step, which would copy the whole text again for
-// every block; reserving ahead by doubling keeps the total work linear in the output's size.
 void appendGrowing(SString* text, const char* bytes, size_t n) {
   if (text == nullptr) return;
   const unsigned long long limit = text->max_size() - 1;
   if (text->length() + static_cast<unsigned long long>(n) > limit) n = limit - text->length();
   if (n == 0) return;
-  unsigned long long needed = static_cast<unsigned long long>(text->length()) + n;
-  if (needed > text->capacity()) {
-    unsigned long long doubled = 2ULL * text->capacity();
-    unsigned long long target = doubled > needed ? doubled : needed;
-    if (target > text->max_size()) target = text->max_size();
-    text->reserve(static_cast<unsigned>(target));
-  }
-  text->append(bytes, static_cast<unsigned>(n));
+  appendGrowing(*text, bytes, n);
 }
 
 size_t blocksBegun(unsigned long long bytes) {

@@ -25,14 +25,9 @@ SString withContext(const SString& context, const SString& message) {
   return text;
 }
 
-// Appends with a capacity that doubles, as the string itself grows only in small steps.
+// Appends part of a text to the one being built.
 void appendGrowing(SString& to, const SString& from, unsigned position, unsigned count) {
-  const unsigned needed = to.length() + count;
-  if (needed > to.capacity()) {
-    const unsigned doubled = to.capacity() * 2;
-    to.reserve(doubled > needed ? doubled : needed);
-  }
-  to.append(from, position, count);
+  ::appendGrowing(to, from.data() + position, count);
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ void TagFile::write(const SString& path) const {
     if (values.count > 1) std::fputs("/:\n", out);
   }
   // Buffered bytes reach the disk only when the file is closed.
-  int error = std::ferror(out) ? (errno ? errno : EIO) : 0;
-  if (file.close() != 0 && error == 0) error = errno ? errno : EIO;
-  if (error != 0) throw LauncherException(writeFailureMessage(error, path));
+  if (const int error = file.closeWritten()) {
+    throw LauncherException(writeFailureMessage(error, path));
+  }
 }
