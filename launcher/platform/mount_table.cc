@@ -30,6 +30,15 @@ bool MountTable::loadFrom(const std::string& path, std::string* problem) {
   return true;
 }
 
+void MountTable::parse(const std::string& text) {
+  m_mounts.clear();
+  m_mountPoints.clear();
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) addLine(line);
+  index();
+}
+
 void MountTable::index() {
   std::stable_sort(m_mounts.begin(), m_mounts.end(),
                    [](const Mount& a, const Mount& b) { return a.device < b.device; });

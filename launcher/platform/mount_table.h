@@ -52,6 +52,9 @@ class MountTable {
   };
   // The platform's name of a pseudo file system (never walked) of that type, or null.
   static const char* pseudoFileSystem(const std::string& type);
+  // Adds the mount of one line of the system's table; a line that does not have the table's
+  // format adds nothing. The platform's file (mount_table_<platform>.cc) reads it.
+  void addLine(const std::string& line);
   // Orders the mounts by device and the mount points by path, for the lookups.
   void index();
 

@@ -87,32 +87,25 @@ const char* MountTable::pseudoFileSystem(const std::string& type) {
   return nullptr;
 }
 
-void MountTable::parse(const std::string& text) {
-  m_mounts.clear();
-  m_mountPoints.clear();
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::vector<std::string> field = fieldsOf(line);
-    if (field.size() < 7) continue;
-    size_t separator = 6;
-    while (separator < field.size() && field[separator] != "-") ++separator;
-    if (separator + 1 >= field.size()) continue;
-    const std::string& numbers = field[2];
-    const size_t colon = numbers.find(':');
-    uint32_t major;
-    uint32_t minor;
-    if (colon == std::string::npos || !decimal32(numbers, 0, colon, major) ||
-        !decimal32(numbers, colon + 1, numbers.size(), minor)) {
-      continue;
-    }
-    Mount mount;
-    mount.device = makedev(major, minor);
-    mount.type = unescaped(field[separator + 1]);
-    mount.indirectMap = mount.type == "autofs" && separator + 3 < field.size() &&
-                        hasOption(field[separator + 3], "indirect");
-    m_mounts.push_back(mount);
-    m_mountPoints.push_back(unescaped(field[4]));
+void MountTable::addLine(const std::string& line) {
+  const std::vector<std::string> field = fieldsOf(line);
+  if (field.size() < 7) return;
+  size_t separator = 6;
+  while (separator < field.size() && field[separator] != "-") ++separator;
+  if (separator + 1 >= field.size()) return;
+  const std::string& numbers = field[2];
+  const size_t colon = numbers.find(':');
+  uint32_t major;
+  uint32_t minor;
+  if (colon == std::string::npos || !decimal32(numbers, 0, colon, major) ||
+      !decimal32(numbers, colon + 1, numbers.size(), minor)) {
+    return;
   }
-  index();
+  Mount mount;
+  mount.device = makedev(major, minor);
+  mount.type = unescaped(field[separator + 1]);
+  mount.indirectMap = mount.type == "autofs" && separator + 3 < field.size() &&
+                      hasOption(field[separator + 3], "indirect");
+  m_mounts.push_back(mount);
+  m_mountPoints.push_back(unescaped(field[4]));
 }

@@ -57,37 +57,30 @@ const char* MountTable::pseudoFileSystem(const std::string& type) {
   return nullptr;
 }
 
-void MountTable::parse(const std::string& text) {
-  m_mounts.clear();
-  m_mountPoints.clear();
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::vector<std::string> field = fieldsOf(line);
-    if (field.size() < 4 || field.size() > 5 || field[1].empty() || field[1][0] != '/' ||
-        field[2].empty()) {
-      continue;
-    }
-    m_mountPoints.push_back(field[1]);
-    std::istringstream options(field[3]);
-    std::string option;
-    bool hasDevice = false;
-    bool indirect = false;
-    uint32_t device = 0;
-    bool badDevice = false;
-    while (std::getline(options, option, ',')) {
-      if (option.compare(0, 4, "dev=") == 0) {
-        hasDevice = hexadecimal32(option.substr(4), device);
-        badDevice = !hasDevice;
-      }
-      if (option == "indirect") indirect = true;
-    }
-    if (!hasDevice || badDevice) continue;
-    Mount mount;
-    mount.device = static_cast<dev_t>(device);
-    mount.type = field[2];
-    mount.indirectMap = mount.type == "autofs" && indirect;
-    m_mounts.push_back(mount);
+void MountTable::addLine(const std::string& line) {
+  const std::vector<std::string> field = fieldsOf(line);
+  if (field.size() < 4 || field.size() > 5 || field[1].empty() || field[1][0] != '/' ||
+      field[2].empty()) {
+    return;
   }
-  index();
+  m_mountPoints.push_back(field[1]);
+  std::istringstream options(field[3]);
+  std::string option;
+  bool hasDevice = false;
+  bool indirect = false;
+  uint32_t device = 0;
+  bool badDevice = false;
+  while (std::getline(options, option, ',')) {
+    if (option.compare(0, 4, "dev=") == 0) {
+      hasDevice = hexadecimal32(option.substr(4), device);
+      badDevice = !hasDevice;
+    }
+    if (option == "indirect") indirect = true;
+  }
+  if (!hasDevice || badDevice) return;
+  Mount mount;
+  mount.device = static_cast<dev_t>(device);
+  mount.type = field[2];
+  mount.indirectMap = mount.type == "autofs" && indirect;
+  m_mounts.push_back(mount);
 }
