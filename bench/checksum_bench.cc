@@ -102,7 +102,6 @@ long packMember(const fs::path& work, long megabytes, fs::path& installer,
 void benchCheck(const fs::path& work, long megabytes, int rounds) {
   fs::path installer;
   packMember(work, megabytes, installer, "INSTRUCTIONS:\n  EXIT 0\n/:\n");
-  fs::create_directories(work / "extract-out");
   const std::vector<std::string> normal = {installer.string(), "-tw:silent"};
   const std::vector<std::string> check = {installer.string(), "-tw:check"};
   const std::vector<std::string> extract = {installer.string(), "-tw:silent", "-tw:extract"};
