@@ -15,15 +15,9 @@
 // the median time of each side and their ratio are printed.
 //
 //   build/bench/checksum_bench [check|extract|sample] [MEGABYTES]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,60 +25,36 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The peak resident memory of the last child that run() waited for, in kB.
-long g_lastPeakKb = 0;
+using bench::Run;
 
-// Runs the program with its output thrown away (or sent to the file); the exit status, or -1.
-int run(const std::vector<std::string>& args, const std::string& directory,
-        const std::string& input = "/dev/null", const std::string& output = "/dev/null") {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string cwd = fs::current_path();
-  fs::current_path(directory);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) == pid) g_lastPeakKb = usage.ru_maxrss;
-  }
-  fs::current_path(cwd);
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double seconds(const std::vector<std::string>& args, const std::string& directory,
-               int expectedStatus = 0) {
-  auto start = std::chrono::steady_clock::now();
-  int status = run(args, directory);
-  double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status != expectedStatus) {
-    std::fprintf(stderr, "checksum_bench: %s failed with status %d\n", args[0].c_str(), status);
+// Runs the program in the directory with its output thrown away, and ends the benchmark
+// unless the program succeeded.
+Run succeeded(const std::vector<std::string>& args, const std::string& directory) {
+  Run run = bench::runProcess(args, directory);
+  if (run.exitStatus() != 0) {
+    std::fprintf(stderr, "checksum_bench: %s failed with status %d\n", args[0].c_str(),
+                 run.exitStatus());
     std::exit(1);
   }
-  return elapsed;
+  return run;
 }
 
+// The times of a side's runs, and its peak memory: the largest of its runs.
 struct Timing {
   std::vector<double> runs;
-  double best() const { return *std::min_element(runs.begin(), runs.end()); }
-  double median() const {
-    std::vector<double> sorted = runs;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
+  long peakKilobytes = 0;
+  void add(const Run& run) {
+    runs.push_back(run.seconds);
+    peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
   }
+  double best() const { return *std::min_element(runs.begin(), runs.end()); }
+  double median() const { return bench::median(runs); }
 };
 
 void report(const char* what, const char* left, const Timing& a, const char* right,
@@ -120,7 +90,7 @@ long packMember(const fs::path& work, long megabytes, fs::path& installer,
     args.push_back("instructions:2:" + (work / "script.tag").string());
   }
   args.push_back("application-archive:1:" + member.string());
-  if (run(args, work.string()) != 0) {
+  if (bench::runProcess(args, work.string()).exitStatus() != 0) {
     std::fprintf(stderr, "checksum_bench: launcher-pack failed\n");
     std::exit(1);
   }
@@ -129,45 +99,35 @@ long packMember(const fs::path& work, long megabytes, fs::path& installer,
          (script.empty() ? 0L : static_cast<long>(script.size()));
 }
 
-// Peak memory of a side, the largest of its runs.
-struct Peak {
-  long kb = 0;
-  void add() { kb = std::max(kb, g_lastPeakKb); }
-};
-
 void benchCheck(const fs::path& work, long megabytes, int rounds) {
   fs::path installer;
   packMember(work, megabytes, installer, "INSTRUCTIONS:\n  EXIT 0\n/:\n");
-  fs::create_directories(work / "extract-out");
   const std::vector<std::string> normal = {installer.string(), "-tw:silent"};
   const std::vector<std::string> check = {installer.string(), "-tw:check"};
   const std::vector<std::string> extract = {installer.string(), "-tw:silent", "-tw:extract"};
   // cat's own output goes to /dev/null, as in `cat FILE > /dev/null`.
   const std::vector<std::string> cat = {"/bin/cat", installer.string()};
   Timing a, b, c;
-  Peak normalPeak, checkPeak, extractPeak;
-  seconds(cat, work.string());  // warms the page cache
+  succeeded(cat, work.string());  // warms the page cache
   for (int i = 0; i < rounds; ++i) {
     for (int side = 0; side < 3; ++side) {
       switch ((side + i) % 3) {
         case 0:
-          a.runs.push_back(seconds(normal, work.string()));
-          normalPeak.add();
+          a.add(succeeded(normal, work.string()));
           break;
         case 1:
-          b.runs.push_back(seconds(check, work.string()));
-          checkPeak.add();
+          b.add(succeeded(check, work.string()));
           break;
         default:
-          c.runs.push_back(seconds(cat, work.string()));
+          c.add(succeeded(cat, work.string()));
           break;
       }
     }
   }
   fs::remove_all(work / "extract-out");
   fs::create_directories(work / "extract-out");
-  seconds(extract, (work / "extract-out").string());
-  extractPeak.add();
+  const long extractPeakKilobytes =
+      succeeded(extract, (work / "extract-out").string()).peakKilobytes;
   char what[160];
   std::snprintf(what, sizeof what,
                 "check: an installer with a %ld MB member, checked before its script runs, "
@@ -183,7 +143,7 @@ void benchCheck(const fs::path& work, long megabytes, int rounds) {
               b.median() / c.median());
   std::printf("  peak memory: normal run %ld kB, -tw:check %ld kB, -tw:extract %ld kB "
               "(goal: no more than -tw:extract)\n",
-              normalPeak.kb, checkPeak.kb, extractPeak.kb);
+              a.peakKilobytes, b.peakKilobytes, extractPeakKilobytes);
 }
 
 void benchExtract(const fs::path& work, long megabytes, int rounds) {
@@ -198,8 +158,8 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
       "bs=61439", "iflag=skip_bytes,count_bytes", "skip=" + std::to_string(offset),
       "count=" + std::to_string(length), "status=none"};
   Timing a, b;
-  seconds(launcher, (work / "launcher-out").string());  // warms the page cache
-  seconds(dd, (work / "dd-out").string());
+  succeeded(launcher, (work / "launcher-out").string());  // warms the page cache
+  succeeded(dd, (work / "dd-out").string());
   for (int i = 0; i < rounds; ++i) {
     // Each side writes a new file, as an installer does; the old one goes first, and the
     // sides take turns at running first.
@@ -207,11 +167,11 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
       if ((side + i) % 2 == 0) {
         fs::remove(work / "launcher-out/member.bin");
         sync();
-        a.runs.push_back(seconds(launcher, (work / "launcher-out").string()));
+        a.add(succeeded(launcher, (work / "launcher-out").string()));
       } else {
         fs::remove(work / "dd-out/member.bin");
         sync();
-        b.runs.push_back(seconds(dd, (work / "dd-out").string()));
+        b.add(succeeded(dd, (work / "dd-out").string()));
       }
     }
   }
@@ -241,13 +201,13 @@ void benchSample(const fs::path& work, int rounds) {
                                      (work / variant).string(), LAUNCHER_BINARY};
     if (std::string(variant) == "without") args.push_back("--no-checksums");
     args.insert(args.end(), files.begin(), files.end());
-    if (run(args, work.string()) != 0) std::exit(1);
+    if (bench::runProcess(args, work.string()).exitStatus() != 0) std::exit(1);
   }
   Timing a, b;
-  seconds({(work / "with").string()}, work.string());
+  succeeded({(work / "with").string()}, work.string());
   for (int i = 0; i < rounds; ++i) {
-    a.runs.push_back(seconds({(work / "with").string(), "hello"}, work.string()));
-    b.runs.push_back(seconds({(work / "without").string(), "hello"}, work.string()));
+    a.add(succeeded({(work / "with").string(), "hello"}, work.string()));
+    b.add(succeeded({(work / "without").string(), "hello"}, work.string()));
   }
   char what[128];
   std::snprintf(what, sizeof what, "sample: the sample installer on this machine's JVM, %d rounds",

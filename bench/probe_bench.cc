@@ -16,11 +16,7 @@
 // earlier build, say) in the same rounds.
 //
 //   build/bench/probe_bench [real|slow|memory|launch|all] [--rounds N] [--other-launcher FILE]
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_process.h"
 #include "driver/launcher.h"
 #include "jvm/candidate_verification.h"
 #include "jvm/jvm_file.h"
@@ -48,60 +45,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::median;
+using bench::Run;
+using bench::runProcess;
+
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void writeFile(const fs::path& path, const std::string& text, bool executable = false) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
   if (executable) chmod(path.c_str(), 0755);
-}
-
-struct Run {
-  double seconds = 0;
-  double peakMegabytes = 0;
-  int status = -1;
-};
-
-// Runs the program with its output thrown away (or into the file given).
-Run measure(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const double start = now();
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = now() - start;
-  run.peakMegabytes = usage.ru_maxrss / 1024.0;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string self() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "probe_bench";
-  path[length] = '\0';
-  return path;
 }
 
 // Descriptions owned beside the set that uses them.
@@ -232,10 +188,10 @@ void benchMemory(const fs::path& work) {
     writeFile(tree / ("h" + std::to_string(i)) / "bin/flood-java",
               "#!/bin/sh\nyes >&2 & exec yes\n", true);
   }
-  Run run = measure({self(), "--child-flood", tree.string()});
+  Run run = runProcess({bench::ownExecutable("probe_bench"), "--child-flood", tree.string()});
   std::printf("memory: 8 probes at once, each flooding both streams: peak %.1f MB (goal < 32), "
               "%.2f s\n",
-              run.peakMegabytes, run.seconds);
+              run.peakMegabytes(), run.seconds);
 }
 
 // The sample installer, packed for the benchmark with one description and one hint: it
@@ -249,13 +205,13 @@ void benchLaunch(const fs::path& work, int rounds, const std::string& otherLaunc
                                   "CLASSPATH: \"-classpath \"\nCLASSPATH_SEPARATOR: :\nSYSTEM: -D\n"
                                   "SYSTEM_SEPARATOR: =\n");
   auto packWith = [&](const std::string& launcher, const fs::path& installer) {
-    Run pack = measure({LAUNCHER_PACK, "create", "-o", installer.string(), launcher,
-                        "instructions:1:" + (sample / "instructions.tag").string(),
-                        "jvm:10:" + (work / "jvm.tag").string(),
-                        "launch-script:20:" + (sample / "launch.tag").string(),
-                        std::string("classpath-jar:30:") + SAMPLE_JAR,
-                        std::string("verify-jar:40:") + VERIFY_JAR});
-    if (pack.status != 0) {
+    Run pack = runProcess({LAUNCHER_PACK, "create", "-o", installer.string(), launcher,
+                           "instructions:1:" + (sample / "instructions.tag").string(),
+                           "jvm:10:" + (work / "jvm.tag").string(),
+                           "launch-script:20:" + (sample / "launch.tag").string(),
+                           std::string("classpath-jar:30:") + SAMPLE_JAR,
+                           std::string("verify-jar:40:") + VERIFY_JAR});
+    if (pack.exitStatus() != 0) {
       std::fprintf(stderr, "probe_bench: launcher-pack failed\n");
       std::exit(1);
     }
@@ -272,14 +228,14 @@ void benchLaunch(const fs::path& work, int rounds, const std::string& otherLaunc
                                             "-Dsample.jvm.file=" + (work / "jvm.tag").string(),
                                             "-classpath", SAMPLE_JAR,
                                             "com.tarnwick.sample.SampleInstaller", "hello"};
-  measure(run);  // warms the caches
-  measure(verify);
-  measure(program);
-  if (!otherLauncher.empty()) measure(other);
+  runProcess(run);  // warms the caches
+  runProcess(verify);
+  runProcess(program);
+  if (!otherLauncher.empty()) runProcess(other);
   auto installerRun = [](const std::vector<std::string>& args) {
-    Run r = measure(args);
-    if (r.status != 0) {
-      std::fprintf(stderr, "probe_bench: the installer failed (%d)\n", r.status);
+    Run r = runProcess(args);
+    if (r.exitStatus() != 0) {
+      std::fprintf(stderr, "probe_bench: the installer failed (%d)\n", r.exitStatus());
       std::exit(1);
     }
     return r.seconds;
@@ -292,7 +248,7 @@ void benchLaunch(const fs::path& work, int rounds, const std::string& otherLaunc
     for (int k = 0; k < sides; ++k) {
       const int side = (k + i) % sides;
       if (side == 0) a = installerRun(run);
-      if (side == 1) b = measure(verify).seconds + measure(program).seconds;
+      if (side == 1) b = runProcess(verify).seconds + runProcess(program).seconds;
       if (side == 2) c = installerRun(other);
     }
     installerTimes.push_back(a);
@@ -340,7 +296,8 @@ int main(int argc, char** argv) {
     }
   }
   // Outside the temporary directories, which the walk of "real" skips.
-  const fs::path work = fs::path(self()).parent_path() / "probe-bench-work";
+  const fs::path work =
+      fs::path(bench::ownExecutable("probe_bench")).parent_path() / "probe-bench-work";
   fs::remove_all(work);
   fs::create_directories(work);
   setenv("LANG", "C", 1);

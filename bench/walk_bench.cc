@@ -15,13 +15,11 @@
 //
 //   walk_bench [--dirs N,N,...] [--runs N] [--cold] [--no-root] [--scratch DIR]
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "core/string_deque.h"
 #include "platform/directory_read_ahead.h"
 #include "platform/file_navigator.h"
@@ -85,59 +84,28 @@ int childWalk(const std::string& root, bool readAhead) {
   return 0;
 }
 
-struct Run {
-  double seconds = 0;
-  double peakMegabytes = 0;
-};
+using bench::median;
+using bench::Run;
 
 // Runs the program with its output thrown away; wall time and the peak memory of the
 // process (ru_maxrss of the child that ended).
 Run measure(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakMegabytes = usage.ru_maxrss / 1024.0;
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
-    std::fprintf(stderr, "walk_bench: %s ended with status %d\n", args[0].c_str(), status);
+  Run run = bench::runProcess(args);
+  if (run.exitStatus() != 0 && run.exitStatus() != 1) {
+    std::fprintf(stderr, "walk_bench: %s ended with status %d\n", args[0].c_str(),
+                 run.waitStatus);
     std::exit(1);
   }
   return run;
 }
 
-std::string self() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "walk_bench";
-  path[length] = '\0';
-  return path;
-}
-
 std::vector<std::string> searchCommand(const std::string& root, bool readAhead) {
-  return {self(), readAhead ? "--child-walk" : "--child-walk-sequential", root};
+  return {bench::ownExecutable("walk_bench"),
+          readAhead ? "--child-walk" : "--child-walk-sequential", root};
 }
 
 std::vector<std::string> findCommand(const std::string& root) {
   return {"find", root, "-path", std::string("*/") + kMissingExecutable};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 bool dropCaches() {
@@ -189,7 +157,7 @@ Comparison compare(const char* what, const std::vector<std::string>& ours,
   for (int i = 0; i < runs; ++i) {
     Run run = measure(ours);
     o.push_back(run.seconds);
-    peaks.push_back(run.peakMegabytes);
+    peaks.push_back(run.peakMegabytes());
     f.push_back(measure(peer).seconds);
     if (plain) s.push_back(measure(*plain).seconds);
   }
@@ -211,12 +179,12 @@ Comparison compare(const char* what, const std::vector<std::string>& ours,
   dropCaches();
   Run cf = measure(peer);
   std::printf("%-22s cold: search %.3f s, GNU find %.3f s, ratio %.2f, peak %.1f MB\n", what,
-              co.seconds, cf.seconds, co.seconds / cf.seconds, co.peakMegabytes);
+              co.seconds, cf.seconds, co.seconds / cf.seconds, co.peakMegabytes());
   return result;
 }
 
 std::string scratchDefault() {
-  std::string dir = self();
+  std::string dir = bench::ownExecutable("walk_bench");
   return dir.substr(0, dir.rfind('/')) + "/walk-bench-tree";
 }
 

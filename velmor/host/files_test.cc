@@ -2,7 +2,6 @@
 // builds EA lists for the set-up).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,53 +16,12 @@
 #include "host/file_store.h"
 #include "host/test_machine.h"
 #include "os2/os2.h"
-
-extern char** environ;
+#include "support/holding_child.h"
 
 namespace os2host {
 namespace {
 
 const ULONG kOpenOrCreate = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
-
-// A host shell that holds the host file open for reading (O_RDONLY) or appending (O_WRONLY)
-// without the machine, until the object ends.
-class HostShellHolding {
- public:
-  HostShellHolding(const std::string& hostPath, int access) {
-    const std::string script = std::string("exec 3") + (access == O_WRONLY ? ">>" : "<") +
-                               "\"$0\" && echo open && read line";
-    int toShell[2], fromShell[2];
-    if (::pipe2(toShell, O_CLOEXEC) != 0 || ::pipe2(fromShell, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toShell[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromShell[1], 1);
-    const char* argv[] = {"/bin/sh", "-c", script.c_str(), hostPath.c_str(), nullptr};
-    if (posix_spawn(&m_pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toShell[0]);
-    ::close(fromShell[1]);
-    m_input = toShell[1];
-    char c;
-    while (m_pid > 0 && ::read(fromShell[0], &c, 1) == 1 && c != '\n') m_state += c;
-    ::close(fromShell[0]);
-  }
-  ~HostShellHolding() {
-    ::close(m_input);
-    int status = 0;
-    if (m_pid > 0) ::waitpid(m_pid, &status, 0);
-  }
-  HostShellHolding(const HostShellHolding&) = delete;
-  HostShellHolding& operator=(const HostShellHolding&) = delete;
-  // "open" once the shell has the file open.
-  const std::string& state() const { return m_state; }
-
- private:
-  pid_t m_pid = -1;
-  int m_input = -1;
-  std::string m_state;
-};
 
 // Copies of all of this process's descriptors, held until the object ends by a child that
 // never runs exec, or by a process forked from such a child (which then ends, so that the
@@ -312,10 +270,11 @@ TEST_F(FilesTest, APlainHostOpenCountsWithItsAccess) {
   const std::string hostPath = m_cDir + "/plain.txt";
   for (const Case& c : cases) {
     int fd = -1;
-    std::unique_ptr<HostShellHolding> shell;
+    std::unique_ptr<test_support::HoldingChild> shell;
     if (c.inAnotherProcess) {
-      shell = std::make_unique<HostShellHolding>(hostPath, c.hostAccess);
-      ASSERT_EQ(shell->state(), "open") << c.name;
+      shell = std::make_unique<test_support::HoldingChild>(
+          test_support::shellHoldingOpen(hostPath, c.hostAccess));
+      ASSERT_EQ(shell->firstLine(), "open") << c.name;
     } else {
       fd = ::open(hostPath.c_str(), c.hostAccess);
       ASSERT_GE(fd, 0) << c.name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,67 +22,11 @@ std::vector<std::string> machineEnvironment() {
   return os2host::childEnvironment(base);
 }
 
-HeldFile::HeldFile(const std::string& os2Path, const std::string& share) {
-  start({VELMOR_TEST_HOLD_OPEN, os2Path, share});
-}
+HeldFile::HeldFile(const std::string& os2Path, const std::string& share)
+    : m_holder({VELMOR_TEST_HOLD_OPEN, os2Path, share}, machineEnvironment()) {}
 
-HeldFile::HeldFile(ByHostShell, const std::string& hostPath) {
-  start({"/bin/sh", "-c", "exec 3<\"$0\" && echo open && read line", hostPath});
-}
-
-void HeldFile::start(std::vector<std::string> arguments) {
-  int toChild[2];
-  int fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  posix_spawn_file_actions_addclose(&actions, toChild[1]);
-  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-  std::vector<std::string> environment = machineEnvironment();
-  std::vector<char*> envp;
-  for (std::string& entry : environment) {
-    envp.push_back(&entry[0]);
-  }
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(&argument[0]);
-  }
-  argv.push_back(nullptr);
-  const std::string program = arguments[0];
-  const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(toChild[0]);
-  close(fromChild[1]);
-  m_input = toChild[1];
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    m_pid = -1;
-    close(fromChild[0]);
-    return;
-  }
-  // The first line says that the file is open (or why not): wait for it.
-  char c;
-  while (read(fromChild[0], &c, 1) == 1 && c != '\n') {
-    m_state += c;
-  }
-  close(fromChild[0]);
-}
-
-HeldFile::~HeldFile() {
-  if (m_input >= 0) {
-    close(m_input);
-  }
-  if (m_pid > 0) {
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-  }
-}
+HeldFile::HeldFile(ByHostShell, const std::string& hostPath)
+    : m_holder(test_support::shellHoldingOpen(hostPath, O_RDONLY), machineEnvironment()) {}
 
 }  // namespace velmor_test
 

@@ -6,12 +6,11 @@
 #ifndef VELMOR_JVM_TESTS_PROCESSES_H
 #define VELMOR_JVM_TESTS_PROCESSES_H
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "simulated_machine.h"
+#include "support/holding_child.h"
 
 namespace velmor_test {
 
@@ -22,18 +21,12 @@ class HeldFile {
   // host file `hostPath` for reading.
   struct ByHostShell {};
   HeldFile(ByHostShell, const std::string& hostPath);
-  ~HeldFile();
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
 
   // "open", or "error RC" when the other process could not open the file.
-  const std::string& state() const { return m_state; }
+  const std::string& state() const { return m_holder.firstLine(); }
 
  private:
-  void start(std::vector<std::string> argv);
-  pid_t m_pid = -1;
-  int m_input = -1;
-  std::string m_state;
+  test_support::HoldingChild m_holder;
 };
 
 struct ProgramResult {
