@@ -165,7 +165,10 @@ void benchExtract(const fs::path& work, long megabytes, int rounds) {
     // sides take turns at running first.
     for (int side = 0; side < 2; ++side) {
       if ((side + i) % 2 == 0) {
-        fs::remove(work / "launcher-out/member.bin");
+        // -tw:extract writes nothing over what the last run left (the member, the checksum
+        // list and the input file), so each run starts in an empty directory.
+        fs::remove_all(work / "launcher-out");
+        fs::create_directories(work / "launcher-out");
         sync();
         a.add(succeeded(launcher, (work / "launcher-out").string()));
       } else {
