@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/launcher_exception.h"
-#include "core/system_error.h"
 #include "platform/adopted_processes.h"
 #include "platform/child_end_wakeup.h"
 #include "platform/child_process.h"
@@ -126,49 +124,16 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
   termination::throwIfRequested();
   std::unique_ptr<Probe> probe(new Probe);
   ChildPipes pipes;
-  if (!pipes.openOutput()) {
-    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
-  }
-  if (!pipes.openReport()) {
-    throw LauncherException(systemError("Error forking new process", errno));
-  }
-  // Made before the fork: the child only runs it.
-  const SString shellText = shellCommandText(command);
-  flushOwnOutput();
-  termination::blockSignals();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    const int error = errno;
-    termination::unblockSignals();
-    throw LauncherException(systemError("Error forking new process", error));
-  }
-  if (pid == 0) {
-    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-             pipes, probe->members, true, true, -1, options.environment);
-  }
-  // Both sides set the group, so that it exists before either goes on.
-  setpgid(pid, pid);
-  probe->pid = pid;
-  probe->members.childStarted(pid);
-  termination::addStoppableGroup(pid);
-  termination::unblockSignals();
-  pipes.out.writeEnd.reset();
-  pipes.err.writeEnd.reset();
-  pipes.report.writeEnd.reset();
-
-  int enterError = 0;
-  ssize_t reported;
-  do {
-    reported = read(pipes.report.readEnd.get(), &enterError, sizeof enterError);
-  } while (reported < 0 && errno == EINTR);
-  if (reported == static_cast<ssize_t>(sizeof enterError)) {
+  pipes.open(true);
+  // Always captured and stoppable, and never on the terminal.
+  const StartedChild started =
+      startChild(command, workingDirectory, pipes, probe->members, true, true, -1,
+                 options.environment, [](pid_t pid) { termination::addStoppableGroup(pid); });
+  probe->pid = started.pid;
+  if (started.enterError != 0) {
     probe->reapLeader(0);
-    termination::removeStoppableGroup(pid);
-    SString message("Error setting working directory: ");
-    message += workingDirectory;
-    message += " ";
-    message += errorDescription(enterError);
-    throw LauncherException(message);
+    termination::removeStoppableGroup(probe->pid);
+    throw workingDirectoryError(workingDirectory, started.enterError);
   }
   // The last reads, once the writers are gone, must not wait for a writer that lives on.
   for (Pipe* pipe : {&pipes.out, &pipes.err}) {
