@@ -10,5 +10,8 @@
 int childEndDescriptor();
 // Empties the pipe; then a child that ends makes it readable again.
 void drainChildEnds();
+// Waits at most the milliseconds given for a child of the launcher to end, and empties the
+// pipe.
+void awaitChildEnd(int milliseconds);
 
 #endif  // LAUNCHER_PLATFORM_CHILD_END_WAKEUP_H

@@ -1,6 +1,7 @@
 #include "platform/child_end_wakeup.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,4 +50,11 @@ void drainChildEnds() {
   char bytes[64];
   while (read(g_ends[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+void awaitChildEnd(int milliseconds) {
+  const int ends = childEndDescriptor();
+  struct pollfd watched = {ends, POLLIN, 0};
+  ::poll(&watched, ends >= 0 ? 1 : 0, milliseconds);
+  drainChildEnds();
 }

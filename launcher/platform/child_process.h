@@ -1,12 +1,15 @@
 // What the files of child processes share: descriptors and pipes owned by a scope, the
 // launcher's own output flushed before a fork, waiting for one child, the clock of time limits.
-// Private to launcher/platform (process_unix.cc, output_capture_unix.cc,
+// Private to launcher/platform (process_unix.cc, probe_set_unix.cc, output_capture_unix.cc,
 // process_group_unix.cc, hand_over_unix.cc and their platform files).
 #ifndef LAUNCHER_PLATFORM_CHILD_PROCESS_H
 #define LAUNCHER_PLATFORM_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
+#include <functional>
+
+#include "core/launcher_exception.h"
 #include "core/sstring.h"
 
 // Milliseconds of a clock that never goes back, for time limits and grace times.
@@ -66,21 +69,38 @@ struct ChildPipes {
   Pipe err;
   Pipe report;
 
-  // Both capture pipes, enlarged where the system allows; false (errno tells why) on failure.
-  bool openOutput();
-  bool openReport();
+  // The report pipe, and both capture pipes (enlarged where the system allows) when capture
+  // is set; raises LauncherException when one cannot be made.
+  void open(bool capture);
 };
 
 class GroupMembers;
 class StringDeque;
 
-// The child's side of a run through the shell (process_unix.cc): a process group of its own,
-// the terminal when one is given, the working directory (null: the current one), the
-// capture pipes, the environment entries given ("NAME=value"; null: none), then the shell in
-// place of the child. A stoppable run reads /dev/null. Never returns into the launcher.
-[[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
-                           GroupMembers& members, bool capture, bool stoppable, int terminal,
-                           const StringDeque* environment);
+// A child that startChild started, and its word on the working directory.
+struct StartedChild {
+  pid_t pid = 0;
+  // errno of its failure to enter the working directory; 0 when the shell runs. After a
+  // failure the child has ended, not yet reaped, and the caller raises workingDirectoryError
+  // once it has undone what it did for the child.
+  int enterError = 0;
+};
+
+// Starts a run of the command through the shell in a child, the pipes opened before: a
+// process group of its own, the terminal when one is given (-1: none), the working directory
+// (empty: the current one), the capture pipes when capture is set, the environment entries
+// given ("NAME=value"; null: none). A stoppable run reads /dev/null. Signals stay blocked
+// from before the fork until the group exists, the members follow it and registerChild has
+// made the child known to termination, so that no handler runs before the launcher knows its
+// child. Then waits for the child's word on the working directory. Raises LauncherException
+// when no child can be created.
+StartedChild startChild(const SString& command, const SString& workingDirectory,
+                        ChildPipes& pipes, GroupMembers& members, bool capture, bool stoppable,
+                        int terminal, const StringDeque* environment,
+                        const std::function<void(pid_t)>& registerChild);
+
+// The failure to enter the working directory that a child reported.
+LauncherException workingDirectoryError(const SString& workingDirectory, int error);
 
 // The shell's exit status from a wait status; 128 + n when signal n ended it.
 int exitStatusOf(int waitStatus);

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/launcher_exception.h"
-#include "core/system_error.h"
 #include "platform/adopted_processes.h"
 #include "platform/child_end_wakeup.h"
 #include "platform/child_process.h"
@@ -21,37 +19,24 @@
 
 namespace {
 
-// As for a single stopped child: this long between SIGTERM and SIGKILL, and as long again
-// for SIGKILL to take effect.
-const int kStopGraceMilliseconds = 2000;
 // How long one wait for the end of group members lasts before it looks again: those that are
 // not the launcher's children end without a word to it.
 const int kMemberPollMilliseconds = 10;
 // Adopted processes may leave processes of their own, adopted in turn: so many rounds.
 const int kAdoptedRounds = 4;
 
-// Waits at most the milliseconds given for a child of the launcher to end.
-void awaitChildEnd(int milliseconds) {
-  const int ends = childEndDescriptor();
-  struct pollfd watched = {ends, POLLIN, 0};
-  ::poll(&watched, ends >= 0 ? 1 : 0, milliseconds);
-  drainChildEnds();
-}
-
 }  // namespace
 
 struct ProbeSet::Probe {
   int number = 0;
-  pid_t pid = 0;
-  GroupMembers members;  // made before the child, which it follows
+  RunningChild leader{0, true};  // the shell, which leads the group; ended once reaped
+  GroupMembers members;          // made before the child, which it follows
   SString out;
   SString err;
   std::unique_ptr<CapturedStream> streams[2];
   long long deadline = 0;
   ChildRunResult result;
-  int waitStatus = 0;
   bool exited = false;  // the shell has ended; its zombie keeps the group's id until reaped
-  bool reaped = false;
   bool ended = false;   // the group is gone and the outcome complete
   long steps = 0;
 
@@ -74,14 +59,6 @@ struct ProbeSet::Probe {
       }
       streams[i]->close();
     }
-  }
-  void reapLeader(int options) {
-    if (reaped) return;
-    pid_t state;
-    do {
-      state = waitpid(pid, &waitStatus, options);
-    } while (state < 0 && errno == EINTR);
-    if (state == pid || state < 0) reaped = true;  // < 0: reaped already
   }
 };
 
@@ -126,49 +103,16 @@ int ProbeSet::start(const SString& command, const SString& workingDirectory,
   termination::throwIfRequested();
   std::unique_ptr<Probe> probe(new Probe);
   ChildPipes pipes;
-  if (!pipes.openOutput()) {
-    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
-  }
-  if (!pipes.openReport()) {
-    throw LauncherException(systemError("Error forking new process", errno));
-  }
-  // Made before the fork: the child only runs it.
-  const SString shellText = shellCommandText(command);
-  flushOwnOutput();
-  termination::blockSignals();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    const int error = errno;
-    termination::unblockSignals();
-    throw LauncherException(systemError("Error forking new process", error));
-  }
-  if (pid == 0) {
-    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-             pipes, probe->members, true, true, -1, options.environment);
-  }
-  // Both sides set the group, so that it exists before either goes on.
-  setpgid(pid, pid);
-  probe->pid = pid;
-  probe->members.childStarted(pid);
-  termination::addStoppableGroup(pid);
-  termination::unblockSignals();
-  pipes.out.writeEnd.reset();
-  pipes.err.writeEnd.reset();
-  pipes.report.writeEnd.reset();
-
-  int enterError = 0;
-  ssize_t reported;
-  do {
-    reported = read(pipes.report.readEnd.get(), &enterError, sizeof enterError);
-  } while (reported < 0 && errno == EINTR);
-  if (reported == static_cast<ssize_t>(sizeof enterError)) {
-    probe->reapLeader(0);
-    termination::removeStoppableGroup(pid);
-    SString message("Error setting working directory: ");
-    message += workingDirectory;
-    message += " ";
-    message += errorDescription(enterError);
-    throw LauncherException(message);
+  pipes.open(true);
+  // Always captured and stoppable, and never on the terminal.
+  const StartedChild started =
+      startChild(command, workingDirectory, pipes, probe->members, true, true, -1,
+                 options.environment, [](pid_t pid) { termination::addStoppableGroup(pid); });
+  probe->leader.pid = started.pid;
+  if (started.enterError != 0) {
+    waitForChild(started.pid, &probe->leader.waitStatus);
+    termination::removeStoppableGroup(started.pid);
+    throw workingDirectoryError(workingDirectory, started.enterError);
   }
   // The last reads, once the writers are gone, must not wait for a writer that lives on.
   for (Pipe* pipe : {&pipes.out, &pipes.err}) {
@@ -272,9 +216,9 @@ void ProbeSet::supervise(int milliseconds) {
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     const int state =
-        waitid(P_PID, static_cast<id_t>(probe->pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        waitid(P_PID, static_cast<id_t>(probe->leader.pid), &info, WEXITED | WNOHANG | WNOWAIT);
     // ECHILD: reaped already (by someone else), nothing to wait for.
-    if ((state == 0 && info.si_pid == probe->pid) || (state < 0 && errno == ECHILD)) {
+    if ((state == 0 && info.si_pid == probe->leader.pid) || (state < 0 && errno == ECHILD)) {
       probe->exited = true;
     }
   }
@@ -303,38 +247,17 @@ void ProbeSet::supervise(int milliseconds) {
 
 void ProbeSet::endGroups(const std::vector<Probe*>& probes) {
   if (probes.empty()) return;
-  for (Probe* probe : probes) kill(-probe->pid, SIGTERM);
-  std::vector<Probe*> left(probes);
-  for (int signal : {SIGTERM, SIGKILL}) {
-    if (signal == SIGKILL) {
-      for (Probe* probe : left) {
-        kill(-probe->pid, SIGKILL);
-        probe->reapLeader(0);
-      }
-    }
-    // SIGTERM may take effect late or never; SIGKILL takes effect when each member next runs.
-    const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;
-    for (;;) {
-      std::vector<Probe*> still;
-      for (Probe* probe : left) {
-        probe->reapLeader(WNOHANG);
-        probe->members.reapEnded();
-        if (!probe->reaped || !probe->members.allEnded()) still.push_back(probe);
-      }
-      left.swap(still);
-      if (left.empty() || nowMilliseconds() >= deadline) break;
-      awaitChildEnd(kMemberPollMilliseconds);
-    }
-    if (left.empty()) break;
-  }
+  std::vector<GroupToStop> groups;
+  for (Probe* probe : probes) groups.push_back({&probe->leader, &probe->members});
+  stopProcessGroups(groups);
   for (Probe* probe : probes) {
     probe->drain(m_scratch);
     for (int i = 0; i < 2; ++i) {
       probe->streams[i]->finish(probe->result.headLength[i], probe->result.leftOut[i]);
     }
-    probe->result.status = exitStatusOf(probe->waitStatus);
+    probe->result.status = exitStatusOf(probe->leader.waitStatus);
     probe->ended = true;
-    termination::removeStoppableGroup(probe->pid);
+    termination::removeStoppableGroup(probe->leader.pid);
   }
   if (running() == 0) endAdopted();
 }
@@ -342,7 +265,7 @@ void ProbeSet::endGroups(const std::vector<Probe*>& probes) {
 void ProbeSet::endAdopted() {
   std::vector<pid_t> started;
   for (const std::unique_ptr<Probe>& probe : m_probes) {
-    if (!probe->reaped) started.push_back(probe->pid);
+    if (!probe->leader.ended) started.push_back(probe->leader.pid);
   }
   for (int round = 0; round < kAdoptedRounds; ++round) {
     std::vector<pid_t> adopted = m_adoption->processes.current(started);

@@ -10,11 +10,13 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/output_capture.h"
 #include "platform/platform_impl.h"
 
-// The child that executeProcess waits for, and how it ended.
+// A child that leads a process group of its own (the one executeProcess waits for, the shell
+// of a probe), and how it ended.
 struct RunningChild {
   pid_t pid;
   bool stoppable;
@@ -55,8 +57,20 @@ class GroupMembers {
   std::unique_ptr<Tracking> m_tracking;
 };
 
-// Stops the child's process group: SIGTERM, then after the grace time SIGKILL to whatever is
-// left, and the child reaped.
+// A stopped process group gets this long between SIGTERM and SIGKILL, and as long again for
+// SIGKILL to take effect.
+const int kStopGraceMilliseconds = 2000;
+
+// A process group to stop: its leader, the launcher's child, and the group's members.
+struct GroupToStop {
+  RunningChild* child;
+  GroupMembers* members;
+};
+
+// Stops the process groups together: SIGTERM to each, then after one grace time for all of
+// them SIGKILL to whatever is left of each, and each child reaped.
+void stopProcessGroups(const std::vector<GroupToStop>& groups);
+// The same for one group.
 void stopProcessGroup(RunningChild& child, GroupMembers& members);
 
 // Waits for the child while reading its captured streams (if any) as their data arrives, so

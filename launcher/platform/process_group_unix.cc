@@ -15,8 +15,10 @@ namespace {
 // How long one round of reading a captured child waits when nothing arrives; it ends at
 // once when output, the end of a stream or a signal arrives.
 const int kIdleRoundMilliseconds = 500;
-// A stopped process group gets this long between SIGTERM and SIGKILL.
-const int kStopGraceMilliseconds = 2000;
+// How long a stop waits for the end of group members before it looks again: those that are
+// not the launcher's children end without a word to it. Once SIGKILL is sent, the end is near.
+const int kStopLookMilliseconds = 10;
+const int kKillLookMilliseconds = 5;
 
 }  // namespace
 
@@ -34,28 +36,39 @@ void GroupMembers::reapEnded() {
   }
 }
 
+// The grace times of all the groups run at once. SIGTERM may take effect late or never;
+// SIGKILL takes effect when each member next runs: the stop waits for that too (for at most
+// another grace time), reaping what the launcher adopted, so that no member outlives it.
+void stopProcessGroups(const std::vector<GroupToStop>& groups) {
+  for (const GroupToStop& group : groups) kill(-group.child->pid, SIGTERM);
+  std::vector<GroupToStop> left(groups);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    if (signal == SIGKILL) {
+      for (const GroupToStop& group : left) {
+        RunningChild& child = *group.child;
+        kill(-child.pid, SIGKILL);
+        if (!child.ended) waitForChild(child.pid, &child.waitStatus);
+        child.ended = true;
+      }
+    }
+    const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;
+    for (;;) {
+      std::vector<GroupToStop> still;
+      for (const GroupToStop& group : left) {
+        group.child->poll();
+        group.members->reapEnded();
+        if (!group.child->ended || !group.members->allEnded()) still.push_back(group);
+      }
+      left.swap(still);
+      if (left.empty() || nowMilliseconds() >= deadline) break;
+      awaitChildEnd(signal == SIGTERM ? kStopLookMilliseconds : kKillLookMilliseconds);
+    }
+    if (left.empty()) return;
+  }
+}
+
 void stopProcessGroup(RunningChild& child, GroupMembers& members) {
-  kill(-child.pid, SIGTERM);
-  const long long deadline = nowMilliseconds() + kStopGraceMilliseconds;
-  for (;;) {
-    child.poll();
-    members.reapEnded();
-    if (child.ended && members.allEnded()) return;
-    if (nowMilliseconds() >= deadline) break;
-    ::poll(nullptr, 0, 10);
-  }
-  kill(-child.pid, SIGKILL);
-  if (!child.ended) waitForChild(child.pid, &child.waitStatus);
-  child.ended = true;
-  // SIGKILL takes effect when each member next runs: wait for that too (for at most another
-  // grace time), reaping what the launcher adopted, so that no member outlives the stop.
-  const long long killDeadline = nowMilliseconds() + kStopGraceMilliseconds;
-  for (;;) {
-    members.reapEnded();
-    if (members.allEnded()) return;
-    if (nowMilliseconds() >= killDeadline) return;
-    ::poll(nullptr, 0, 5);
-  }
+  stopProcessGroups({{&child, &members}});
 }
 
 // A round that yields nothing waits at most kIdleRoundMilliseconds.

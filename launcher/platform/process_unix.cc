@@ -47,20 +47,12 @@ void giveTerminalTo(int terminal, pid_t group) {
   sigaction(SIGTTOU, &previous, nullptr);
 }
 
-}  // namespace
-
-bool ChildPipes::openOutput() {
-  if (!out.open() || !err.open()) return false;
-  enlargeCapturePipe(out.readEnd.get());
-  enlargeCapturePipe(err.readEnd.get());
-  return true;
-}
-
-bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
-
-// A stoppable run reads /dev/null: outside the terminal's foreground group, a read of the
-// terminal would stop it for good. The child ends with _exit, so that it neither flushes the
-// launcher's buffered output again nor runs the launcher's clean-up.
+// The child's side of a run through the shell: a process group of its own, the terminal when
+// one is given, the working directory (null: the current one), the capture pipes, the
+// environment entries, then the shell in place of the child. A stoppable run reads
+// /dev/null: outside the terminal's foreground group, a read of the terminal would stop it
+// for good. The child ends with _exit, so that it neither flushes the launcher's buffered
+// output again nor runs the launcher's clean-up.
 [[noreturn]] void runChild(const char* command, const char* directory, ChildPipes& pipes,
                            GroupMembers& members, bool capture, bool stoppable, int terminal,
                            const StringDeque* environment) {
@@ -113,6 +105,71 @@ bool ChildPipes::openReport() { return report.open() && report.closeOnExec(); }
   _exit(kChildCaptureFailed);  // as the shell itself ends for a command it cannot run
 }
 
+}  // namespace
+
+void ChildPipes::open(bool capture) {
+  if (capture) {
+    if (!out.open() || !err.open()) {
+      throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
+    }
+    enlargeCapturePipe(out.readEnd.get());
+    enlargeCapturePipe(err.readEnd.get());
+  }
+  if (!report.open() || !report.closeOnExec()) {
+    throw LauncherException(systemError("Error forking new process", errno));
+  }
+}
+
+StartedChild startChild(const SString& command, const SString& workingDirectory,
+                        ChildPipes& pipes, GroupMembers& members, bool capture, bool stoppable,
+                        int terminal, const StringDeque* environment,
+                        const std::function<void(pid_t)>& registerChild) {
+  // Made before the fork: the child only runs it.
+  const SString shellText = shellCommandText(command);
+  flushOwnOutput();
+  termination::blockSignals();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int error = errno;
+    termination::unblockSignals();
+    throw LauncherException(systemError("Error forking new process", error));
+  }
+  if (pid == 0) {
+    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+             pipes, members, capture, stoppable, terminal, environment);
+  }
+  // Both sides set the group, so that it exists before either goes on.
+  setpgid(pid, pid);
+  members.childStarted(pid);
+  if (terminal >= 0) giveTerminalTo(terminal, pid);
+  registerChild(pid);
+  termination::unblockSignals();
+  pipes.out.writeEnd.reset();
+  pipes.err.writeEnd.reset();
+  pipes.report.writeEnd.reset();
+
+  // The child reports here whether it could enter the working directory; the end of the pipe
+  // without a word means that the shell runs.
+  StartedChild started;
+  started.pid = pid;
+  int enterError = 0;
+  ssize_t reported;
+  do {
+    reported = read(pipes.report.readEnd.get(), &enterError, sizeof enterError);
+  } while (reported < 0 && errno == EINTR);
+  pipes.report.readEnd.reset();
+  if (reported == static_cast<ssize_t>(sizeof enterError)) started.enterError = enterError;
+  return started;
+}
+
+LauncherException workingDirectoryError(const SString& workingDirectory, int error) {
+  SString message("Error setting working directory: ");
+  message += workingDirectory;
+  message += " ";
+  message += errorDescription(error);
+  return LauncherException(message);
+}
+
 int exitStatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -143,51 +200,20 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   }
   termination::throwIfRequested();
   ChildPipes pipes;
-  if (capture && !pipes.openOutput()) {
-    throw LauncherException(systemError("Couldn't create either stdout or stderr pipe", errno));
-  }
-  if (!pipes.openReport()) {
-    throw LauncherException(systemError("Error forking new process", errno));
-  }
+  pipes.open(capture);
   const int terminal = options.stoppable ? -1 : foregroundTerminal();
-  // Made before the fork: the child only runs it.
-  const SString shellText = shellCommandText(command);
-  flushOwnOutput();
   GroupMembers members;
-  termination::blockSignals();
-  pid_t pid = fork();
-  if (pid < 0) {
-    int error = errno;
-    termination::unblockSignals();
-    throw LauncherException(systemError("Error forking new process", error));
-  }
-  if (pid == 0) {
-    runChild(shellText.c_str(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-             pipes, members, capture, options.stoppable, terminal, options.environment);
-  }
-  // Both sides set the group, so that it exists before either goes on.
-  setpgid(pid, pid);
-  members.childStarted(pid);
-  if (terminal >= 0) giveTerminalTo(terminal, pid);
-  termination::setChild(pid, options.stoppable ? termination::CHILD_GROUP
-                                               : termination::CHILD_PROGRAM);
-  termination::unblockSignals();
-  pipes.out.writeEnd.reset();
-  pipes.err.writeEnd.reset();
-  pipes.report.writeEnd.reset();
-
+  const StartedChild started = startChild(
+      command, workingDirectory, pipes, members, capture, options.stoppable, terminal,
+      options.environment, [&options](pid_t pid) {
+        termination::setChild(pid, options.stoppable ? termination::CHILD_GROUP
+                                                     : termination::CHILD_PROGRAM);
+      });
+  const pid_t pid = started.pid;
   RunningChild child{pid, options.stoppable};
-  // The child reports here whether it could enter the working directory; the end of the pipe
-  // without a word means that the shell runs.
-  int enterError = 0;
-  ssize_t reported;
-  do {
-    reported = read(pipes.report.readEnd.get(), &enterError, sizeof enterError);
-  } while (reported < 0 && errno == EINTR);
-  pipes.report.readEnd.reset();
 
   int waitError = 0;
-  if (reported == static_cast<ssize_t>(sizeof enterError)) {
+  if (started.enterError != 0) {
     pipes.out.readEnd.reset();
     pipes.err.readEnd.reset();
     waitForChild(pid, &child.waitStatus);
@@ -211,13 +237,7 @@ ChildRunResult PlatformImpl::executeProcess(const SString& command,
   termination::setChild(0, termination::CHILD_NONE);
   if (terminal >= 0) giveTerminalTo(terminal, getpgrp());
 
-  if (reported == static_cast<ssize_t>(sizeof enterError)) {
-    SString message("Error setting working directory: ");
-    message += workingDirectory;
-    message += " ";
-    message += errorDescription(enterError);
-    throw LauncherException(message);
-  }
+  if (started.enterError != 0) throw workingDirectoryError(workingDirectory, started.enterError);
   if (waitError != 0) {
     throw LauncherException(systemError("Error waiting for child process", waitError));
   }
