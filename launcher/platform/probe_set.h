@@ -64,6 +64,8 @@ class ProbeSet {
   // One round of supervision: waits at most the milliseconds given (-1: until something
   // happens) for output, ends, deadlines or a signal, and acts on what came.
   void supervise(int milliseconds);
+  // Marks the probes whose shell has ended, without reaping it.
+  void noticeExits();
   // Ends the probes' groups (SIGTERM, SIGKILL after the grace time), reaps them and reads
   // what output is left; then, when no other probe runs, what was adopted.
   void endGroups(const std::vector<Probe*>& probes);

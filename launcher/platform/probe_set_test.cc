@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,25 @@ TEST_F(ProbeSetTest, DiscardedProbesAreStoppedWithEverythingTheyStarted) {
     for (long pid : pidsIn(m_pidFiles[0])) EXPECT_FALSE(running(pid)) << pid;
     // The set's end stops the rest.
   }
+  expectNothingLeft();
+}
+
+TEST_F(ProbeSetTest, AnEndDuringTheStopOfAnotherProbeIsStillSeen) {
+  ProbeSet probes;
+  // The first closes its streams at once and ends while the second's group is being
+  // stopped: a member of that group ignores SIGTERM, so the stop waits for it.
+  const int quiet = probes.start("exec >/dev/null 2>&1; sleep 0.5; exit 4", "", probeOptions(60));
+  const int lingering = probes.start(
+      recording("lingering", "(trap '' TERM; sleep 1.5) & echo $! >> \"$P\"; echo done").c_str(),
+      "", probeOptions(60));
+  probes.waitFor(lingering);
+  const auto waited = std::chrono::steady_clock::now();
+  probes.waitFor(quiet);
+  // Seen when it ended, not at its time limit a minute later.
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, std::chrono::seconds(20));
+  const ProbeOutcome outcome = probes.take(quiet);
+  EXPECT_EQ(outcome.result.status, 4);
+  EXPECT_FALSE(outcome.result.timedOut);
   expectNothingLeft();
 }
 

@@ -173,6 +173,9 @@ void ProbeSet::discard(const std::vector<int>& probes) {
 }
 
 void ProbeSet::supervise(int milliseconds) {
+  // Looked at before waiting too: the stop of another probe's group empties the pipe that
+  // tells of a child's end, so an end that came meanwhile would not wake the wait below.
+  noticeExits();
   std::vector<struct pollfd> polled;
   std::vector<std::pair<Probe*, int>> sources;
   long long now = nowMilliseconds();
@@ -209,19 +212,7 @@ void ProbeSet::supervise(int milliseconds) {
   }
   if (wake >= 0) termination::drainWakeups();
   if (ends >= 0) drainChildEnds();
-
-  // Ends noticed without reaping: the zombie keeps the group's id for the stop of the rest.
-  for (const std::unique_ptr<Probe>& probe : m_probes) {
-    if (probe->ended || probe->exited) continue;
-    siginfo_t info;
-    std::memset(&info, 0, sizeof info);
-    const int state =
-        waitid(P_PID, static_cast<id_t>(probe->leader.pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    // ECHILD: reaped already (by someone else), nothing to wait for.
-    if ((state == 0 && info.si_pid == probe->leader.pid) || (state < 0 && errno == ECHILD)) {
-      probe->exited = true;
-    }
-  }
+  noticeExits();
 
   const bool signalled = termination::requestedSignal() != 0;
   now = nowMilliseconds();
@@ -243,6 +234,21 @@ void ProbeSet::supervise(int milliseconds) {
   ending.insert(ending.end(), finished.begin(), finished.end());
   endGroups(ending);
   if (signalled) throw TerminationRequest();
+}
+
+// Without reaping: the zombie keeps the group's id for the stop of the rest.
+void ProbeSet::noticeExits() {
+  for (const std::unique_ptr<Probe>& probe : m_probes) {
+    if (probe->ended || probe->exited) continue;
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    const int state =
+        waitid(P_PID, static_cast<id_t>(probe->leader.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    // ECHILD: reaped already (by someone else), nothing to wait for.
+    if ((state == 0 && info.si_pid == probe->leader.pid) || (state < 0 && errno == ECHILD)) {
+      probe->exited = true;
+    }
+  }
 }
 
 void ProbeSet::endGroups(const std::vector<Probe*>& probes) {
