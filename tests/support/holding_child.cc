@@ -7,20 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_process.h"
+
 extern char** environ;
 
 namespace test_support {
-
-namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& t : texts) out.push_back(&t[0]);
-  out.push_back(nullptr);
-  return out;
-}
-
-}  // namespace
 
 HoldingChild::HoldingChild(const std::vector<std::string>& argv) { start(argv, environ); }
 

@@ -19,19 +19,19 @@ namespace test_support {
 
 namespace {
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& t : texts) out.push_back(&t[0]);
-  out.push_back(nullptr);
-  return out;
-}
-
 ProcessResult runChild(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& environment, const std::string& directory,
                        const std::string& input,
                        const std::function<bool(std::string*)>& prepare);
 
 }  // namespace
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(&t[0]);
+  out.push_back(nullptr);
+  return out;
+}
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment,

@@ -33,6 +33,10 @@ ProcessResult runProcessPrepared(const std::string& program, const std::vector<s
                                  const std::string& directory,
                                  const std::function<bool(std::string*)>& prepare);
 
+// The texts as the null-ended array that exec and posix_spawn take; it points into texts,
+// which must outlive it.
+std::vector<char*> pointers(std::vector<std::string>& texts);
+
 // True while the process exists and has not ended (a zombie has ended).
 bool running(long pid);
 // The process ids in the file, one a line as a shell writes "$!" or "$$"; none when the file
